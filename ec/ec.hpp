@@ -1,0 +1,163 @@
+// Montgomery curves over GF(p^2) with x-only projective arithmetic.
+//
+// Representation
+//   ec_point_t (X : Z) stands for the x-coordinate X/Z of a point and its negative (x-only arithmetic
+//   identifies P and -P, so "equal" means "equal up to sign"). Every record with Z = 0 is the point at
+//   infinity; (1 : 0) is the canonical one.
+//   ec_curve_t (A : C) is the curve y^2 = x^3 + (A/C) x^2 + x. Nothing else is cached in the record.
+//   A24 form: the same curve as (A + 2C : 4C) held in an ec_point_t-shaped record (x = A + 2C,
+//   z = 4C); xDBLv2, xDBLADD and xMULv2 take it. It is derived from (A : C) as t = C + C, z = t + t,
+//   x = t + A.
+//   ec_basis_t: x(P), x(Q), x(P - Q) of a two-point basis, in that order.
+//   Scalars are arrays of 64-bit words, least significant first; xMUL, ec_ladder3pt and xDBLMUL read
+//   exactly four words. Masks are 64-bit words, all ones (act) or all zeros (do nothing).
+//
+// Aliasing
+//   Outputs come first and may be the same records as inputs, except where a contract says otherwise
+//   (xDBLADD). The ladders write their result only at the end, from local working points.
+//
+// Timing
+//   The formulas, the ladders, swap_points, select_ct and swap_ct are constant time in their data
+//   (ladders: fixed iteration counts, masked swaps and selections, no secret-dependent index).
+//   ec_is_equal, ec_normalize and ec_j_inv are variable time.
+//
+// Memory
+//   No heap use. xDBLMUL keeps a 4 KiB recoding table on the stack.
+#pragma once
+
+#include <cstdint>
+
+#include "gf/fp2.hpp"
+
+namespace iso254 {
+
+struct ec_point_t {
+  fp2_t x;
+  fp2_t z;
+};
+
+struct ec_curve_t {
+  fp2_t A;
+  fp2_t C;
+};
+
+struct ec_basis_t {
+  ec_point_t P;
+  ec_point_t Q;
+  ec_point_t PQ;  // x(P - Q)
+};
+
+// ---------------------------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------------------------
+
+// P = (1 : 0): all bytes cleared, then the real part of x set to the Montgomery one.
+void ec_init(ec_point_t& P);
+
+// P = (raw 1 : 0): x = fp2_set(., 1) (the raw limb pattern 1, a non-zero element), z = 0.
+// Also a point at infinity.
+void ec_set_zero(ec_point_t& P);
+
+// True iff P.z = 0 (P is a point at infinity). Constant time.
+bool ec_is_zero(const ec_point_t& P);
+
+void copy_point(ec_point_t& dst, const ec_point_t& src);
+void copy_curve(ec_curve_t& dst, const ec_curve_t& src);
+
+// R = copy of P, since x(-P) = x(P).
+void ec_neg(ec_point_t& R, const ec_point_t& P);
+
+// P = (X/Z : 1) in place, z set to (Montgomery one, 0). A point at infinity inverts 0 to 0 and
+// becomes (0 : 1). Variable time.
+void ec_normalize(ec_point_t& P);
+
+// True iff x(P) = x(Q), independently of the scaling of either record: X_P * Z_Q = X_Q * Z_P.
+// Degenerate (0 : 0) records are equal only to each other: if either record is (0 : 0) the result
+// is true exactly when both are. Hence two points at infinity are equal to each other and to no
+// finite point. Variable time (short-circuit zero tests).
+bool ec_is_equal(const ec_point_t& P, const ec_point_t& Q);
+
+// Exchanges P and Q (all sixteen 64-bit words) if mask is all ones, leaves both if it is zero.
+// Constant time. P and Q may be the same record (then nothing changes).
+void swap_points(ec_point_t& P, ec_point_t& Q, std::uint64_t mask);
+
+// ---------------------------------------------------------------------------------------------
+// x-only formulas (constant time)
+// ---------------------------------------------------------------------------------------------
+
+// Q = [2]P on E = (A : C).
+//   X' = 4C (X + Z)^2 (X - Z)^2,  Z' = 4XZ (4C (X - Z)^2 + (A + 2C) 4XZ).
+// Cost 4M + 2S + 7a. (X : 0) stays at infinity; the 2-torsion point (0 : 1) doubles to Z' = 0.
+void xDBL(ec_point_t& Q, const ec_point_t& P, const ec_curve_t& E);
+
+// Same as xDBL(Q, P, E); note the argument order.
+void ec_dbl(ec_point_t& Q, const ec_curve_t& E, const ec_point_t& P);
+
+// Q = [2]P with the curve in A24 form (a24 : c24) = (A + 2C : 4C).
+//   X' = c24 (X + Z)^2 (X - Z)^2,  Z' = 4XZ (c24 (X - Z)^2 + a24 4XZ).
+// Cost 4M + 2S + 4a. Gives the same record as xDBL on the matching (A : C).
+void xDBLv2(ec_point_t& Q, const ec_point_t& P, const ec_point_t& A24);
+
+// Differential addition R = P + Q given PQ = x(P - Q):
+//   X' = Z_PQ ((X_P - Z_P)(X_Q + Z_Q) + (X_P + Z_P)(X_Q - Z_Q))^2,
+//   Z' = X_PQ ((X_P - Z_P)(X_Q + Z_Q) - (X_P + Z_P)(X_Q - Z_Q))^2.
+// Cost 4M + 2S + 6a. Needs a PQ with non-zero coordinates that really is x(P - Q); otherwise the
+// result is meaningless. Symmetric in P and Q.
+void ec_add(ec_point_t& R, const ec_point_t& P, const ec_point_t& Q, const ec_point_t& PQ);
+
+// Combined ladder step: R = [2]P and S = P + Q given PQ = x(P - Q), curve in A24 form.
+// Cost 8M + 4S + 8a. R may be P and S may be Q (the ladders call it so). PQ and A24 must not be the
+// same records as R or S.
+void xDBLADD(ec_point_t& R, ec_point_t& S, const ec_point_t& P, const ec_point_t& Q,
+             const ec_point_t& PQ, const ec_point_t& A24);
+
+// j = 256 (A^2 - 3C^2)^3 / (C^4 (A^2 - 4C^2)). A singular curve (A = +-2C) inverts 0 and gives 0.
+// Variable time (inversion).
+void ec_j_inv(fp2_t& j, const ec_curve_t& E);
+
+// ---------------------------------------------------------------------------------------------
+// Scalar multiplication and ladders (constant time in the scalars)
+// ---------------------------------------------------------------------------------------------
+
+// Q = [k]P, k read as exactly four words (256 bits, all processed). Montgomery ladder with lazy
+// swaps, 256 xDBLADD steps. k = 0 gives a point at infinity.
+void xMUL(ec_point_t& Q, const ec_point_t& P, const std::uint64_t k[4], const ec_curve_t& E);
+
+// Q = [k mod 2^kbits]P with the curve in A24 form; processes bits kbits - 1 down to 0 (reads the
+// ceil(kbits / 64) words that hold them). kbits <= 0 gives (1 : 0). kbits steps of xDBLADD.
+void xMULv2(ec_point_t& Q, const ec_point_t& P, const std::uint64_t* k, int kbits,
+            const ec_point_t& A24);
+
+// R = P + [m]Q given PQ = x(P - Q), m read as exactly four words. Right-to-left three-point ladder,
+// 256 xDBLADD steps. m = 0 returns P.
+void ec_ladder3pt(ec_point_t& R, const std::uint64_t m[4], const ec_point_t& P, const ec_point_t& Q,
+                  const ec_point_t& PQ, const ec_curve_t& E);
+
+// S = [k]P + [l]Q given PQ = x(P - Q); k and l read as exactly four words each. Two-dimensional
+// differential ladder: 256 iterations of one xDBLv2 and two ec_add, plus one ec_add at the start.
+// A zero scalar is processed as 2^256 (its k - 1 wraps to 2^256 - 1): k = 0 yields
+// x([2^256]P + [l]Q), which is x([l]Q) only when the order of P divides 2^256 (likewise for l).
+void xDBLMUL(ec_point_t& S, const ec_point_t& P, const std::uint64_t k[4], const ec_point_t& Q,
+             const std::uint64_t l[4], const ec_point_t& PQ, const ec_curve_t& E);
+
+// Q = [k]P: xMUL(Q, P, k, E).
+void ec_mul(ec_point_t& Q, const ec_curve_t& E, const std::uint64_t k[4], const ec_point_t& P);
+
+// S = [k]B.P + [l]B.Q: xDBLMUL(S, B.P, k, B.Q, l, B.PQ, E). A zero scalar is processed as 2^256
+// (see xDBLMUL).
+void ec_biscalar_mul(ec_point_t& S, const ec_curve_t& E, const std::uint64_t k[4],
+                     const std::uint64_t l[4], const ec_basis_t& B);
+
+// ---------------------------------------------------------------------------------------------
+// Word-level masks (constant time)
+// ---------------------------------------------------------------------------------------------
+
+// out[i] = (mask & b[i]) | (~mask & a[i]) for i in [0, n): out = b if mask is all ones, else a.
+// Nothing for n <= 0. out may overlap a or b in any way (each word is read before it is written).
+void select_ct(std::uint64_t* out, const std::uint64_t* a, const std::uint64_t* b, std::uint64_t mask,
+               int n);
+
+// For i in [0, n): t = mask & (a[i] ^ b[i]); a[i] ^= t; b[i] ^= t. Nothing for n <= 0.
+void swap_ct(std::uint64_t* a, std::uint64_t* b, std::uint64_t mask, int n);
+
+}  // namespace iso254

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# fp2-test's output, exit status and argument handling.
+set -u
+source "$(dirname "$0")/expect.sh"
+exe=$1
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+: >"$dir/empty"
+usage='usage: fp2-test [loops]   (loops: a whole decimal number)'
+
+closing() { printf '[%2d%%] Tested fp2_t arithmetic:\tNo errors!\n' "$1"; }
+
+{ progress_lines 512 "fp2_t arithmetic"; closing 100; echo "-- All tests passed."; } >"$dir/default"
+expect_run "no argument" 0 "$dir/default" "$dir/empty" -- "$exe"
+
+echo "-- All tests passed." >"$dir/zero"
+expect_run "zero" 0 "$dir/zero" "$dir/empty" -- "$exe" 0
+
+{ closing 0; echo "-- All tests passed."; } >"$dir/negative"
+expect_run "negative" 0 "$dir/negative" "$dir/empty" -- "$exe" -3
+
+{ progress_lines 7 "fp2_t arithmetic"; closing 100; echo "-- All tests passed."; } >"$dir/seven"
+expect_run "seven" 0 "$dir/seven" "$dir/empty" -- "$exe" 7
+
+echo "$usage" >"$dir/usage"
+for bad in 12x x "" " 5" 4294967296 99999999999999999999; do
+  expect_run "argument '$bad'" 2 "$dir/empty" "$dir/usage" -- "$exe" "$bad"
+done
+
+# Two runs compute and print the same.
+expect_run "repeatable" 0 "$dir/seven" "$dir/empty" -- "$exe" 7
+
+[ "$failures" -eq 0 ]

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds and runs every test: tools/test.sh [preset...]   (default preset: release)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/packages.sh
+tools/deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" -- "${ORACLE_PACKAGES[@]}"
+
+presets=("$@")
+[ ${#presets[@]} -eq 0 ] && presets=(release)
+jobs=$(nproc)
+for preset in "${presets[@]}"; do
+  echo "== preset $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs"
+done
