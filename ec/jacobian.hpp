@@ -38,7 +38,8 @@ void jac_init(jac_point_t& P);
 
 // True iff P and Q are the same point: X1 Z2^2 = X2 Z1^2 and Y1 Z2^3 = Y2 Z1^3 (no inversion; the
 // Y relation is tested first and the X relation only if it holds). Any two triples with Z = 0 are
-// equal, and a Z = 0 triple equals no finite point. Cost 6M + 2S. Accepts any representatives:
+// equal, a Z = 0 triple with Y != 0 equals no finite point (the degenerate (0 : 0 : 0) equals
+// everything; no routine here produces it). Cost 6M + 2S. Accepts any representatives:
 // (X : Y : Z) equals (l^2 X : l^3 Y : l Z) for l != 0.
 bool is_jac_equal(const jac_point_t& P, const jac_point_t& Q);
 

@@ -34,7 +34,7 @@ inline constexpr std::uint64_t P1 = 0x3fffffffffffffffULL;
 inline constexpr std::uint64_t P2 = 0xa4382e87ff9dc589ULL;
 inline constexpr std::uint64_t P3 = 0x2827baebd5c8e56eULL;
 
-using u128 = unsigned __int128;
+__extension__ typedef unsigned __int128 u128;
 
 // Value barrier: hides a mask from the optimiser so that selections stay branch-free.
 inline std::uint64_t value_barrier(std::uint64_t x) {

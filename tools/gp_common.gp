@@ -9,7 +9,6 @@
 \\         X = d*x, Y = d^2*y. The x-line of E0 is the same for both, so x = X/d is what the x-only code
 \\         sees.
 
-default(parisize, "64M");
 setrand(1);
 
 p = 2^126 * 3^78 * 13 - 1;

@@ -1,0 +1,97 @@
+// Front end and word helpers shared by ec_dlog_2 and ec_dlog_3.
+#include "ec/dlog_internal.hpp"
+
+#include "gf/fp.hpp"
+#include "gf/fp2.hpp"
+
+namespace iso254::dlog_detail {
+
+namespace {
+
+// x = v * d * f1 * f2 * f3 * f4, multiplied in this order.
+void chain(fp2_t& x, const fp2_t& v, const fp2_t& d, const fp2_t& f1, const fp2_t& f2,
+           const fp2_t& f3, const fp2_t& f4) {
+  fp2_t t;
+  fp2_mul(t, v, d);
+  fp2_mul(t, t, f1);
+  fp2_mul(t, t, f2);
+  fp2_mul(t, t, f3);
+  fp2_mul(x, t, f4);
+}
+
+void set_affine(jac_point_t& P, const fp2_t& x, const fp2_t& A) {
+  P.x = x;
+  recover_y(P.y, x, A);
+  fp2_set(P.z, 0);
+  fp_mont_setone(P.z.re);
+}
+
+}  // namespace
+
+void lift_basis_vartime(lifted_t& out, const ec_basis_t& B, const ec_point_t& R, const ec_curve_t& E) {
+  // One inversion: d = 1 / (Z_P Z_Q Z_PQ Z_R C).
+  fp2_t d;
+  fp2_mul(d, B.P.z, B.Q.z);
+  fp2_mul(d, d, B.PQ.z);
+  fp2_mul(d, d, R.z);
+  fp2_mul(d, d, E.C);
+  fp2_inv(d);
+
+  fp2_t xR, xP, xQ, xPQ;
+  chain(xR, R.x, d, B.P.z, B.Q.z, B.PQ.z, E.C);
+  chain(xP, B.P.x, d, R.z, B.Q.z, B.PQ.z, E.C);
+  chain(xQ, B.Q.x, d, R.z, B.P.z, B.PQ.z, E.C);
+  chain(xPQ, B.PQ.x, d, R.z, B.P.z, B.Q.z, E.C);
+  chain(out.A, E.A, d, R.z, B.P.z, B.Q.z, B.PQ.z);
+
+  set_affine(out.P, xP, out.A);
+  set_affine(out.Q, xQ, out.A);
+  set_affine(out.R, xR, out.A);
+
+  // Fix the sign of Q: P - Q must have x-coordinate x_PQ, i.e. T.x = x_PQ T.z^2.
+  jac_point_t T;
+  jac_sub_vartime(T, out.P, out.Q, out.A);
+  fp2_t t;
+  fp2_sqr(t, T.z);
+  fp2_mul(t, xPQ, t);
+  fp2_sub(t, T.x, t);
+  if (!fp2_is_zero(t)) fp2_neg(out.Q.y, out.Q.y);  // vartime: basis data are public
+}
+
+void jac_sub_vartime(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q, const fp2_t& A) {
+  jac_point_t minus_q = Q;
+  fp2_neg(minus_q.y, Q.y);
+  ADD(R, P, minus_q, A);
+}
+
+int mp_cmp4_vartime(const std::uint64_t a[4], const std::uint64_t b[4]) {
+  for (int i = 3; i >= 0; --i) {
+    if (a[i] != b[i]) return a[i] > b[i] ? 1 : -1;  // vartime: public scalars
+  }
+  return 0;
+}
+
+void mp_add4(std::uint64_t c[4], const std::uint64_t a[4], const std::uint64_t b[4]) {
+  std::uint64_t carry = 0;
+  for (int i = 0; i < 4; ++i) {
+    const std::uint64_t s = a[i] + carry;
+    const std::uint64_t c1 = s < carry;
+    const std::uint64_t r = s + b[i];
+    carry = c1 | (r < s);
+    c[i] = r;
+  }
+}
+
+void mp_sub4(std::uint64_t c[4], const std::uint64_t a[4], const std::uint64_t b[4]) {
+  std::uint64_t borrow = 0;
+  for (int i = 0; i < 4; ++i) {
+    const std::uint64_t ai = a[i], bi = b[i];
+    const std::uint64_t r = ai - bi - borrow;
+    borrow = (ai < bi) | ((ai == bi) & borrow);
+    c[i] = r;
+  }
+}
+
+bool mp_is_zero4(const std::uint64_t a[4]) { return (a[0] | a[1] | a[2] | a[3]) == 0; }
+
+}  // namespace iso254::dlog_detail

@@ -1,0 +1,105 @@
+// gf/fp.hpp: the base field GF(p), p = 2^126 * 3^78 * 13 - 1 (254 bits, p = 3 mod 4).
+//
+// Representation: fp_t is four uint64_t limbs, least significant first, holding a*R mod p
+// (R = 2^256), always fully reduced below p, so equal elements have equal limbs. fp_set writes a
+// raw limb pattern (meaning v*R^-1); convert a plain integer with fp_tomont.
+// Aliasing: any output may be the same object as any input.
+// Timing: constant time in every argument (no secret branches or memory indices) unless a comment
+// says otherwise; the exponentiations branch only on their public exponent.
+// Memory: nothing here allocates or fails. Inputs are assumed reduced (below p) unless stated.
+//
+// The hot operations (add, sub, neg, mul, sqr, predicates) are inline so that they fold into the
+// curve and polynomial code.
+#pragma once
+
+#include <cstdint>
+
+#include "gf/fp_lumo256.hpp"
+
+namespace iso254 {
+
+struct fp_t {
+  std::uint64_t limb[4];
+};
+
+// The prime p as a raw limb pattern.
+extern const fp_t p;
+
+// fp_set: x = raw pattern v (limb 0 = v, others 0); no Montgomery conversion.
+inline void fp_set(fp_t& x, std::uint64_t v) {
+  x.limb[0] = v;
+  x.limb[1] = 0;
+  x.limb[2] = 0;
+  x.limb[3] = 0;
+}
+
+// fp_mont_setone: x = R mod p, the field element 1.
+void fp_mont_setone(fp_t& x);
+
+// fp_copy: dst = src.
+inline void fp_copy(fp_t& dst, const fp_t& src) { dst = src; }
+
+// fp_is_equal: true iff all limbs are equal.
+inline bool fp_is_equal(const fp_t& a, const fp_t& b) {
+  const std::uint64_t w = (a.limb[0] ^ b.limb[0]) | (a.limb[1] ^ b.limb[1]) |
+                          (a.limb[2] ^ b.limb[2]) | (a.limb[3] ^ b.limb[3]);
+  return static_cast<bool>(1 - ((w | (0 - w)) >> 63));
+}
+
+// fp_is_zero: true iff all limbs are zero.
+inline bool fp_is_zero(const fp_t& a) {
+  const std::uint64_t w = a.limb[0] | a.limb[1] | a.limb[2] | a.limb[3];
+  return static_cast<bool>(1 - ((w | (0 - w)) >> 63));
+}
+
+// fp_add: c = a + b mod p.
+inline void fp_add(fp_t& c, const fp_t& a, const fp_t& b) { fiat_p256_add(c.limb, a.limb, b.limb); }
+
+// fp_sub: c = a - b mod p.
+inline void fp_sub(fp_t& c, const fp_t& a, const fp_t& b) { fiat_p256_sub(c.limb, a.limb, b.limb); }
+
+// fp_neg: c = -a mod p; -0 = 0.
+inline void fp_neg(fp_t& c, const fp_t& a) {
+  const std::uint64_t zero[4] = {0, 0, 0, 0};
+  fiat_p256_sub(c.limb, zero, a.limb);
+}
+
+// fp_mul: c = a*b (the Montgomery product a*b*R^-1 of the representations).
+inline void fp_mul(fp_t& c, const fp_t& a, const fp_t& b) { fiat_p256_mul(c.limb, a.limb, b.limb); }
+
+// fp_sqr: c = a^2.
+inline void fp_sqr(fp_t& c, const fp_t& a) { fiat_p256_square(c.limb, a.limb); }
+
+// fp_tomont: c = a*R mod p. Accepts ANY 256-bit pattern a (also a >= p) and returns the fully
+// reduced Montgomery form of a mod p.
+void fp_tomont(fp_t& c, const fp_t& a);
+
+// fp_frommont: c = a*R^-1 mod p, the plain integer of a Montgomery form.
+void fp_frommont(fp_t& c, const fp_t& a);
+
+// fp_exp3div4: c = a^((p-3)/4). Fixed sequence of squarings and multiplications.
+void fp_exp3div4(fp_t& c, const fp_t& a);
+
+// fp_inv: a = a^(p-2) = a^-1, in place; 0 stays 0.
+void fp_inv(fp_t& a);
+
+// fp_is_square: true iff a^((p-1)/2) = 1 (false for 0).
+bool fp_is_square(const fp_t& a);
+
+// fp_sqrt: a = a^((p+1)/4), in place. For a square a this is the square root that is itself a
+// square; for a non-square a the result s has s^2 = -a. No test is made.
+void fp_sqrt(fp_t& a);
+
+// MUL: c[0], c[1] = low and high words of the 128-bit product a*b.
+void MUL(std::uint64_t c[2], std::uint64_t a, std::uint64_t b);
+
+// mp_shiftr: x = x >> shift over nwords words (nwords >= 1); returns the bit 0 x had on entry.
+// shift 0 leaves x unchanged (and still returns bit 0); shift must be below 64 (asserted).
+// Variable time in shift and nwords only.
+std::uint64_t mp_shiftr(std::uint64_t* x, unsigned shift, unsigned nwords);
+
+// mp_shiftl: x = x << shift over nwords words (nwords >= 1); bits leaving the top word are lost.
+// shift 0 leaves x unchanged; shift must be below 64 (asserted).
+void mp_shiftl(std::uint64_t* x, unsigned shift, unsigned nwords);
+
+}  // namespace iso254

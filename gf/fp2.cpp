@@ -1,0 +1,119 @@
+#include "gf/fp2.hpp"
+
+namespace iso254 {
+
+void fp2_mul(fp2_t& c, const fp2_t& a, const fp2_t& b) {
+  fp_t t0, t1;
+  fp_add(t0, a.re, a.im);
+  fp_add(t1, b.re, b.im);
+  fp_mul(t0, t0, t1);
+  fp_mul(t1, a.im, b.im);
+  fp_mul(c.re, a.re, b.re);
+  fp_sub(c.im, t0, t1);
+  fp_sub(c.im, c.im, c.re);
+  fp_sub(c.re, c.re, t1);
+}
+
+void fp2_sqr(fp2_t& c, const fp2_t& a) {
+  fp_t t0, t1;
+  fp_add(t0, a.re, a.im);
+  fp_sub(t1, a.re, a.im);
+  fp_mul(c.im, a.re, a.im);
+  fp_add(c.im, c.im, c.im);
+  fp_mul(c.re, t0, t1);
+}
+
+void fp2_inv(fp2_t& a) {
+  fp_t t0, t1;
+  fp_sqr(t0, a.re);
+  fp_sqr(t1, a.im);
+  fp_add(t0, t0, t1);
+  fp_inv(t0);
+  fp_mul(a.re, a.re, t0);
+  fp_mul(a.im, a.im, t0);
+  fp_neg(a.im, a.im);
+}
+
+bool fp2_is_square(const fp2_t& a) {
+  fp_t t0, t1;
+  fp_sqr(t0, a.re);
+  fp_sqr(t1, a.im);
+  fp_add(t0, t0, t1);
+  return fp_is_square(t0);
+}
+
+void fp2_sqrt(fp2_t& a) {
+  // vartime: square roots are taken of public values only.
+  if (fp_is_zero(a.im)) {  // vartime
+    if (fp_is_square(a.re)) {  // vartime
+      fp_sqrt(a.re);
+    } else {
+      fp_neg(a.im, a.re);
+      fp_sqrt(a.im);
+      fp_set(a.re, 0);
+    }
+    return;
+  }
+  fp_t delta, t, h, x0, u;
+  fp_sqr(delta, a.re);
+  fp_sqr(t, a.im);
+  fp_add(delta, delta, t);
+  fp_sqrt(delta);
+  fp_set(h, 2);
+  fp_tomont(h, h);
+  fp_inv(h);
+  fp_add(t, a.re, delta);
+  fp_mul(t, t, h);
+  if (!fp_is_square(t)) {  // vartime
+    fp_sub(t, a.re, delta);
+    fp_mul(t, t, h);
+  }
+  x0 = t;
+  fp_sqrt(x0);
+  u = x0;
+  fp_inv(u);
+  fp_mul(u, u, h);
+  fp_mul(a.im, u, a.im);
+  a.re = x0;
+}
+
+void fp2_frob(fp2_t& c, const fp2_t& a) {
+  c.re = a.re;
+  fp_neg(c.im, a.im);
+}
+
+void fp2_tomont(fp2_t& c, const fp2_t& a) {
+  fp_tomont(c.re, a.re);
+  fp_tomont(c.im, a.im);
+}
+
+void fp2_frommont(fp2_t& c, const fp2_t& a) {
+  fp_frommont(c.re, a.re);
+  fp_frommont(c.im, a.im);
+}
+
+fp2_t fp2_non_residue() {
+  fp2_t r;
+  fp_t t;
+  fp_set(t, 1);
+  fp_tomont(t, t);
+  fp_add(r.re, t, t);
+  r.im = t;
+  return r;
+}
+
+int fp2_cmp(const fp2_t& a, const fp2_t& b) {
+  fp2_t x, y;
+  fp2_frommont(x, a);
+  fp2_frommont(y, b);
+  // vartime: an ordering for public values.
+  for (int i = 3; i >= 0; --i) {
+    if (x.re.limb[i] != y.re.limb[i]) return x.re.limb[i] > y.re.limb[i] ? 1 : -1;
+  }
+  for (int i = 3; i >= 0; --i) {
+    if (x.im.limb[i] != y.im.limb[i]) return x.im.limb[i] > y.im.limb[i] ? 1 : -1;
+  }
+  return 0;
+}
+
+}  // namespace iso254

@@ -1,0 +1,106 @@
+// poly/poly-mul.hpp: products of polynomials over GF(p^2) and product trees.
+//
+// Representation: a polynomial is an array of fp2_t, the coefficient of x^i at index i, passed as a
+// pointer (fp2_t* for outputs, const fp2_t* for inputs) and an int length, the number of
+// coefficients (degree + 1). Length 0 is the zero polynomial with nothing stored; a negative
+// length is treated as 0 everywhere. A self-reciprocal polynomial of length L has
+// a[i] = a[L-1-i] and is always stored in full.
+//
+// Aliasing: every multiplication routine reads all of its inputs before it writes its output, so
+// the output may share storage with either input in any arrangement, e.g. h = f with g stored
+// directly after f (the product overwrites both factors), or h = g for the middle product. This
+// holds for poly_mul_selfreciprocal at every length as well.
+//
+// Timing: the routines branch on the lengths only, never on coefficient values; each coefficient
+// operation is the constant-time field arithmetic of gf/fp2.hpp.
+//
+// Cost: the routines are Karatsuba-style recursions ending in hand-written small cases that use
+// the fewest fp2_mul calls. For two inputs of equal length L:
+//   L                               1  2  3  4   5   6   7   8   16
+//   poly_mul                        1  3  6  9  15  18  24  27   81
+//   poly_mul_low, n = L             1  3  5  8  11  15  18  24   72
+//   poly_mul_selfreciprocal         1  1  3  3   6  12   9  18   54
+//
+// Memory: the multiplication routines keep no state. Their scratch (a few times the operand
+// lengths, linear in total over the recursion) comes from one buffer per top-level call: a
+// fixed-size stack buffer of POLY_STACK_SCRATCH coefficients when the call needs no more than
+// that, otherwise one heap block released before return. So any length is safe for the stack;
+// a failed heap allocation stops the program with a message on standard error. The tree builders
+// allocate one heap array per node, released by clear_tree with the same root and leaf count.
+#pragma once
+
+#include "gf/fp2.hpp"
+
+namespace iso254 {
+
+// Scratch coefficients (64 bytes each) a multiplication call may take from the stack before it
+// moves its scratch to the heap. Covers poly_mul up to length 28 and poly_mul_low up to about 18.
+inline constexpr int POLY_STACK_SCRATCH = 256;
+
+// ---------------------------------------------------------------------------------------------
+// Multiplication
+
+// poly_mul: h[0 .. lenf+leng-2] = f*g. Writes lenf + leng - 1 coefficients; when one length is 0
+// (and the other L >= 2) those are L - 1 zeros; writes nothing when lenf + leng - 1 <= 0.
+void poly_mul(fp2_t* h, const fp2_t* f, int lenf, const fp2_t* g, int leng);
+
+// poly_mul_low: h[0 .. n-1] = f*g mod x^n. Writes exactly n coefficients (zeros where the product
+// has none), nothing when n <= 0. Reads at most the first n coefficients of each input.
+void poly_mul_low(fp2_t* h, int n, const fp2_t* f, int lenf, const fp2_t* g, int leng);
+
+// poly_mul_middle: h[k] = coefficient of x^(lenf-leng+k) in g*f, k = 0 .. leng-1. Writes leng
+// coefficients (nothing when leng <= 0). Requires lenf >= leng.
+void poly_mul_middle(fp2_t* h, const fp2_t* g, int leng, const fp2_t* f, int lenf);
+
+// quasi_poly_mul_middle: the balanced middle product. g has n coefficients, f has 2n - 1;
+// h[k] = sum_{i<n} g[i]*f[k+n-1-i], the coefficients of x^(n-1) .. x^(2n-2) of g*f. Writes n
+// coefficients (nothing when n <= 0); reads f[0 .. 2n-2] only.
+void quasi_poly_mul_middle(fp2_t* h, const fp2_t* g, int n, const fp2_t* f);
+
+// poly_mul_selfreciprocal: h = f*g for self-reciprocal f and g (lenf, leng >= 1), all
+// lenf + leng - 1 coefficients written. For lenf = leng <= 5 only the first ceil(L/2)
+// coefficients of each input are read; otherwise the inputs must be complete palindromes.
+void poly_mul_selfreciprocal(fp2_t* h, const fp2_t* f, int lenf, const fp2_t* g, int leng);
+
+// ---------------------------------------------------------------------------------------------
+// Product trees
+//
+// A tree is two caller-owned arrays indexed by node number in heap order (children of node k are
+// 2k+1 and 2k+2): ptree[k] points to the polynomial of node k, deg_ptree[k] is its degree. A node
+// over n > 1 leaves gives its left child the first n - n/2 leaves and its right child the last
+// n/2; a node over one leaf holds a copy of it. Every node number lies below
+// 2^(ceil(log2 n)+1) - 1; entries the split does not reach are neither read nor written. Each
+// node polynomial is its own heap array of deg + 1 coefficients, owned by the tree until
+// clear_tree(ptree, root, n). A failed node allocation stops the program with a message on
+// standard error. Callers pass n >= 1 and LENF >= 1 (n <= 0 builds nothing).
+
+// product_tree: builds the subtree at node root over the leaves F[0 .. n-1], each of LENF
+// coefficients; internal nodes are poly_mul products of their children.
+void product_tree(fp2_t** ptree, int* deg_ptree, int root, const fp2_t* const* F, int LENF, int n);
+
+// product_tree_LENFeq2: as product_tree for n linear leaves stored flat, leaf j at F[2j], F[2j+1].
+void product_tree_LENFeq2(fp2_t** ptree, int* deg_ptree, int root, const fp2_t* F, int n);
+
+// product_tree_LENFeq3: as product_tree for n quadratic leaves stored flat, leaf j at
+// F[3j .. 3j+2].
+void product_tree_LENFeq3(fp2_t** ptree, int* deg_ptree, int root, const fp2_t* F, int n);
+
+// product_tree_selfreciprocal: as product_tree for self-reciprocal leaves; nodes are multiplied
+// with poly_mul_selfreciprocal, so every node is self-reciprocal.
+void product_tree_selfreciprocal(fp2_t** ptree, int* deg_ptree, int root, const fp2_t* const* F,
+                                 int LENF, int n);
+
+// product_tree_selfreciprocal_LENFeq3: as product_tree_LENFeq3 for self-reciprocal quadratic
+// leaves.
+void product_tree_selfreciprocal_LENFeq3(fp2_t** ptree, int* deg_ptree, int root, const fp2_t* F,
+                                         int n);
+
+// clear_tree: frees every node polynomial of the subtree at root over n leaves (post-order), with
+// the n of the build. Does not touch deg_ptree or reset the freed entries. n <= 0: nothing freed.
+void clear_tree(fp2_t** ptree, int root, int n);
+
+// product: out = a[0]*a[1]*...*a[n-1] (n - 1 multiplications); out = 1 when n <= 0. out may be
+// one of the a[i].
+void product(fp2_t& out, const fp2_t* a, int n);
+
+}  // namespace iso254

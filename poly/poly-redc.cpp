@@ -1,0 +1,332 @@
+// poly/poly-redc.cpp: projective reciprocals, reduction and remainder trees.
+#include "poly/poly-redc.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "gf/fp.hpp"
+#include "poly/poly-mul.hpp"
+
+namespace iso254 {
+namespace {
+
+// Coefficients held inline before scratch moves to the heap (32 * 64 bytes = 2 KiB per array).
+constexpr int kInlineCoeffs = 32;
+
+fp2_t* alloc_coeffs(int n) {
+  void* p = std::malloc(sizeof(fp2_t) * static_cast<std::size_t>(n < 1 ? 1 : n));
+  if (p == nullptr) {
+    std::fprintf(stderr, "iso254: out of memory allocating %d polynomial coefficients\n", n);
+    std::abort();
+  }
+  return static_cast<fp2_t*>(p);
+}
+
+// Scratch: n coefficients (never fewer than one), on the stack when small, else on the heap.
+// The contents start unset; every user writes before it reads.
+class Scratch {
+ public:
+  explicit Scratch(int n) : p_(n <= kInlineCoeffs ? local_ : alloc_coeffs(n)) {}
+  ~Scratch() {
+    if (p_ != local_) std::free(p_);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  fp2_t* get() { return p_; }
+  fp2_t& operator[](int i) { return p_[i]; }
+
+ private:
+  fp2_t local_[kInlineCoeffs];
+  fp2_t* p_;
+};
+
+void fp2_one(fp2_t& x) {
+  fp_mont_setone(x.re);
+  fp_set(x.im, 0);
+}
+
+void zero_coeffs(fp2_t* h, int n) {
+  for (int i = 0; i < n; i++) fp2_set(h[i], 0);
+}
+
+// Reciprocal of the first n >= 1 coefficients of f (all of them readable); h may be f.
+void reciprocal_core(fp2_t* h, fp2_t& c, const fp2_t* f, int n) {
+  if (n == 1) {
+    fp2_copy(c, f[0]);
+    fp2_one(h[0]);
+    return;
+  }
+  if (n == 2) {
+    const fp2_t f0 = f[0];
+    const fp2_t f1 = f[1];
+    fp2_sqr(c, f0);
+    fp2_copy(h[0], f0);
+    fp2_neg(h[1], f1);
+    return;
+  }
+  if (n == 3) {
+    // c = f0^4, h = (f0^3, -f0^2 f1, f0 f1^2 - f0^2 f2).
+    fp2_t t0, t1;
+    fp2_sqr(t1, f[1]);
+    fp2_mul(t0, f[0], f[2]);
+    fp2_sub(t0, t0, t1);
+    fp2_mul(t0, t0, f[0]);
+    reciprocal_core(h, c, f, 2);
+    fp2_mul(h[0], h[0], c);
+    fp2_mul(h[1], h[1], c);
+    fp2_neg(h[2], t0);
+    fp2_sqr(c, c);
+    return;
+  }
+  if (n == 4) {
+    // c = f0^4, h_3 = 2 f0 f1 f2 - f1^3 - f0^2 f3.
+    fp2_t g[2], c2, a, b, d, e, u;
+    reciprocal_core(g, c2, f, 2);
+    fp2_sqr(a, f[1]);
+    fp2_mul(b, g[0], f[2]);
+    fp2_mul(d, g[0], f[3]);
+    fp2_mul(e, g[1], f[2]);
+    fp2_sub(a, b, a);
+    fp2_add(b, d, e);
+    fp2_mul(d, a, g[0]);
+    fp2_mul(e, a, g[1]);
+    fp2_mul(u, b, g[0]);
+    fp2_add(u, e, u);
+    fp2_mul(h[0], g[0], c2);
+    fp2_mul(h[1], g[1], c2);
+    fp2_neg(h[2], d);
+    fp2_neg(h[3], u);
+    fp2_sqr(c, c2);
+    return;
+  }
+  // Newton step from precision m = n - n/2 to n: with g f = c' + x^m E, the error E mod x^k
+  // (k = n/2) is the coefficients x^m .. x^(n-1) of g f, and h = c' g - x^m (g E mod x^k).
+  const int m = n - n / 2;
+  const int k = n / 2;
+  Scratch g(m), t(m);
+  fp2_t cp;
+  reciprocal_core(g.get(), cp, f, m);
+  poly_mul_middle(t.get(), g.get(), m, f, n);  // coefficients x^k .. x^(n-1) of g f
+  // Every read of f is done; h (possibly f itself) is written from here on.
+  poly_mul_low(h + m, k, g.get(), m, t.get() + (2 * m - n), k);
+  for (int i = 0; i < k; i++) fp2_neg(h[m + i], h[m + i]);
+  for (int i = 0; i < m; i++) fp2_mul(h[i], g[i], cp);
+  fp2_sqr(c, cp);
+}
+
+int sibling(int k) { return (k & 1) ? k + 1 : k - 1; }
+int parent(int k) { return (k - 1) / 2; }
+
+// Node k of the reciprocal tree, leng being the usable length passed from the parent.
+void reciprocal_tree_node(fp2_t** R, fp2_t* A, int leng, const fp2_t* const* ptree,
+                          const int* deg_ptree, int k, int n) {
+  const int dk = deg_ptree[k];
+  const int count = (k == 0) ? leng - dk : deg_ptree[parent(k)] - dk;
+  fp2_t* r = alloc_coeffs(count);
+  R[k] = r;
+
+  if ((n == 1 && k != 0) || count <= 0 || (count == 1 && dk == 2)) {
+    // Never read by a valid reduction: a leaf below the root, a caller error (count <= 0), or a
+    // quadratic node with count 1, whose reduction is the written-out lenf = 3, leng = 3 case.
+    zero_coeffs(r, count < 1 ? 1 : count);
+    fp2_set(A[k], 0);
+    if (n == 1) return;
+    reciprocal_tree_node(R, A, 0, ptree, deg_ptree, 2 * k + 1, n - n / 2);
+    reciprocal_tree_node(R, A, 0, ptree, deg_ptree, 2 * k + 2, n / 2);
+    return;
+  }
+
+  if (k == 0 || count > leng) {
+    // From scratch: rev(ptree[k]) cut or zero-padded to count coefficients, inverted in place.
+    for (int i = 0; i < count; i++) {
+      if (i <= dk) {
+        fp2_copy(r[i], ptree[k][dk - i]);
+      } else {
+        fp2_set(r[i], 0);
+      }
+    }
+    reciprocal(r, A[k], r, count, count);
+  } else {
+    // From the parent: rev(parent) = rev(k) rev(sibling), so R[parent] rev(sibling) is a
+    // reciprocal of rev(k) with the parent's scalar.
+    const int s = sibling(k);
+    const int ds = deg_ptree[s];
+    Scratch rs(count);
+    for (int i = 0; i < count; i++) {
+      if (i <= ds) {
+        fp2_copy(rs[i], ptree[s][ds - i]);
+      } else {
+        fp2_set(rs[i], 0);
+      }
+    }
+    poly_mul_low(r, count, R[parent(k)], leng, rs.get(), count);
+    fp2_copy(A[k], A[parent(k)]);
+  }
+  if (n == 1) return;  // the root over a single leaf
+  reciprocal_tree_node(R, A, count - 1, ptree, deg_ptree, 2 * k + 1, n - n / 2);
+  reciprocal_tree_node(R, A, count - 1, ptree, deg_ptree, 2 * k + 2, n / 2);
+}
+
+void multieval_unscaled_node(fp2_t* out, const fp2_t* g, int leng, const fp2_t* const* R,
+                             const fp2_t* A, const fp2_t* const* ptree, const int* deg_ptree,
+                             int k, int n) {
+  const int dk = deg_ptree[k];
+  Scratch r(dk);
+  if (dk >= 1) {
+    poly_redc(r.get(), g, leng, ptree[k], dk + 1, R[k], A[k]);
+  } else {
+    fp2_set(r[0], 0);  // caller error: a constant node has no remainder
+  }
+  if (n == 1) {
+    fp2_copy(out[0], r[0]);
+    return;
+  }
+  const int nl = n - n / 2;
+  multieval_unscaled_node(out, r.get(), dk, R, A, ptree, deg_ptree, 2 * k + 1, nl);
+  multieval_unscaled_node(out + nl, r.get(), dk, R, A, ptree, deg_ptree, 2 * k + 2, n / 2);
+}
+
+// Node k > 0, G being its parent's series of L coefficients.
+void multieval_scaled_node(fp2_t* out, const fp2_t* G, int L, const fp2_t* const* ptree,
+                           const int* deg_ptree, int k, int n) {
+  const int s = sibling(k);
+  const int ds = deg_ptree[s];
+  Scratch S(ds + 1);
+  if (ds >= 0 && L >= ds + 1) {
+    // S[i] = coefficient of x^(L - ds - 1 + i) in ptree[s] G: the series of node k.
+    poly_mul_middle(S.get(), ptree[s], ds + 1, G, L);
+  } else {
+    zero_coeffs(S.get(), ds + 1 < 1 ? 1 : ds + 1);  // caller error: unbalanced tree
+  }
+  if (n == 1) {
+    fp2_copy(out[0], S[ds < 0 ? 0 : ds]);
+    return;
+  }
+  const int nl = n - n / 2;
+  multieval_scaled_node(out, S.get(), ds + 1, ptree, deg_ptree, 2 * k + 1, nl);
+  multieval_scaled_node(out + nl, S.get(), ds + 1, ptree, deg_ptree, 2 * k + 2, n / 2);
+}
+
+}  // namespace
+
+void reciprocal(fp2_t* h, fp2_t& c, const fp2_t* f, int lenf, int n) {
+  if (n <= 0) {
+    fp2_set(c, 0);
+    return;
+  }
+  if (lenf < n) {
+    Scratch pad(n);
+    for (int i = 0; i < n; i++) {
+      if (i < lenf) {
+        fp2_copy(pad[i], f[i]);
+      } else {
+        fp2_set(pad[i], 0);
+      }
+    }
+    reciprocal_core(h, c, pad.get(), n);
+    return;
+  }
+  reciprocal_core(h, c, f, n);
+}
+
+void poly_redc(fp2_t* h, const fp2_t* g, int leng, const fp2_t* f, int lenf, const fp2_t* R,
+               fp2_t c) {
+  if (lenf <= 1) return;
+  if (leng < lenf) {
+    const int ncopy = leng < 0 ? 0 : leng;
+    for (int i = 0; i < ncopy; i++) fp2_copy(h[i], g[i]);
+    for (int i = ncopy; i < lenf - 1; i++) fp2_set(h[i], 0);
+    return;
+  }
+  if (lenf == 2 && leng == 2) {
+    // f1 (g mod f) = f1 g0 - f0 g1.
+    fp2_t t, u;
+    fp2_mul(t, g[0], f[1]);
+    fp2_mul(u, g[1], f[0]);
+    fp2_sub(h[0], t, u);
+    return;
+  }
+  if (lenf == 2 && leng == 3) {
+    // 2 f1^2 (g mod f) = 2 f1^2 g0 - 2 f0 f1 g1 + 2 f0^2 g2.
+    fp2_t a, b, d;
+    fp2_sqr(a, f[0]);
+    fp2_sqr(b, f[1]);
+    fp2_sub(d, f[0], f[1]);
+    fp2_sqr(d, d);
+    fp2_sub(d, d, a);
+    fp2_sub(d, d, b);
+    fp2_add(a, a, a);
+    fp2_add(b, b, b);
+    fp2_mul(a, a, g[2]);
+    fp2_mul(b, b, g[0]);
+    fp2_mul(d, d, g[1]);
+    fp2_add(a, a, b);
+    fp2_add(h[0], a, d);
+    return;
+  }
+  if (lenf == 3 && leng == 3) {
+    // f2 (g mod f) = f2 g - g2 f.
+    fp2_t t0, t1, t2, u;
+    fp2_mul(t1, g[1], f[2]);
+    fp2_mul(t0, g[0], f[2]);
+    fp2_mul(t2, g[2], f[1]);
+    fp2_mul(u, g[2], f[0]);
+    fp2_sub(h[0], t0, u);
+    fp2_sub(h[1], t1, t2);
+    return;
+  }
+  // General case: the reversed quotient is rev(g) / rev(f) mod x^q, here times c.
+  const int d = leng - lenf;
+  const int q = d + 1;
+  Scratch G(leng), Q(q);
+  for (int i = 0; i < leng; i++) fp2_copy(G[i], g[leng - 1 - i]);
+  poly_mul_low(Q.get(), q, R, q, G.get(), q);
+  for (int i = 0, j = d; i < j; i++, j--) {
+    const fp2_t t = Q[i];
+    Q[i] = Q[j];
+    Q[j] = t;
+  }
+  poly_mul_low(G.get(), lenf - 1, Q.get(), q, f, lenf);  // c * quotient * f mod x^(lenf - 1)
+  for (int i = 0; i < lenf - 1; i++) {
+    fp2_t t;
+    fp2_mul(t, g[i], c);
+    fp2_sub(h[i], t, G[i]);
+  }
+}
+
+void reciprocal_tree(fp2_t** R, fp2_t* A, int leng, const fp2_t* const* ptree,
+                     const int* deg_ptree, int root, int n) {
+  if (n <= 0) return;
+  reciprocal_tree_node(R, A, leng, ptree, deg_ptree, root, n);
+}
+
+void multieval_unscaled(fp2_t* out, const fp2_t* g, int leng, const fp2_t* const* R,
+                        const fp2_t* A, const fp2_t* const* ptree, const int* deg_ptree, int root,
+                        int n) {
+  if (n <= 0) return;
+  multieval_unscaled_node(out, g, leng, R, A, ptree, deg_ptree, root, n);
+}
+
+void multieval_scaled(fp2_t* out, const fp2_t* G, const fp2_t* const* ptree, const int* deg_ptree,
+                      int root, int n) {
+  if (n <= 0) return;
+  if (root != 0) {
+    const int L = root <= 2 ? deg_ptree[0] : deg_ptree[sibling(parent(root))] + 1;
+    multieval_scaled_node(out, G, L, ptree, deg_ptree, root, n);
+    return;
+  }
+  const int d0 = deg_ptree[0];
+  if (n == 1) {
+    if (d0 >= 1) {
+      fp2_copy(out[0], G[d0 - 1]);
+    } else {
+      fp2_set(out[0], 0);  // caller error: a constant root has no series
+    }
+    return;
+  }
+  const int nl = n - n / 2;
+  multieval_scaled_node(out, G, d0, ptree, deg_ptree, 1, nl);
+  multieval_scaled_node(out + nl, G, d0, ptree, deg_ptree, 2, n / 2);
+}
+
+}  // namespace iso254
