@@ -18,6 +18,7 @@ function(iso254_add_module name)
   target_compile_options(iso254_${name} PRIVATE ${ISO254_WARNINGS})
   target_link_libraries(iso254_${name} PUBLIC ${ARG_DEPS})
   set_target_properties(iso254_${name} PROPERTIES EXPORT_NAME ${name})
+  install(TARGETS iso254_${name} EXPORT iso254Targets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endfunction()
 
 # iso254_add_test(<name> SRCS <files...> [DEPS <targets...>] [LABELS <labels...>])

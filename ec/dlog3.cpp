@@ -15,6 +15,7 @@ namespace {
 constexpr int kF = 78;       // 3-power torsion exponent
 constexpr int kN = 39;       // chunk length in trits
 constexpr int kWindow = 19;  // floor(39 / 2)
+static_assert(kN == kF / 2 && kWindow == kN / 2);
 
 // The constants of the header, recomputed from their definitions.
 struct words4 {
@@ -25,20 +26,243 @@ constexpr words4 pow3(int e) {
   for (int k = 0; k < e; ++k) {
     std::uint64_t carry = 0;
     for (auto& x : r.w) {
-      const std::uint64_t lo = x * 3 + carry;  // x * 3 < 2^66: split by hand
-      const std::uint64_t hi = (x >> 63) + ((x >> 62) & 1) + ((x * 2) > ~x ? 1 : 0);
-      carry = hi - ((x >> 63) + ((x >> 62) & 1)) + ((x >> 63) ? 1 : 0) + ((x * 2) + x < x * 2 ? 0 : 0);
-      (void)lo;
-      carry = 0;
-      x = x;  // replaced below
+      const std::uint64_t d = x << 1, c1 = x >> 63;
+      const std::uint64_t s = d + x, c2 = s < d;
+      const std::uint64_t s2 = s + carry, c3 = s2 < s;
+      carry = c1 + c2 + c3;
+      x = s2;
     }
-    (void)carry;
   }
   return r;
+}
+constexpr words4 half_floor(words4 a) {
+  for (int i = 0; i < 4; ++i) a.w[i] = (a.w[i] >> 1) | (i < 3 ? a.w[i + 1] << 63 : 0);
+  return a;
 }
 constexpr bool equal4(const words4& a, const std::uint64_t* b) {
   return a.w[0] == b[0] && a.w[1] == b[1] && a.w[2] == b[2] && a.w[3] == b[3];
 }
+static_assert(equal4(pow3(78), THREEpF), "THREEpF must be 3^78");
+static_assert(equal4(half_floor(pow3(78)), THREEpFdiv2), "THREEpFdiv2 must be (3^78 - 1)/2");
+static_assert(equal4(pow3(39), THREEpE), "THREEpE must be 3^39");
+
+void tpl_times(jac_point_t& Q, const jac_point_t& P, int times, const fp2_t& A) {
+  Q = P;
+  for (int i = 0; i < times; ++i) TPL(Q, Q, A);
+}
+
+// The six combinations of a pair (X, Y), built as S = X + Y, S + Y, S + X, [2]S, [2]X, [2]Y.
+struct combos_t {
+  jac_point_t X, Y;     // (1, 0), (0, 1)
+  jac_point_t XY;       // (1, 1)
+  jac_point_t X2Y;      // (1, 2)
+  jac_point_t X2_Y;     // (2, 1)
+  jac_point_t X2_2Y;    // (2, 2)
+  jac_point_t X2;       // (2, 0)
+  jac_point_t Y2;       // (0, 2)
+};
+
+void build_combos(combos_t& s, const jac_point_t& X, const jac_point_t& Y, const fp2_t& A) {
+  s.X = X;
+  s.Y = Y;
+  ADD(s.XY, X, Y, A);
+  ADD(s.X2Y, s.XY, Y, A);
+  ADD(s.X2_Y, s.XY, X, A);
+  DBL(s.X2_2Y, s.XY, A);
+  DBL(s.X2, X, A);
+  DBL(s.Y2, Y, A);
+}
+
+// [u]X + [v]Y for a non-zero digit pair.
+const jac_point_t& combo(const combos_t& s, int u, int v) {
+  static constexpr int kIndex[3][3] = {{-1, 1, 7}, {0, 2, 3}, {6, 4, 5}};
+  const jac_point_t* const all[8] = {&s.X, &s.Y, &s.XY, &s.X2Y, &s.X2_Y, &s.X2_2Y, &s.X2, &s.Y2};
+  return *all[kIndex[u][v]];
+}
+
+// Compares X with the eight order-3 targets in the fixed order P1, P1 + Q1, P1 + 2Q1, 2P1,
+// 2P1 + Q1, 2P1 + 2Q1, Q1, 2Q1; the first match gives the digit (u, v); none gives (0, 0).
+void compare_order3_vartime(int& u, int& v, const jac_point_t& X, const combos_t& t) {
+  struct target {
+    const jac_point_t* pt;
+    int u, v;
+  };
+  const target order[8] = {{&t.X, 1, 0},    {&t.XY, 1, 1},    {&t.X2Y, 1, 2}, {&t.X2, 2, 0},
+                           {&t.X2_Y, 2, 1}, {&t.X2_2Y, 2, 2}, {&t.Y, 0, 1},   {&t.Y2, 0, 2}};
+  for (const target& c : order) {
+    if (is_jac_equal(X, *c.pt)) {  // vartime: public point data
+      u = c.u;
+      v = c.v;
+      return;
+    }
+  }
+  u = v = 0;
+}
+
+// Z = Z + [u]X + [v]Y by repeated additions (X first).
+void add_digits(jac_point_t& Z, int u, const jac_point_t& X, int v, const jac_point_t& Y,
+                const fp2_t& A) {
+  for (int k = 0; k < u; ++k) ADD(Z, Z, X, A);
+  for (int k = 0; k < v; ++k) ADD(Z, Z, Y, A);
+}
+
+// The trit-by-trit solve. In phase 2 a found digit (u, v) at trit i adds [3^i]([u]P0 + [v]Q0) to the
+// accumulator; the reference route triples the combination of P0 and Q0 i times, the fast route
+// adds T_P[38 - i] u times and T_Q[38 - i] v times (the same point from the tables, so the digits
+// are the same; only the projective representative of the accumulator differs).
+template <bool kReference>
+void dlog_3_step_impl(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R,
+                      const jac_point_t* T_P, const jac_point_t* T_Q, const fp2_t& A) {
+  std::uint64_t ra = 0, rb = 0;
+  const jac_point_t P0 = T_P[kN - 1], Q0 = T_Q[kN - 1], Rc = R;
+
+  // RT[i] = [3^(38-i)]R.
+  jac_point_t RT[kN], Z[kWindow];
+  RT[kN - 1] = Rc;
+  for (int i = kN - 2; i >= 0; --i) TPL(RT[i], RT[i + 1], A);
+
+  combos_t base, targets, step;
+  build_combos(base, P0, Q0, A);
+  build_combos(targets, T_P[0], T_Q[0], A);
+  build_combos(step, T_P[1], T_Q[1], A);
+
+  std::uint64_t pow = 1;  // 3^i
+  int u, v;
+
+  // Trit 0.
+  compare_order3_vartime(u, v, RT[0], targets);
+  if (u | v) {  // vartime: digit of a public logarithm
+    ra += static_cast<std::uint64_t>(u);
+    rb += static_cast<std::uint64_t>(v);
+    Z[0] = combo(base, u, v);
+    for (int j = 2; j < kWindow; ++j) {
+      const jac_point_t &tp = T_P[j], &tq = T_Q[j];
+      jac_point_t t;
+      switch (3 * u + v) {  // vartime: digit of a public logarithm
+        case 3: Z[j] = tp; break;                                  // (1, 0)
+        case 1: Z[j] = tq; break;                                  // (0, 1)
+        case 4: ADD(Z[j], tp, tq, A); break;                       // (1, 1)
+        case 6: DBL(Z[j], tp, A); break;                           // (2, 0)
+        case 2: DBL(Z[j], tq, A); break;                           // (0, 2)
+        case 5: DBL(t, tq, A); ADD(Z[j], tp, t, A); break;         // (1, 2)
+        case 7: DBL(t, tp, A); ADD(Z[j], t, tq, A); break;         // (2, 1)
+        default: {                                                 // (2, 2)
+          jac_point_t t2;
+          DBL(t, tp, A);
+          DBL(t2, tq, A);
+          ADD(Z[j], t, t2, A);
+        }
+      }
+    }
+    jac_sub_vartime(RT[0], RT[1], combo(step, u, v), A);
+  } else {
+    jac_init(Z[0]);
+    for (int j = 2; j < kWindow; ++j) jac_init(Z[j]);
+    RT[0] = RT[1];
+  }
+
+  // Phase 1, trits 1..17: pre-tripled accumulators.
+  for (int i = 1; i <= kWindow - 2; ++i) {
+    pow *= 3;
+    jac_point_t tmp;
+    jac_sub_vartime(tmp, RT[i + 1], Z[i + 1], A);
+    compare_order3_vartime(u, v, RT[0], targets);
+    if (u | v) {  // vartime: digit of a public logarithm
+      ra += static_cast<std::uint64_t>(u) * pow;
+      rb += static_cast<std::uint64_t>(v) * pow;
+      add_digits(Z[0], u, T_P[kN - 1 - i], v, T_Q[kN - 1 - i], A);
+      for (int j = i + 2; j < kWindow; ++j) add_digits(Z[j], u, T_P[j - i], v, T_Q[j - i], A);
+      jac_sub_vartime(RT[0], tmp, combo(step, u, v), A);
+    } else {
+      RT[0] = tmp;
+    }
+  }
+
+  // Phase 2, trits 18..37: recompute the comparison point from R by triplings.
+  for (int i = kWindow - 1; i <= kN - 2; ++i) {
+    pow *= 3;
+    compare_order3_vartime(u, v, RT[0], targets);
+    if (u | v) {  // vartime: digit of a public logarithm
+      ra += static_cast<std::uint64_t>(u) * pow;
+      rb += static_cast<std::uint64_t>(v) * pow;
+      if constexpr (kReference) {
+        jac_point_t D;
+        tpl_times(D, combo(base, u, v), i, A);
+        ADD(Z[0], Z[0], D, A);
+      } else {
+        add_digits(Z[0], u, T_P[kN - 1 - i], v, T_Q[kN - 1 - i], A);
+      }
+    }
+    jac_point_t t;
+    jac_sub_vartime(t, Rc, Z[0], A);
+    tpl_times(RT[0], t, kN - 2 - i, A);
+  }
+
+  // Trit 38.
+  pow *= 3;
+  compare_order3_vartime(u, v, RT[0], targets);
+  ra += static_cast<std::uint64_t>(u) * pow;
+  rb += static_cast<std::uint64_t>(v) * pow;
+  da = ra;
+  db = rb;
+}
 
 }  // namespace
+
+void ec_dlog_3_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R,
+                    const jac_point_t* T_P, const jac_point_t* T_Q, const fp2_t& A) {
+  dlog_3_step_impl<false>(da, db, R, T_P, T_Q, A);
+}
+
+void dlog_detail::ec_dlog_3_step_reference_vartime(std::uint64_t& da, std::uint64_t& db,
+                                                   const jac_point_t& R, const jac_point_t* T_P,
+                                                   const jac_point_t* T_Q, const fp2_t& A) {
+  dlog_3_step_impl<true>(da, db, R, T_P, T_Q, A);
+}
+
+void ec_dlog_3(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, const ec_point_t& R,
+               const ec_curve_t& E) {
+  for (int i = 0; i < 4; ++i) a[i] = b[i] = 0;
+
+  dlog_detail::lifted_t L;
+  dlog_detail::lift_basis_vartime(L, B, R, E);
+  const fp2_t& A = L.A;
+
+  // T_X[k] = [3^(77-k)]X for X = P, Q.
+  jac_point_t TP[kF], TQ[kF];
+  TP[kF - 1] = L.P;
+  TQ[kF - 1] = L.Q;
+  for (int k = kF - 2; k >= 0; --k) {
+    TPL(TP[k], TP[k + 1], A);
+    TPL(TQ[k], TQ[k + 1], A);
+  }
+
+  // Chunk 0 (trits 0..38).
+  jac_point_t V;
+  std::uint64_t d0a, d0b, d1a, d1b;
+  tpl_times(V, L.R, kN, A);
+  ec_dlog_3_step(d0a, d0b, V, TP, TQ, A);
+
+  // Chunk 1 (trits 39..77): R - [d0a]P - [d0b]Q = [3^39]([a1]P + [b1]Q).
+  DBLMUL(V, L.P, d0a, L.Q, d0b, A);
+  jac_sub_vartime(V, L.R, V, A);
+  ec_dlog_3_step(d1a, d1b, V, TP, TQ, A);
+
+  // a = d0a + 3^39 d1a, b likewise.
+  const std::uint64_t d1a_w[2] = {d1a, 0}, d1b_w[2] = {d1b, 0};
+  mp_mul2(a, THREEpE, d1a_w);
+  mp_mul2(b, THREEpE, d1b_w);
+  const std::uint64_t d0a_w[4] = {d0a, 0, 0, 0}, d0b_w[4] = {d0b, 0, 0, 0};
+  dlog_detail::mp_add4(a, a, d0a_w);
+  dlog_detail::mp_add4(b, b, d0b_w);
+
+  // Canonical form: of +-(a, b) mod 3^78 keep a <= (3^78 - 1)/2, and b <= (3^78 - 1)/2 if a = 0.
+  if (dlog_detail::mp_cmp4_vartime(a, THREEpFdiv2) > 0) {  // vartime: public scalars
+    dlog_detail::mp_sub4(a, THREEpF, a);
+    if (!dlog_detail::mp_is_zero4(b)) dlog_detail::mp_sub4(b, THREEpF, b);
+  } else if (dlog_detail::mp_is_zero4(a) && dlog_detail::mp_cmp4_vartime(b, THREEpFdiv2) > 0) {
+    dlog_detail::mp_sub4(b, THREEpF, b);
+  }
+}
+
 }  // namespace iso254

@@ -32,4 +32,9 @@ void mp_sub4(std::uint64_t c[4], const std::uint64_t a[4], const std::uint64_t b
 // True iff all four words are zero.
 bool mp_is_zero4(const std::uint64_t a[4]);
 
+// ec_dlog_3_step by the literal route (phase 2 triples the digit combination of the chunk basis
+// instead of reading it from the tables): the same digits, more triplings. For tests.
+void ec_dlog_3_step_reference_vartime(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R,
+                                      const jac_point_t* T_P, const jac_point_t* T_Q, const fp2_t& A);
+
 }  // namespace iso254::dlog_detail

@@ -65,23 +65,19 @@ void DBL(jac_point_t& Q, const jac_point_t& P, const fp2_t& A) {
 }
 
 void ADD(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q, const fp2_t& A) {
+  // The special cases are decided from h and r of the general formula instead of two separate
+  // cross-multiplied comparisons: for points of the curve, h = 0 and r = 0 means P = Q, h = 0 and
+  // r != 0 means P = -Q. The records written are the same as with the comparisons first.
   // vartime: the special cases are decided on public point data.
-  if (is_jac_equal(P, Q)) {
-    DBL(R, P, A);
-    return;
-  }
-  jac_point_t minus_p = P;
-  fp2_neg(minus_p.y, P.y);
-  if (is_jac_equal(minus_p, Q)) {
-    jac_init(R);
-    return;
-  }
-  if (fp2_is_zero(P.z)) {
-    R = Q;
-    return;
-  }
-  if (fp2_is_zero(Q.z)) {
-    R = P;
+  const bool p_inf = fp2_is_zero(P.z), q_inf = fp2_is_zero(Q.z);
+  if (p_inf || q_inf) {
+    if (p_inf && q_inf) {
+      jac_init(R);  // both at infinity: P = Q, whose double is the canonical infinity
+    } else if (p_inf) {
+      R = Q;
+    } else {
+      R = P;
+    }
     return;
   }
   fp2_t t0, t1, t2, t3, t4, t5, t6;
@@ -95,6 +91,14 @@ void ADD(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q, const fp2_t
   fp2_mul(t0, t0, Q.x);
   fp2_mul(t2, t2, P.x);
   fp2_sub(t4, t0, t2);    // h = X2 Z1^2 - X1 Z2^2
+  if (fp2_is_zero(t4)) {  // same x: P = Q or P = -Q
+    if (fp2_is_zero(t1)) {
+      DBL(R, P, A);
+    } else {
+      jac_init(R);
+    }
+    return;
+  }
   fp2_add(t0, t0, t2);
   fp2_mul(t5, P.z, Q.z);
   fp2_mul(R.z, t4, t5);   // Z3 = Z1 Z2 h; P and Q are not read after this

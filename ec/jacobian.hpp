@@ -51,10 +51,12 @@ void DBL(jac_point_t& Q, const jac_point_t& P, const fp2_t& A);
 
 // R = P + Q.  With r = Y2 Z1^3 - Y1 Z2^3 and h = X2 Z1^2 - X1 Z2^2:
 // X3 = r^2 - h^2 (X1 Z2^2 + X2 Z1^2 + A Z1^2 Z2^2), Y3 = r (X1 Z2^2 h^2 - X3) - Y1 Z2^3 h^3,
-// Z3 = Z1 Z2 h (x3 = lambda^2 - A - x1 - x2).  Cost of the general case 14M + 5S + 7a, after the
-// two equality tests (6M + 2S each; the second is skipped when the first holds).
+// Z3 = Z1 Z2 h (x3 = lambda^2 - A - x1 - x2).  Cost 14M + 5S + 7a.
 // P = Q doubles; P = -Q gives the canonical infinity; P at infinity (P.z = 0) copies Q; Q at
-// infinity copies P.
+// infinity copies P; both at infinity give the canonical infinity. For points of the curve this is
+// record for record the result of testing P = Q, then P = -Q (is_jac_equal), then P.z = 0, then
+// Q.z = 0 before the general formula; the tests are read off h and r instead, which saves the
+// two comparisons (12M + 4S). Inputs off the curve are outside the contract.
 void ADD(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q, const fp2_t& A);
 
 // Q = [3]P, as DBL into a local record followed by ADD of P.

@@ -72,7 +72,8 @@ void poly_mul_selfreciprocal(fp2_t* h, const fp2_t* f, int lenf, const fp2_t* g,
 // 2^(ceil(log2 n)+1) - 1; entries the split does not reach are neither read nor written. Each
 // node polynomial is its own heap array of deg + 1 coefficients, owned by the tree until
 // clear_tree(ptree, root, n). A failed node allocation stops the program with a message on
-// standard error. Callers pass n >= 1 and LENF >= 1 (n <= 0 builds nothing).
+// standard error. Callers pass n >= 1 and LENF >= 1; n <= 0 builds nothing, and LENF <= 0
+// gives leaves of one zero coefficient.
 
 // product_tree: builds the subtree at node root over the leaves F[0 .. n-1], each of LENF
 // coefficients; internal nodes are poly_mul products of their children.

@@ -84,7 +84,8 @@ void multieval_unscaled(fp2_t* out, const fp2_t* g, int leng, const fp2_t* const
 //
 // Building G, as the callers do: with (R, c) a projective reciprocal of rev(F) of precision
 // max(d, leng - d), d = deg_ptree[0]: r = poly_redc(g, leng, F, d + 1, R, c); reverse r;
-// r = poly_mul_middle(r, d, R, d); reverse again. The scalar is then c^2.
+// r = poly_mul_middle(r, d, R, d); reverse again. The scalar is then s * c, s being the scalar of
+// that poly_redc call (c^2 in its general case).
 void multieval_scaled(fp2_t* out, const fp2_t* G, const fp2_t* const* ptree, const int* deg_ptree,
                       int root, int n);
 

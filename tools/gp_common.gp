@@ -43,8 +43,10 @@ liftEt(x) = [tw_d * x, tw_d^2 * csqrt((x^3 + x) / tw_d)];
 xE0(P) = P[1];
 xEt(P) = P[1] / tw_d;
 
-\\ The deterministic candidate x-coordinates: x_n = n + i, n = 1, 2, ...
-cand(n) = n * g1 + gi;
+\\ The deterministic candidate x-coordinates: x_n = (5^n mod p) + (7^n mod p) * i, n = 1, 2, ...
+\\ (a fixed formula, free of the structure of small values: every x = n + i has x - i a square, so
+\\ such points all lie in one class of E0 / 2E0 and never make a 2^126 basis).
+cand(n) = lift(Mod(5, p)^n) * g1 + lift(Mod(7, p)^n) * gi;
 
 \\ Exact order check against a known multiple N of the order.
 has_order(E, P, N) = ellorder(E, P, [N, factor(N)]) == N;
@@ -78,7 +80,7 @@ out_path(default_path) = {
 }
 write_file(path, lines) = {
   my(f = fileopen(path, "w"));
-  for (j = 1, #lines, filewrite(f, lines[j]));
+  for (j = 1, #lines, filewrite1(f, lines[j]));
   fileclose(f);
 }
 check(cond, msg) = if (!cond, error(msg));

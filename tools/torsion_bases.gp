@@ -4,7 +4,7 @@
 \\   gp -q -f tools/torsion_bases.gp           (from the repository root; writes ec/torsion_bases.cpp)
 \\   ISO254_OUT=/some/file gp -q -f tools/torsion_bases.gp    (writes there instead)
 \\
-\\ Construction (deterministic): the candidates x_n = n + i, n = 1, 2, ... in this order; a candidate
+\\ Construction (deterministic): the candidates x_n = (5^n mod p) + (7^n mod p) i, n = 1, 2, ... in order; a candidate
 \\ on the required side (E0: x^3 + x a square; twist: a non-square) is lifted to a full point (the root
 \\ with the smaller (re, im)) and multiplied by the cofactor (group exponent / N), where the group
 \\ exponent is p + 1 on E0 and p - 1 on the twist (E0(GF(p^2)) = E0[p + 1], twist = E[p - 1]).
@@ -33,6 +33,7 @@ find_basis(side, N) = {
   check(ex % N == 0, "bad torsion");
   while (1,
     n++;
+    check(n <= 1000, "no basis found");
     x = cand(n);
     if (onE0(x) == side, next);
     R = ellmul(E, if (side, liftEt(x), liftE0(x)), c);

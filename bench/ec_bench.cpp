@@ -1,0 +1,284 @@
+// bench_ec: the x-only formulas and ladders, the GF(p^2) operations they are priced in, and PARI's
+// ellmul as the peer of the single-scalar ladder, all in one run. After the table it prints each
+// operation as a multiple of fp2_mul and the ratios against their targets:
+//   xDBLADD / (8 fp2_mul + 4 fp2_sqr + 8 fp2_add)   <= 1.15
+//   xMUL    / (256 xDBLADD)                          <= 1.05
+//   xDBLMUL / (256 (xDBLv2 + 2 ec_add))              <= 1.05
+//   PARI ellmul / xMUL                               >= 20
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+
+#include "ec/ec.hpp"
+#include "gf/fp.hpp"
+#include "gf/fp2.hpp"
+#if ISO254_HAVE_PARI
+#include "bench/ec_bench_pari.hpp"
+#endif
+
+using namespace iso254;
+
+namespace {
+
+// E0: y^2 = x^3 + x; a random point on it, a second one and their difference; fixed 256-bit scalars.
+struct Inputs {
+  ec_curve_t E;
+  ec_point_t A24, P, Q, PQ;
+  fp2_t a, b;
+  std::uint64_t k[4], l[4];
+
+  Inputs() {
+    std::mt19937_64 gen(2024);
+    auto rnd = [&gen]() {
+      fp2_t r;
+      for (auto& w : r.re.limb) w = gen();
+      for (auto& w : r.im.limb) w = gen();
+      fp2_tomont(r, r);
+      return r;
+    };
+    fp2_set(E.A, 0);
+    fp2_set(E.C, 1);
+    fp2_tomont(E.C, E.C);
+    fp2_t t;
+    fp2_add(t, E.C, E.C);
+    fp2_add(A24.z, t, t);
+    fp2_add(A24.x, t, E.A);
+    P = point_on_curve(rnd);
+    Q = point_on_curve(rnd);
+    PQ.x = rnd();  // the timings do not depend on PQ being x(P - Q)
+    PQ.z = P.z;
+    a = rnd();
+    b = rnd();
+    for (auto& w : k) w = gen();
+    for (auto& w : l) w = gen();
+    k[3] |= 1ull << 63;
+    l[3] |= 1ull << 63;
+  }
+
+  template <class Rnd>
+  ec_point_t point_on_curve(Rnd& rnd) {
+    for (;;) {
+      ec_point_t R;
+      R.x = rnd();
+      fp2_set(R.z, 1);
+      fp2_tomont(R.z, R.z);
+      fp2_t f;
+      fp2_sqr(f, R.x);
+      fp2_add(f, f, R.z);
+      fp2_mul(f, f, R.x);  // x^3 + x
+      if (fp2_is_square(f)) return R;
+    }
+  }
+};
+
+const Inputs& in() {
+  static const Inputs inputs;
+  return inputs;
+}
+
+void BM_fp2_mul(benchmark::State& state) {
+  fp2_t a = in().a;
+  const fp2_t b = in().b;
+  for (auto _ : state) {
+    fp2_mul(a, a, b);
+    benchmark::DoNotOptimize(a);
+  }
+}
+
+void BM_fp2_sqr(benchmark::State& state) {
+  fp2_t a = in().a;
+  for (auto _ : state) {
+    fp2_sqr(a, a);
+    benchmark::DoNotOptimize(a);
+  }
+}
+
+void BM_fp2_add(benchmark::State& state) {
+  fp2_t a = in().a;
+  const fp2_t b = in().b;
+  for (auto _ : state) {
+    fp2_add(a, a, b);
+    benchmark::DoNotOptimize(a);
+  }
+}
+
+void BM_xDBL(benchmark::State& state) {
+  ec_point_t R = in().P;
+  for (auto _ : state) {
+    xDBL(R, R, in().E);
+    benchmark::DoNotOptimize(R);
+  }
+}
+
+void BM_xDBLv2(benchmark::State& state) {
+  ec_point_t R = in().P;
+  for (auto _ : state) {
+    xDBLv2(R, R, in().A24);
+    benchmark::DoNotOptimize(R);
+  }
+}
+
+void BM_ec_add(benchmark::State& state) {
+  ec_point_t R = in().P;
+  for (auto _ : state) {
+    ec_add(R, R, in().Q, in().PQ);
+    benchmark::DoNotOptimize(R);
+  }
+}
+
+void BM_xDBLADD(benchmark::State& state) {
+  ec_point_t R0 = in().P, R1 = in().Q;
+  for (auto _ : state) {
+    xDBLADD(R0, R1, R0, R1, in().PQ, in().A24);
+    benchmark::DoNotOptimize(R0);
+    benchmark::DoNotOptimize(R1);
+  }
+}
+
+void BM_xMUL(benchmark::State& state) {
+  ec_point_t R;
+  for (auto _ : state) {
+    xMUL(R, in().P, in().k, in().E);
+    benchmark::DoNotOptimize(R);
+  }
+}
+
+void BM_xMULv2_256(benchmark::State& state) {
+  ec_point_t R;
+  for (auto _ : state) {
+    xMULv2(R, in().P, in().k, 256, in().A24);
+    benchmark::DoNotOptimize(R);
+  }
+}
+
+void BM_ec_ladder3pt(benchmark::State& state) {
+  ec_point_t R;
+  for (auto _ : state) {
+    ec_ladder3pt(R, in().k, in().P, in().Q, in().PQ, in().E);
+    benchmark::DoNotOptimize(R);
+  }
+}
+
+void BM_xDBLMUL(benchmark::State& state) {
+  ec_point_t R;
+  for (auto _ : state) {
+    xDBLMUL(R, in().P, in().k, in().Q, in().l, in().PQ, in().E);
+    benchmark::DoNotOptimize(R);
+  }
+}
+
+BENCHMARK(BM_fp2_mul);
+BENCHMARK(BM_fp2_sqr);
+BENCHMARK(BM_fp2_add);
+BENCHMARK(BM_xDBL);
+BENCHMARK(BM_xDBLv2);
+BENCHMARK(BM_ec_add);
+BENCHMARK(BM_xDBLADD);
+BENCHMARK(BM_xMUL);
+BENCHMARK(BM_xMULv2_256);
+BENCHMARK(BM_ec_ladder3pt);
+BENCHMARK(BM_xDBLMUL);
+
+#if ISO254_HAVE_PARI
+// The same curve, point and scalar as BM_xMUL, with full points over PARI's finite-field type.
+void BM_pari_ellmul(benchmark::State& state) {
+  static bool ready = false;
+  ec_point_t P = in().P;
+  ec_normalize(P);
+  fp2_t x;
+  fp2_frommont(x, P.x);
+  if (!ready) {
+    if (!iso254_bench::pari_ellmul_setup(x.re.limb, x.im.limb, in().k)) {
+      state.SkipWithError("PARI rejected the point");
+      return;
+    }
+    ready = true;
+  }
+  // Both compute the same x([k]P).
+  std::uint64_t re[4], im[4];
+  iso254_bench::pari_ellmul_run(re, im);
+  ec_point_t R;
+  xMUL(R, in().P, in().k, in().E);
+  ec_normalize(R);
+  fp2_t rx;
+  fp2_frommont(rx, R.x);
+  for (int i = 0; i < 4; i++) {
+    if (re[i] != rx.re.limb[i] || im[i] != rx.im.limb[i]) {
+      state.SkipWithError("PARI and xMUL disagree");
+      return;
+    }
+  }
+  for (auto _ : state) {
+    iso254_bench::pari_ellmul_run(re, im);
+    benchmark::DoNotOptimize(re);
+  }
+}
+BENCHMARK(BM_pari_ellmul)->Unit(benchmark::kMicrosecond);
+#endif
+
+// The console table, and the real time per iteration (ns) of every benchmark for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> ns;
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (r.error_occurred) continue;
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (r.run_type == Run::RT_Aggregate && !median) continue;
+      std::string name = r.run_name.function_name;
+      const double t = r.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+                       benchmark::GetTimeUnitMultiplier(r.time_unit);
+      if (median || !medians_.count(name)) ns[name] = t;
+      if (median) medians_[name] = true;
+    }
+  }
+
+ private:
+  std::map<std::string, bool> medians_;
+};
+
+void print_ratios(const std::map<std::string, double>& ns) {
+  auto get = [&ns](const char* name) {
+    auto it = ns.find(name);
+    return it == ns.end() ? 0.0 : it->second;
+  };
+  const double M = get("BM_fp2_mul"), S = get("BM_fp2_sqr"), a = get("BM_fp2_add");
+  if (M <= 0) return;
+  std::printf("\nIn multiples of fp2_mul (%.1f ns):\n", M);
+  for (const char* name : {"BM_fp2_sqr", "BM_fp2_add", "BM_xDBL", "BM_xDBLv2", "BM_ec_add", "BM_xDBLADD",
+                           "BM_xMUL", "BM_xMULv2_256", "BM_ec_ladder3pt", "BM_xDBLMUL", "BM_pari_ellmul"}) {
+    if (get(name) > 0) std::printf("  %-18s %10.2f M\n", name + 3, get(name) / M);
+  }
+  std::printf("\nRatios against targets:\n");
+  auto line = [](const char* what, double ratio, const char* cmp, double target) {
+    const bool ok = cmp[0] == '<' ? ratio <= target : ratio >= target;
+    std::printf("  %-44s %7.3f  (target %s %.2f: %s)\n", what, ratio, cmp, target, ok ? "met" : "MISSED");
+  };
+  const double dbladd = get("BM_xDBLADD");
+  if (dbladd > 0) line("xDBLADD / (8M + 4S + 8a)", dbladd / (8 * M + 4 * S + 8 * a), "<=", 1.15);
+  if (get("BM_xMUL") > 0 && dbladd > 0) line("xMUL / (256 xDBLADD)", get("BM_xMUL") / (256 * dbladd), "<=", 1.05);
+  if (get("BM_xDBLMUL") > 0 && get("BM_xDBLv2") > 0 && get("BM_ec_add") > 0)
+    line("xDBLMUL / (256 (xDBLv2 + 2 ec_add))",
+         get("BM_xDBLMUL") / (256 * (get("BM_xDBLv2") + 2 * get("BM_ec_add"))), "<=", 1.05);
+  if (get("BM_pari_ellmul") > 0 && get("BM_xMUL") > 0)
+    line("PARI ellmul / xMUL", get("BM_pari_ellmul") / get("BM_xMUL"), ">=", 20);
+  else
+    std::printf("  PARI ellmul / xMUL: skipped (libpari not found at configure time)\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  print_ratios(reporter.ns);
+  return 0;
+}

@@ -1,0 +1,150 @@
+// isogeny/kps_storage.hpp: the kernel data of the current isogeny, shared by the kernel, codomain
+// and evaluation steps (kps, xisog, xeval).
+//
+// Representation
+//   One record, kps_state, defined in kps.cpp and zero-initialised at program start. A kernel step
+//   (kps_4, kps_t, kps_s and their sized forms) overwrites the parts it uses; the codomain and
+//   evaluation steps read them. Degree 2 and 4 use K as a flat array of fp2_t slots (slot 2k is
+//   K[k].x, slot 2k + 1 is K[k].z; see kps_slot). Vélu sets hold the Edwards pairs (X - Z : X + Z)
+//   of P, 2P, ..., dP in K (d = (l - 1)/2). Square-root Vélu sets hold J[j] = (2j + 1)P,
+//   XZJ4[j] = -4 X_j Z_j, the linear leaves I (stored flat as (-X, Z)) of the giant-step points
+//   [2 sJ (2k + 1)]P with their product tree ptree_hI and the reciprocal (R0, A0) of its reversed
+//   root, and the points K[k] = [2(k + 1)]P.
+//
+// Sizes
+//   The capacities follow the tables sizeI, sizeJ, sizeK (below) and the sized square-root and
+//   Vélu entry points (kps_s_sized, kps_t_sized), whose limits are named here; static assertions
+//   check that the capacities cover every table entry and the degrees below the method threshold.
+//
+// Memory
+//   Only ptree_hI (built by kps_s) and, during one call, ptree_EJ own heap arrays. hI_leaves is the
+//   leaf count of a live ptree_hI (0 when none is live); kps_clear releases it, and a new square-
+//   root kernel step releases a tree it finds still live, so none can leak.
+//
+// Concurrency
+//   One isogeny at a time: single-threaded, not reentrant.
+#pragma once
+
+#include <cstdint>
+
+#include "ec/ec.hpp"
+#include "gf/fp2.hpp"
+
+namespace iso254 {
+
+// ---------------------------------------------------------------------------------------------
+// Tables, indexed like TORSION_ODD_PRIMES (index 0: 3, 1: 13, 2: 11)
+
+// Sizes of the square-root kernel sets of the odd torsion primes; (l - 1)/2 = 2 sI sJ + sK.
+inline constexpr int sizeI[3] = {1, 2, 2};
+inline constexpr int sizeJ[3] = {0, 1, 1};
+inline constexpr int sizeK[3] = {1, 2, 1};
+
+// The odd torsion primes as compile-time values, for the static checks of the capacities.
+// They equal TORSION_ODD_PRIMES (a unit test checks it).
+inline constexpr std::uint64_t KPS_ODD_PRIMES[3] = {3, 13, 11};
+
+// The caller's choice between the methods: Vélu below this degree, square-root Vélu from it on.
+inline constexpr std::uint64_t KPS_SQRT_THRESHOLD = 84;
+
+// ---------------------------------------------------------------------------------------------
+// Capacities
+
+// Largest sI and sJ that kps_s_sized accepts (trees over up to 32 leaves).
+inline constexpr int KPS_S_MAX_I = 32;
+inline constexpr int KPS_S_MAX_J = 32;
+
+// Entries of K: Vélu sets up to d = 511 (degrees up to 1023) and square-root sK up to 511.
+inline constexpr int KPS_K_CAPACITY = 511;
+
+namespace kps_detail {
+
+constexpr int max3(const int (&t)[3]) {
+  int m = t[0];
+  for (int v : t) m = v > m ? v : m;
+  return m;
+}
+constexpr int max_int(int a, int b) { return a > b ? a : b; }
+// Node numbers a product tree over n leaves can reach: 2^(ceil(log2 n) + 1) - 1.
+constexpr int tree_nodes(int n) {
+  int c = 1;
+  while (c < n) c *= 2;
+  return 2 * c - 1;
+}
+constexpr bool tables_consistent() {
+  for (int i = 0; i < 3; i++) {
+    if (KPS_ODD_PRIMES[i] % 2 == 0 || sizeI[i] < 0 || sizeJ[i] < 0 || sizeK[i] < 0) return false;
+    if ((KPS_ODD_PRIMES[i] - 1) / 2 !=
+        static_cast<std::uint64_t>(2 * sizeI[i] * sizeJ[i] + sizeK[i]))
+      return false;
+  }
+  return true;
+}
+constexpr int max_velu_d() {
+  std::uint64_t d = 0;
+  for (std::uint64_t l : KPS_ODD_PRIMES) d = (l - 1) / 2 > d ? (l - 1) / 2 : d;
+  return static_cast<int>(d);
+}
+
+}  // namespace kps_detail
+
+inline constexpr int KPS_I_CAPACITY = kps_detail::max_int(KPS_S_MAX_I, kps_detail::max3(sizeI));
+// J and XZJ4 always get entries 0 and 1.
+inline constexpr int KPS_J_CAPACITY =
+    kps_detail::max_int(2, kps_detail::max_int(KPS_S_MAX_J, kps_detail::max3(sizeJ)));
+// I leaves and leaves[] hold at least two entries (the giant-step points I0 and I1 are stored
+// whatever sI is).
+inline constexpr int KPS_LEAF_CAPACITY = kps_detail::max_int(2, KPS_I_CAPACITY);
+// R0 has max(sI, 2 sJ - sI + 1) coefficients, at most max(sI, 2 sJ) since sI >= 1.
+inline constexpr int KPS_R0_CAPACITY = kps_detail::max_int(KPS_I_CAPACITY, 2 * KPS_J_CAPACITY);
+inline constexpr int KPS_HI_NODES = kps_detail::tree_nodes(KPS_I_CAPACITY);
+inline constexpr int KPS_EJ_NODES = kps_detail::tree_nodes(KPS_J_CAPACITY);
+
+static_assert(kps_detail::tables_consistent(), "(l - 1)/2 = 2 sI sJ + sK for every table entry");
+static_assert(KPS_I_CAPACITY >= kps_detail::max3(sizeI), "I covers the tables");
+static_assert(KPS_J_CAPACITY >= kps_detail::max3(sizeJ), "J covers the tables");
+static_assert(KPS_K_CAPACITY >= kps_detail::max3(sizeK), "K covers the square-root tables");
+static_assert(KPS_K_CAPACITY >= kps_detail::max_velu_d(), "K covers the Vélu sets of the tables");
+static_assert(KPS_K_CAPACITY >= static_cast<int>((KPS_SQRT_THRESHOLD - 1) / 2),
+              "K covers Vélu for every degree below the threshold");
+static_assert(2 * KPS_K_CAPACITY >= 5, "K holds the five degree-4 slots");
+static_assert(KPS_K_CAPACITY >= 2, "kps_t and kps_s always write K[0] and K[1]");
+
+// ---------------------------------------------------------------------------------------------
+// The record
+
+struct kps_storage_t {
+  ec_point_t K[KPS_K_CAPACITY];
+  fp2_t I[2 * KPS_LEAF_CAPACITY];  // leaf k: I[2k] = -X_k, I[2k + 1] = Z_k
+  ec_point_t J[KPS_J_CAPACITY];
+  fp2_t XZJ4[KPS_J_CAPACITY];
+  int sI, sJ, sK;
+  std::uint64_t ell;  // degree of the current odd kernel set
+  int ell_bits;       // its bit length
+  fp2_t* ptree_hI[KPS_HI_NODES];
+  int deg_ptree_hI[KPS_HI_NODES];
+  int hI_leaves;  // leaves of the live ptree_hI, 0 if none
+  fp2_t R0[KPS_R0_CAPACITY];
+  fp2_t A0;
+  fp2_t* ptree_EJ[KPS_EJ_NODES];
+  int deg_ptree_EJ[KPS_EJ_NODES];
+  fp2_t EJ_0[3 * KPS_J_CAPACITY];
+  fp2_t EJ_1[3 * KPS_J_CAPACITY];
+  fp2_t leaves[KPS_LEAF_CAPACITY];
+};
+
+// The module storage (defined in kps.cpp).
+extern kps_storage_t kps_state;
+
+// kps_resultant_hI: for the live square-root set (sI >= 1), out = s * prod_k g(x_k) over the roots
+// x_k of hI (up to the leaves' leading coefficients), for g of leng <= 2 sJ + 1 coefficients:
+// g reduced modulo hI (poly_redc with (R0, A0)), turned into the root's scaled series by a middle
+// product with R0, and evaluated down ptree_hI by the scaled remainder tree. The scalar s depends
+// only on hI, (R0, A0) and leng, so it is the same for every g of the same length. Used by the
+// codomain and evaluation steps.
+void kps_resultant_hI(fp2_t& out, const fp2_t* g, int leng);
+
+// Slot k of K seen as a flat array of fp2_t: K[k/2].x for even k, K[k/2].z for odd k.
+inline fp2_t& kps_slot(int k) { return (k & 1) ? kps_state.K[k >> 1].z : kps_state.K[k >> 1].x; }
+
+}  // namespace iso254

@@ -1,0 +1,203 @@
+// Isogeny evaluation: degrees 2 and 4, Vélu and square-root Vélu.
+#include "isogeny/xeval.hpp"
+
+#include "ec/torsion_constants.hpp"
+#include "isogeny/kps_storage.hpp"
+#include "poly/poly-mul.hpp"
+
+namespace iso254 {
+
+namespace {
+
+void velu_eval(ec_point_t& out, std::uint64_t l, const ec_point_t& Q) {
+  const ec_point_t* K = kps_state.K;
+  const int d = static_cast<int>((l - 1) / 2);
+  fp2_t tp, tm, S, D;
+  fp2_add(tp, Q.x, Q.z);
+  fp2_sub(tm, Q.x, Q.z);
+  CrissCross(S, D, K[0].z, K[0].x, tp, tm);
+  for (int k = 1; k < d; k++) {
+    fp2_t s, e;
+    CrissCross(s, e, K[k].z, K[k].x, tp, tm);
+    fp2_mul(S, s, S);
+    fp2_mul(D, e, D);
+  }
+  fp2_sqr(S, S);
+  fp2_sqr(D, D);
+  fp2_mul(out.x, Q.x, S);
+  fp2_mul(out.z, Q.z, D);
+}
+
+void set_one(fp2_t& a) {
+  fp_mont_setone(a.re);
+  fp_set(a.im, 0);
+}
+
+void sqrt_eval(ec_point_t& out, const ec_point_t& Q, const ec_point_t& E) {
+  kps_storage_t& s = kps_state;
+  const int sJ = s.sJ, sK = s.sK;
+  const fp2_t& a24 = E.x;
+  const fp2_t& c24 = E.z;
+
+  fp2_t t;
+  fp2_add(t, a24, a24);
+  fp2_sub(t, t, c24);
+  fp2_add(t, t, t);
+
+  fp2_t qp, qm, u, v, w, x2, z2;
+  fp2_add(qp, Q.x, Q.z);
+  fp2_sub(qm, Q.x, Q.z);
+  fp2_mul(w, Q.x, Q.z);
+  fp2_sqr(x2, Q.x);
+  fp2_sqr(z2, Q.z);
+  fp2_add(v, x2, z2);
+  fp2_mul(v, v, c24);  // c24 (X^2 + Z^2)
+  fp2_add(w, w, w);
+  fp2_mul(u, w, c24);  // 2 c24 X Z
+  fp2_mul(w, w, t);    // 2 t X Z
+
+  fp2_t P0, P1;
+  if (s.sI > 0 && sJ > 0) {  // vartime: sizes
+    for (int j = 0; j < sJ; j++) {
+      const ec_point_t& Jj = s.J[j];
+      fp2_t jp, jm, m1, m2, g, h;
+      fp2_t* e0 = s.EJ_0 + 3 * j;
+      fp2_add(jp, Jj.x, Jj.z);
+      fp2_sub(jm, Jj.x, Jj.z);
+      fp2_mul(m1, qm, jp);
+      fp2_mul(m2, qp, jm);
+      fp2_sub(e0[2], m1, m2);
+      fp2_sqr(e0[2], e0[2]);
+      fp2_mul(e0[2], e0[2], c24);
+      fp2_add(e0[0], m1, m2);
+      fp2_sqr(e0[0], e0[0]);
+      fp2_mul(e0[0], e0[0], c24);
+      fp2_sqr(g, jp);
+      fp2_add(g, g, g);
+      fp2_add(g, g, s.XZJ4[j]);  // 2 (X_j^2 + Z_j^2)
+      fp2_mul(g, g, u);
+      fp2_mul(h, v, s.XZJ4[j]);
+      fp2_sub(g, h, g);
+      fp2_mul(h, w, s.XZJ4[j]);
+      fp2_add(e0[1], g, h);
+      fp2_add(e0[1], e0[1], e0[1]);
+    }
+    product_tree_LENFeq3(s.ptree_EJ, s.deg_ptree_EJ, 0, s.EJ_0, sJ);
+    fp2_t* root = s.ptree_EJ[0];
+    kps_resultant_hI(P0, root, 2 * sJ + 1);
+    // Reversing the root exchanges the roles of x - x(kP) and x x(kP) - 1 in every factor.
+    for (int j = 0; j < sJ; j++) {
+      fp2_t tmp = root[j];
+      root[j] = root[2 * sJ - j];
+      root[2 * sJ - j] = tmp;
+    }
+    kps_resultant_hI(P1, root, 2 * sJ + 1);
+    clear_tree(s.ptree_EJ, 0, sJ);
+  } else {
+    set_one(P0);
+    set_one(P1);
+  }
+
+  fp2_t dk[KPS_K_CAPACITY], sk[KPS_K_CAPACITY];
+  for (int k = 0; k < sK; k++) {
+    fp2_t kp, km, m1, m2;
+    fp2_add(kp, s.K[k].x, s.K[k].z);
+    fp2_sub(km, s.K[k].x, s.K[k].z);
+    fp2_mul(m1, qm, kp);
+    fp2_mul(m2, qp, km);
+    fp2_sub(dk[k], m1, m2);
+    fp2_add(sk[k], m1, m2);
+  }
+  fp2_t M0, M1, o;
+  product(M0, dk, sK);
+  product(M1, sk, sK);
+
+  fp2_mul(o, M1, P1);
+  fp2_sqr(o, o);
+  fp2_mul(out.x, o, Q.x);
+  fp2_mul(o, M0, P0);
+  fp2_sqr(o, o);
+  fp2_mul(out.z, o, Q.z);
+}
+
+}  // namespace
+
+void xeval_2(ec_point_t* out, const ec_point_t* in, int n) {
+  const fp2_t s0 = kps_slot(0), s1 = kps_slot(1);
+  for (int m = 0; m < n; m++) {
+    const ec_point_t P = in[m];
+    fp2_t t0, t1, t2;
+    fp2_add(t0, P.x, P.z);
+    fp2_sub(t1, P.x, P.z);
+    fp2_mul(t2, s0, t1);
+    fp2_mul(t1, s1, t0);
+    fp2_add(t0, t2, t1);
+    fp2_sub(t1, t2, t1);
+    fp2_mul(out[m].x, P.x, t0);
+    fp2_mul(out[m].z, P.z, t1);
+  }
+}
+
+void xeval_4(ec_point_t* out, const ec_point_t* in, int n) {
+  const fp2_t s0 = kps_slot(0), s2 = kps_slot(2), s4 = kps_slot(4);
+  for (int m = 0; m < n; m++) {
+    const ec_point_t P = in[m];
+    ec_point_t R;
+    fp2_t t0, t1;
+    fp2_add(t0, P.x, P.z);
+    fp2_sub(t1, P.x, P.z);
+    fp2_mul(R.x, t0, s2);
+    fp2_mul(R.z, t1, s4);
+    fp2_mul(t0, t0, t1);
+    fp2_mul(t0, t0, s0);
+    fp2_add(t1, R.x, R.z);
+    fp2_sub(R.z, R.x, R.z);
+    fp2_sqr(t1, t1);
+    fp2_sqr(R.z, R.z);
+    fp2_add(R.x, t0, t1);
+    fp2_sub(t0, t0, R.z);
+    fp2_mul(R.x, R.x, t1);
+    fp2_mul(R.z, R.z, t0);
+    out[m] = R;
+  }
+}
+
+void xeval_4_singular(ec_point_t* out, const ec_point_t* in, int n, ec_point_t P) {
+  const fp2_t s0 = kps_slot(0), s1 = kps_slot(1), s2 = kps_slot(2);
+  for (int m = 0; m < n; m++) {
+    const ec_point_t Q = in[m];
+    ec_point_t R;
+    fp2_t t0, t1, t2;
+    fp2_add(t0, Q.x, Q.z);
+    fp2_sqr(t0, t0);
+    fp2_sub(t1, Q.x, Q.z);
+    fp2_sqr(t1, t1);
+    fp2_sub(R.z, t0, t1);
+    if (fp2_is_equal(P.x, P.z)) {  // vartime: public kernel point, (1 : 1) or (-1 : 1)
+      t2 = t1;
+    } else {
+      t2 = t0;
+      t0 = t1;
+    }
+    fp2_mul(R.x, R.z, s0);
+    fp2_mul(R.z, R.z, s2);
+    fp2_mul(R.z, R.z, t2);
+    fp2_mul(t2, t2, s1);
+    fp2_add(R.x, R.x, t2);
+    fp2_mul(R.x, R.x, t0);
+    out[m] = R;
+  }
+}
+
+void xeval_t(ec_point_t& out, int i, ec_point_t Q) { velu_eval(out, TORSION_ODD_PRIMES[i], Q); }
+
+void xeval_t_sized(ec_point_t& out, ec_point_t Q) { velu_eval(out, kps_state.ell, Q); }
+
+void xeval_s(ec_point_t& out, int i, ec_point_t Q, ec_point_t E) {
+  (void)i;  // degree and sizes are those the kernel step kps_s(i, ...) recorded
+  sqrt_eval(out, Q, E);
+}
+
+void xeval_s_sized(ec_point_t& out, ec_point_t Q, ec_point_t E) { sqrt_eval(out, Q, E); }
+
+}  // namespace iso254

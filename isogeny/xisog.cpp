@@ -1,0 +1,175 @@
+// Isogeny codomains: degrees 2 and 4, Vélu and square-root Vélu.
+#include "isogeny/xisog.hpp"
+
+#include "ec/torsion_constants.hpp"
+#include "isogeny/kps_storage.hpp"
+#include "poly/poly-mul.hpp"
+
+namespace iso254 {
+
+namespace {
+
+// u = a24^l, w = (a24 - c24)^l, left to right over the bits below the top one (bits = bit
+// length of l). Branches on the public degree only.
+void edwards_powers(fp2_t& u, fp2_t& w, std::uint64_t l, int bits, const ec_point_t& E) {
+  fp2_t e;
+  fp2_sub(e, E.x, E.z);
+  fp2_copy(u, E.x);
+  fp2_copy(w, e);
+  for (int b = bits - 2; b >= 0; b--) {
+    fp2_sqr(u, u);
+    fp2_sqr(w, w);
+    if ((l >> b) & 1) {  // vartime: public degree
+      fp2_mul(u, u, E.x);
+      fp2_mul(w, w, e);
+    }
+  }
+}
+
+void velu_codomain(ec_point_t& B, std::uint64_t l, int bits, const ec_point_t& E) {
+  const ec_point_t* K = kps_state.K;
+  const int d = static_cast<int>((l - 1) / 2);
+  fp2_t pm, pp, u, w;
+  fp2_copy(pm, K[0].x);
+  fp2_copy(pp, K[0].z);
+  for (int k = 1; k < d; k++) {
+    fp2_mul(pm, pm, K[k].x);
+    fp2_mul(pp, pp, K[k].z);
+  }
+  edwards_powers(u, w, l, bits, E);
+  for (int r = 0; r < 3; r++) {
+    fp2_sqr(pm, pm);
+    fp2_sqr(pp, pp);
+  }
+  fp2_mul(B.x, u, pp);
+  fp2_mul(B.z, w, pm);
+  fp2_sub(B.z, B.x, B.z);
+}
+
+// Resultant of hI with the product of the quadratics EJ[0 .. sJ-1] (palindromic), or 1 when the
+// set has no baby and giant steps.
+void ej_resultant(fp2_t& out, const fp2_t* EJ) {
+  kps_storage_t& s = kps_state;
+  if (s.sI == 0 || s.sJ == 0) {  // vartime: sizes
+    fp_mont_setone(out.re);
+    fp_set(out.im, 0);
+    return;
+  }
+  product_tree_selfreciprocal_LENFeq3(s.ptree_EJ, s.deg_ptree_EJ, 0, EJ, s.sJ);
+  kps_resultant_hI(out, s.ptree_EJ[0], 2 * s.sJ + 1);
+  clear_tree(s.ptree_EJ, 0, s.sJ);
+}
+
+void sqrt_codomain(ec_point_t& B, const ec_point_t& E) {
+  kps_storage_t& s = kps_state;
+  const int sJ = s.sJ, sK = s.sK;
+  const fp2_t& a24 = E.x;
+  const fp2_t& c24 = E.z;
+
+  fp2_t t;
+  fp2_add(t, a24, a24);
+  fp2_sub(t, t, c24);
+  fp2_add(t, t, t);  // 2 (2 a24 - c24) = 4A when c24 = 4C
+
+  for (int j = 0; j < sJ; j++) {
+    fp2_t u, v, r;
+    fp2_sub(u, s.J[j].x, s.J[j].z);
+    fp2_sqr(u, u);               // (X_j - Z_j)^2
+    fp2_sub(v, u, s.XZJ4[j]);    // (X_j + Z_j)^2
+    fp2_t* e0 = s.EJ_0 + 3 * j;
+    fp2_t* e1 = s.EJ_1 + 3 * j;
+    fp2_mul(e1[0], v, c24);
+    fp2_mul(e0[0], u, c24);
+    fp2_add(e0[1], e1[0], e1[0]);
+    fp2_add(e1[1], e0[0], e0[0]);
+    fp2_mul(r, s.XZJ4[j], t);
+    fp2_sub(e0[1], r, e0[1]);
+    fp2_copy(e0[2], e0[0]);
+    fp2_sub(e1[1], e1[1], r);
+    fp2_copy(e1[2], e1[0]);
+  }
+
+  fp2_t P0, P1;
+  ej_resultant(P0, s.EJ_0);
+  ej_resultant(P1, s.EJ_1);
+
+  fp2_t m[KPS_K_CAPACITY], pl[KPS_K_CAPACITY];
+  for (int k = 0; k < sK; k++) {
+    fp2_sub(m[k], s.K[k].z, s.K[k].x);
+    fp2_add(pl[k], s.K[k].z, s.K[k].x);
+  }
+  fp2_t M0, M1;
+  product(M0, m, sK);
+  product(M1, pl, sK);
+
+  fp2_t u, w, z0, z1;
+  edwards_powers(u, w, s.ell, s.ell_bits, E);
+  fp2_mul(z0, M1, P1);
+  fp2_mul(z1, M0, P0);
+  for (int r = 0; r < 3; r++) {
+    fp2_sqr(z0, z0);
+    fp2_sqr(z1, z1);
+  }
+  fp2_mul(u, u, z0);
+  fp2_mul(w, w, z1);
+  fp2_sub(B.z, u, w);
+  fp2_add(B.z, B.z, B.z);
+  fp2_add(B.z, B.z, B.z);
+  fp2_add(B.x, u, u);
+  fp2_add(B.x, B.x, B.x);
+}
+
+}  // namespace
+
+void xisog_2(ec_point_t& B, ec_point_t P) {
+  fp2_sqr(B.x, P.x);
+  fp2_sqr(B.z, P.z);
+  fp2_sub(B.x, B.z, B.x);
+  fp2_add(kps_slot(0), P.x, P.z);
+  fp2_sub(kps_slot(1), P.x, P.z);
+}
+
+void xisog_4(ec_point_t& B, ec_point_t P) {
+  fp2_sqr(kps_slot(0), P.x);
+  fp2_sqr(kps_slot(1), P.z);
+  fp2_add(kps_slot(2), kps_slot(1), kps_slot(0));
+  fp2_sub(kps_slot(3), kps_slot(1), kps_slot(0));
+  fp2_mul(B.x, kps_slot(2), kps_slot(3));
+  fp2_sqr(B.z, kps_slot(1));
+  fp2_add(kps_slot(4), P.x, P.z);
+  fp2_sub(kps_slot(2), P.x, P.z);
+  fp2_add(kps_slot(0), kps_slot(1), kps_slot(1));
+  fp2_add(kps_slot(0), kps_slot(0), kps_slot(0));
+}
+
+void xisog_4_singular(ec_point_t& B, ec_point_t P, ec_point_t E) {
+  fp2_copy(kps_slot(1), E.z);
+  if (fp2_is_equal(P.x, P.z)) {  // vartime: public kernel point, (1 : 1) or (-1 : 1)
+    fp2_copy(kps_slot(0), E.x);
+    fp2_sub(kps_slot(2), E.x, E.z);
+    fp2_neg(B.z, kps_slot(2));
+    fp2_copy(B.x, kps_slot(1));
+  } else {
+    fp2_copy(kps_slot(2), E.x);
+    fp2_sub(kps_slot(0), E.x, E.z);
+    fp2_copy(B.z, E.x);
+    fp2_copy(B.x, kps_slot(1));
+  }
+}
+
+void xisog_t(ec_point_t& B, int i, ec_point_t E) {
+  velu_codomain(B, TORSION_ODD_PRIMES[i], static_cast<int>(p_plus_minus_bitlength[i]), E);
+}
+
+void xisog_t_sized(ec_point_t& B, ec_point_t E) {
+  velu_codomain(B, kps_state.ell, kps_state.ell_bits, E);
+}
+
+void xisog_s(ec_point_t& B, int i, ec_point_t E) {
+  (void)i;  // degree and sizes are those the kernel step kps_s(i, ...) recorded
+  sqrt_codomain(B, E);
+}
+
+void xisog_s_sized(ec_point_t& B, ec_point_t E) { sqrt_codomain(B, E); }
+
+}  // namespace iso254

@@ -1,0 +1,257 @@
+// mont-test [count]: the x-only differential arithmetic on y^2 = x^3 + x.
+//
+// Three-point ladders on the fixed torsion bases, repeated multiplications by the odd torsion primes
+// and the divide-and-conquer cofactor multiples, for count iterations (128 without an argument),
+// then two benchmarks over arrays of count random inputs: xDBLv2 and a 4-isogeny evaluation step.
+//
+// Every computation is checked against what it points at: the cofactor multiples have exactly the
+// prime order of their index (not infinity, and infinity after one more multiplication by the
+// prime), the start curve's coefficient is 0, and the A basis lies on the curve while the B basis
+// lies on its twist. The first failed check prints one line naming it and the iteration, and the
+// program exits with status 1. A count of zero or less runs no iteration and times nothing (both
+// bench lines report 0 cycles). A count that is not a whole number prints the usage line on
+// standard error and exits with status 2.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "ec/ec.hpp"
+#include "ec/torsion_constants.hpp"
+#include "gf/fp2.hpp"
+#include "programs/common.hpp"
+
+using namespace iso254;
+
+namespace {
+
+std::int32_t TEST_LOOPS = 128;
+
+const char* const kUsage = "usage: mont-test [count]   (count: a whole decimal number)";
+
+// out = 2(2X - Z)/Z for A24 = (X : Z): the affine coefficient A/C of the curve.
+void coeff(fp2_t& out, ec_point_t A24) {
+  fp2_t t;
+  fp2_add(t, A24.x, A24.x);
+  fp2_sub(t, t, A24.z);
+  out = A24.z;
+  fp2_inv(out);
+  fp2_add(t, t, t);
+  fp2_mul(out, t, out);
+}
+
+// True iff x^3 + A x^2 + x is a square for x = X/Z: the point lies on the curve, not on its twist.
+bool isrational(ec_point_t P, fp2_t A) {
+  fp2_t x, t, u, r;
+  x = P.z;
+  fp2_inv(x);
+  fp2_mul(x, x, P.x);
+  fp2_sqr(t, x);
+  fp2_mul(u, t, x);
+  fp2_mul(t, t, A);
+  fp2_add(r, t, u);
+  fp2_add(r, r, x);
+  return fp2_is_square(r);
+}
+
+// R = x(P + [k]Q) given PQ = x(P - Q), k four words: the right-to-left three-point ladder on the
+// A24 form, all 256 bits processed.
+void ladder3pt(ec_point_t& R, const std::uint64_t k[4], const ec_point_t& P, const ec_point_t& Q,
+               const ec_point_t& PQ, const ec_point_t& A24) {
+  ec_point_t R0 = Q, R1 = P, R2 = PQ;
+  for (int w = 0; w < 4; w++) {
+    for (int b = 0; b < 64; b++) {
+      const std::uint64_t m = ((k[w] >> b) & 1) - 1;  // all ones for a 0 bit
+      swap_points(R1, R2, m);
+      xDBLADD(R0, R1, R0, R1, R2, A24);
+      swap_points(R1, R2, m);
+    }
+  }
+  R = R1;
+}
+
+// P = [TORSION_ODD_PRIMES[i]]P.
+void mul_by_prime(ec_point_t& P, int i, const ec_point_t& A24) {
+  xMULv2(P, P, &TORSION_ODD_PRIMES[i], static_cast<int>(p_plus_minus_bitlength[i]), A24);
+}
+
+// For each i in [start, end): pts[i] = [product of the primes of the range except l_i] times pts[start]
+// on entry. Divide and conquer; a range of one index leaves the array unchanged.
+void cofactor_multiples(ec_point_t pts[], const ec_point_t& A24, int start, int end) {
+  while (end - start != 1) {
+    const int mid = start + (end - start + 1) / 2;
+    pts[mid] = pts[start];
+    for (int i = start; i < mid; i++) mul_by_prime(pts[mid], i, A24);
+    for (int i = mid; i < end; i++) mul_by_prime(pts[start], i, A24);
+    cofactor_multiples(pts, A24, start, mid);
+    start = mid;
+  }
+}
+
+// 4-isogeny evaluation of (X : Z) with coefficients K0, K1, K2, in the library's xeval_4 order.
+void eval_4(ec_point_t& R, const ec_point_t& P, const fp2_t& K0, const fp2_t& K1, const fp2_t& K2) {
+  fp2_t t0, t1;
+  fp2_add(t0, P.x, P.z);
+  fp2_sub(t1, P.x, P.z);
+  fp2_mul(R.x, t0, K1);
+  fp2_mul(R.z, t1, K2);
+  fp2_mul(t0, t0, t1);
+  fp2_mul(t0, t0, K0);
+  fp2_add(t1, R.x, R.z);
+  fp2_sub(R.z, R.x, R.z);
+  fp2_sqr(t1, t1);
+  fp2_sqr(R.z, R.z);
+  fp2_add(R.x, t0, t1);
+  fp2_sub(t0, t0, R.z);
+  fp2_mul(R.x, R.x, t1);
+  fp2_mul(R.z, R.z, t0);
+}
+
+ec_point_t load_point(const fp2_t& x) {
+  ec_point_t P;
+  fp2_tomont(P.x, x);
+  fp_mont_setone(P.z.re);
+  fp_set(P.z.im, 0);
+  return P;
+}
+
+const char* const kPointNames[3] = {"P", "Q", "P-Q"};
+
+// The point of prime index i has exactly the order TORSION_ODD_PRIMES[i]: it is not infinity, and
+// [l_i] times it is. T ends as [l_i]T.
+void check_prime_order(ec_point_t& T, int i, const ec_point_t& A24, const char* what, std::int32_t it) {
+  const unsigned long long l = TORSION_ODD_PRIMES[i];
+  if (ec_is_zero(T)) report_mismatch("mont-test: %s is infinity before [%llu] (iteration %d)", what, l, it);
+  mul_by_prime(T, i, A24);
+  if (!ec_is_zero(T)) report_mismatch("mont-test: [%llu]%s is not infinity (iteration %d)", l, what, it);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) TEST_LOOPS = count_or_usage(argv[1], kUsage);
+
+  ec_curve_t E;
+  fp2_set(E.A, 0);
+  fp_mont_setone(E.C.re);
+  fp_set(E.C.im, 0);
+  ec_point_t A24;
+  fp2_set(A24.x, 0);
+  fp_mont_setone(A24.z.re);
+  fp_set(A24.z.im, 0);
+  fp2_add(A24.z, A24.z, A24.z);
+  fp2_add(A24.x, A24.x, A24.z);
+  fp2_add(A24.z, A24.z, A24.z);
+  fp2_t A;
+  coeff(A, A24);
+  if (!fp2_is_zero(A)) report_mismatch("mont-test: coeff of the start curve is not 0 (setup)");
+
+  // Setup, first side: [3^77] of the A basis, then its cofactor multiples of orders 3 and 13.
+  ec_point_t basis[3] = {load_point(xPA), load_point(xQA), load_point(xPQA)};
+  for (int j = 0; j < 3; j++) {
+    if (!isrational(basis[j], A))
+      report_mismatch("mont-test: A basis %s is not on the curve (setup)", kPointNames[j]);
+  }
+  for (int i = 0; i < 2; i++) {
+    for (std::uint64_t e = 1; e < TORSION_ODD_POWERS[i]; e++) {
+      for (ec_point_t& P : basis) mul_by_prime(P, i, A24);
+    }
+  }
+  ec_point_t arrays[3][3];  // one prime-indexed array for each of P, Q, P - Q
+  char what[64];
+  for (int j = 0; j < 3; j++) {
+    arrays[j][0] = basis[j];
+    cofactor_multiples(arrays[j], A24, 0, 2);
+  }
+  for (int j = 0; j < 3; j++) {
+    for (int i = 0; i < 2; i++) {
+      std::snprintf(what, sizeof what, "A basis %s entry %d", kPointNames[j], i);
+      check_prime_order(arrays[j][i], i, A24, what, -1);
+    }
+  }
+
+  // Setup, second side: the B basis and its multiples of order 11.
+  ec_point_t basis_b[3] = {load_point(xPB), load_point(xQB), load_point(xPQB)};
+  for (int j = 0; j < 3; j++) {
+    if (isrational(basis_b[j], A))
+      report_mismatch("mont-test: B basis %s is on the curve, not on its twist (setup)", kPointNames[j]);
+  }
+  for (std::uint64_t e = 1; e < TORSION_ODD_POWERS[2]; e++) {
+    for (ec_point_t& P : basis_b) mul_by_prime(P, 2, A24);
+  }
+  for (int j = 0; j < 3; j++) {
+    arrays[j][2] = basis_b[j];
+    cofactor_multiples(arrays[j], A24, 2, 3);
+    std::snprintf(what, sizeof what, "B basis %s entry 2", kPointNames[j]);
+    check_prime_order(arrays[j][2], 2, A24, what, -1);
+  }
+
+  const ec_point_t PA = load_point(xPA), QA = load_point(xQA), PQA = load_point(xPQA);
+  const ec_point_t PB = load_point(xPB), QB = load_point(xQB), PQB = load_point(xPQB);
+
+  std::int32_t i;
+  for (i = 0; i < TEST_LOOPS; i++) {
+    print_progress(i, TEST_LOOPS, "EC differential arithmetic");
+    ec_point_t R[3];
+    fp2_t k;
+    fp2_random(k);
+    ladder3pt(R[0], k.re.limb, PA, QA, PQA, A24);
+    for (int p = 0; p < 2; p++) {
+      for (std::uint64_t e = 1; e < TORSION_ODD_POWERS[p]; e++) mul_by_prime(R[0], p, A24);
+    }
+    cofactor_multiples(R, A24, 0, 2);
+    check_prime_order(R[0], 0, A24, "R[0]", i);
+    check_prime_order(R[1], 1, A24, "R[1]", i);
+
+    fp2_random(k);
+    ladder3pt(R[2], k.re.limb, PB, QB, PQB, A24);
+    for (std::uint64_t e = 1; e < TORSION_ODD_POWERS[2]; e++) mul_by_prime(R[2], 2, A24);
+    cofactor_multiples(R, A24, 2, 3);
+    check_prime_order(R[2], 2, A24, "R[2]", i);
+  }
+  if (TEST_LOOPS != 0)
+    std::printf("[%3d%%] Tested EC differential arithmetic:\tNo errors!\n", percent(i, TEST_LOOPS));
+  std::puts("-- All tests passed.");
+
+  // Benchmarks: all inputs drawn first, one pair of counter reads around each loop.
+  unsigned long long dbl_cycles = 0, eval_cycles = 0;
+  if (TEST_LOOPS > 0) {
+    const std::size_t n = static_cast<std::size_t>(TEST_LOOPS);
+    auto* Pts = static_cast<ec_point_t*>(checked_calloc(n, sizeof(ec_point_t)));
+    auto* Prm = static_cast<ec_point_t*>(checked_calloc(n, sizeof(ec_point_t)));
+    for (std::size_t j = 0; j < n; j++) {
+      fp2_random(Pts[j].x);
+      fp2_random(Pts[j].z);
+      fp2_random(Prm[j].x);
+      fp2_random(Prm[j].z);
+    }
+    std::uint64_t start = cpucycles();
+    for (std::size_t j = 0; j < n; j++) xDBLv2(Pts[j], Pts[j], Prm[j]);
+    std::uint64_t end = cpucycles();
+    dbl_cycles = (end - start) / n;
+
+    auto* K0 = static_cast<ec_point_t*>(checked_calloc(n, sizeof(ec_point_t)));
+    auto* K1 = static_cast<ec_point_t*>(checked_calloc(n, sizeof(ec_point_t)));
+    auto* K2 = static_cast<ec_point_t*>(checked_calloc(n, sizeof(ec_point_t)));
+    for (std::size_t j = 0; j < n; j++) {
+      fp2_random(K0[j].x);
+      fp2_random(K0[j].z);
+      fp2_random(K1[j].x);
+      fp2_random(K1[j].z);
+      fp2_random(K2[j].x);
+      fp2_random(K2[j].z);
+    }
+    start = cpucycles();
+    for (std::size_t j = 0; j < n; j++) eval_4(Prm[j], Pts[j], K0[j].x, K1[j].x, K2[j].x);
+    end = cpucycles();
+    eval_cycles = (end - start) / n;
+    std::free(K2);
+    std::free(K1);
+    std::free(K0);
+    std::free(Prm);
+    std::free(Pts);
+  }
+  std::printf("xDBLv2 bench: %7lld cycles\n", static_cast<long long>(dbl_cycles));
+  std::printf("xeval_4 bench: %7lld cycles\n", static_cast<long long>(eval_cycles));
+  return 0;
+}

@@ -1,0 +1,147 @@
+// Constant-time check of the field layer under valgrind memcheck: the secret operands are marked
+// undefined, every constant-time GF(p) and GF(p^2) routine runs on them, and memcheck fails the
+// run on any branch or memory index that depends on them. fp2_sqrt and fp2_cmp are variable time
+// by contract and stay out.
+//
+// Usage: valgrind --error-exitcode=1 ct_gf [--leak-demo]
+// --leak-demo branches on a poisoned word on purpose (registered as expected to fail).
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "gf/fp2.hpp"
+#include "tests/support/ct_poison.hpp"
+
+using namespace iso254;
+
+namespace {
+
+std::uint64_t rng_state = 0x2545f4914f6cdd1dULL;
+
+std::uint64_t next_word() {  // xorshift64*: public test data
+  rng_state ^= rng_state >> 12;
+  rng_state ^= rng_state << 25;
+  rng_state ^= rng_state >> 27;
+  return rng_state * 0x2545f4914f6cdd1dULL;
+}
+
+fp_t random_fp() {
+  fp_t a;
+  for (auto& l : a.limb) l = next_word();
+  fp_tomont(a, a);  // reduced below p
+  return a;
+}
+
+int failures = 0;
+
+void check(bool ok, const char* what) {
+  if (!ok) {
+    std::printf("ct_gf: result mismatch in %s\n", what);
+    ++failures;
+  }
+}
+
+bool same(const fp_t& a, const fp_t& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same(const fp2_t& a, const fp2_t& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Runs f on poisoned copies of the inputs, declassifies the output and compares it with the
+// result of the same call on clear inputs.
+template <class Out, class F, class... In>
+void run(const char* what, F f, const In&... in) {
+  Out want{};
+  f(want, in...);
+  Out got{};
+  auto poisoned = [&](auto x) {
+    ct::poison(x);
+    return x;
+  };
+  f(got, poisoned(in)...);
+  ct::unpoison(got);
+  check(same(got, want), what);
+}
+
+template <class F, class... In>
+void run_pred(const char* what, F f, const In&... in) {
+  const bool want = f(in...);
+  auto poisoned = [&](auto x) {
+    ct::poison(x);
+    return x;
+  };
+  bool got = f(poisoned(in)...);
+  ct::unpoison(got);
+  check(got == want, what);
+}
+
+void check_fp(const fp_t& a, const fp_t& b) {
+  run<fp_t>("fp_add", [](fp_t& c, fp_t x, fp_t y) { fp_add(c, x, y); }, a, b);
+  run<fp_t>("fp_sub", [](fp_t& c, fp_t x, fp_t y) { fp_sub(c, x, y); }, a, b);
+  run<fp_t>("fp_neg", [](fp_t& c, fp_t x) { fp_neg(c, x); }, a);
+  run<fp_t>("fp_mul", [](fp_t& c, fp_t x, fp_t y) { fp_mul(c, x, y); }, a, b);
+  run<fp_t>("fp_sqr", [](fp_t& c, fp_t x) { fp_sqr(c, x); }, a);
+  run<fp_t>("fp_tomont", [](fp_t& c, fp_t x) { fp_tomont(c, x); }, a);
+  run<fp_t>("fp_frommont", [](fp_t& c, fp_t x) { fp_frommont(c, x); }, a);
+  run<fp_t>("fp_exp3div4", [](fp_t& c, fp_t x) { fp_exp3div4(c, x); }, a);
+  run<fp_t>("fp_inv", [](fp_t& c, fp_t x) { c = x; fp_inv(c); }, a);
+  run<fp_t>("fp_sqrt", [](fp_t& c, fp_t x) { c = x; fp_sqrt(c); }, a);
+  run_pred("fp_is_equal", [](fp_t x, fp_t y) { return fp_is_equal(x, y); }, a, b);
+  run_pred("fp_is_equal", [](fp_t x, fp_t y) { return fp_is_equal(x, y); }, a, a);
+  run_pred("fp_is_zero", [](fp_t x) { return fp_is_zero(x); }, a);
+  run_pred("fp_is_square", [](fp_t x) { return fp_is_square(x); }, a);
+}
+
+void check_fp2(const fp2_t& a, const fp2_t& b) {
+  run<fp2_t>("fp2_add", [](fp2_t& c, fp2_t x, fp2_t y) { fp2_add(c, x, y); }, a, b);
+  run<fp2_t>("fp2_sub", [](fp2_t& c, fp2_t x, fp2_t y) { fp2_sub(c, x, y); }, a, b);
+  run<fp2_t>("fp2_neg", [](fp2_t& c, fp2_t x) { fp2_neg(c, x); }, a);
+  run<fp2_t>("fp2_mul", [](fp2_t& c, fp2_t x, fp2_t y) { fp2_mul(c, x, y); }, a, b);
+  run<fp2_t>("fp2_sqr", [](fp2_t& c, fp2_t x) { fp2_sqr(c, x); }, a);
+  run<fp2_t>("fp2_tomont", [](fp2_t& c, fp2_t x) { fp2_tomont(c, x); }, a);
+  run<fp2_t>("fp2_frommont", [](fp2_t& c, fp2_t x) { fp2_frommont(c, x); }, a);
+  run<fp2_t>("fp2_frob", [](fp2_t& c, fp2_t x) { fp2_frob(c, x); }, a);
+  run<fp2_t>("fp2_inv", [](fp2_t& c, fp2_t x) { c = x; fp2_inv(c); }, a);
+  run_pred("fp2_is_equal", [](fp2_t x, fp2_t y) { return fp2_is_equal(x, y); }, a, b);
+  run_pred("fp2_is_equal", [](fp2_t x, fp2_t y) { return fp2_is_equal(x, y); }, a, a);
+  run_pred("fp2_is_zero", [](fp2_t x) { return fp2_is_zero(x); }, a);
+  run_pred("fp2_is_square", [](fp2_t x) { return fp2_is_square(x); }, a);
+}
+
+// Deliberately leaky: branches on a secret word. Memcheck must flag it.
+int leak_demo() {
+  fp_t a = random_fp();
+  ct::poison(a);
+  volatile int sink = 0;
+  if (a.limb[0] & 1) sink = 1;  // the secret branch
+  (void)sink;
+  std::puts("ct_gf --leak-demo: branched on a secret; memcheck must report it");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool demo = argc > 1 && std::strcmp(argv[1], "--leak-demo") == 0;
+  if (argc > 2 || (argc == 2 && !demo)) {
+    std::fprintf(stderr, "usage: valgrind --error-exitcode=1 %s [--leak-demo]\n", argv[0]);
+    return 2;
+  }
+  // The demo exits 0 by itself: only memcheck's error exit code can make it fail.
+  if (demo) return leak_demo();
+  if (!ct::running_under_memcheck()) {
+    std::fprintf(stderr, "ct_gf: not running under valgrind memcheck; refusing to pass by accident\n");
+    return 1;
+  }
+  const fp_t zero = {{0, 0, 0, 0}};
+  fp_t one;
+  fp_mont_setone(one);
+  const fp_t edge[] = {zero, one, p.limb[0] ? fp_t{{p.limb[0] - 1, p.limb[1], p.limb[2], p.limb[3]}} : zero};
+  for (const fp_t& e : edge) check_fp(e, e);
+  for (int i = 0; i < 3; ++i) {
+    const fp_t a = random_fp(), b = random_fp();
+    check_fp(a, b);
+    check_fp2({a, b}, {b, random_fp()});
+  }
+  check_fp2({zero, zero}, {one, zero});
+  if (failures) return 1;
+  std::puts("ct_gf: field operations ran without secret-dependent branches or indices");
+  return 0;
+}

@@ -1,0 +1,277 @@
+// The Montgomery core: every fiat_p256_* operation against GMP, and the two backends against
+// each other in one binary.
+#include "gf/fp_lumo256.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "gf/fp.hpp"
+#include "tests/support/field_ref.hpp"
+
+using namespace iso254;
+using namespace iso254::test;
+
+namespace {
+
+mpz_class limbs_to_mpz(const std::uint64_t* x, int n) {
+  mpz_class r;
+  mpz_import(r.get_mpz_t(), static_cast<std::size_t>(n), -1, sizeof(std::uint64_t), 0, 0, x);
+  return r;
+}
+
+mpz_class pow2(unsigned k) {
+  mpz_class r = 1;
+  r <<= k;
+  return r;
+}
+
+// Five-limb two's complement <-> signed integer.
+mpz_class signed5(const std::uint64_t x[5]) {
+  mpz_class v = limbs_to_mpz(x, 5);
+  if (x[4] >> 63) v -= pow2(320);
+  return v;
+}
+
+void to_signed5(std::uint64_t out[5], const mpz_class& v) {
+  mpz_class u = v < 0 ? mpz_class(v + pow2(320)) : v;
+  for (int i = 0; i < 5; ++i) out[i] = 0;
+  mpz_export(out, nullptr, -1, sizeof(std::uint64_t), 0, 0, u.get_mpz_t());
+}
+
+TEST(Lumo256, CarryPrimitivesMatchGmp) {
+  TestRng rng(test_seed() + 40);
+  for (int k = 0; k < 4000; ++k) {
+    const std::uint64_t a = rng.word(), b = rng.word();
+    const fiat_p256_uint1 cin = static_cast<fiat_p256_uint1>(rng.below(2));
+    const mpz_class A = limbs_to_mpz(&a, 1), B = limbs_to_mpz(&b, 1);
+    std::uint64_t out, hi;
+    fiat_p256_uint1 cout;
+    fiat_p256_addcarryx_u64(&out, &cout, cin, a, b);
+    const mpz_class sum = A + B + cin;
+    ASSERT_EQ(limbs_to_mpz(&out, 1) + cout * pow2(64), sum);
+    fiat_p256_subborrowx_u64(&out, &cout, cin, a, b);
+    ASSERT_EQ(limbs_to_mpz(&out, 1) - cout * pow2(64), A - B - cin);
+    fiat_p256_mulx_u64(&out, &hi, a, b);
+    ASSERT_EQ(limbs_to_mpz(&out, 1) + limbs_to_mpz(&hi, 1) * pow2(64), A * B);
+    fiat_p256_cmovznz_u64(&out, cin, a, b);
+    ASSERT_EQ(out, cin ? b : a);
+  }
+}
+
+TEST(Lumo256, FieldOpsMatchGmp) {
+  TestRng rng(test_seed() + 41);
+  SCOPED_TRACE(testing::Message() << "seed=" << rng.seed());
+  std::vector<fp_t> xs = fp_edge_values();
+  for (int i = 0; i < test_iters(1000); ++i) xs.push_back(rng.fp());
+  const mpz_class& P = prime();
+  mpz_class rinv;
+  mpz_invert(rinv.get_mpz_t(), mont_R().get_mpz_t(), P.get_mpz_t());
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    const fp_t& a = xs[i];
+    const fp_t& b = xs[(i * 11 + 1) % xs.size()];
+    const mpz_class A = raw_to_mpz(a), B = raw_to_mpz(b);
+    SCOPED_TRACE(testing::Message() << "a=" << fp_hex(a) << " b=" << fp_hex(b));
+    fp_t c;
+    fiat_p256_mul(c.limb, a.limb, b.limb);
+    ASSERT_EQ(raw_to_mpz(c), ref_mod(A * B * rinv));
+    fiat_p256_square(c.limb, a.limb);
+    ASSERT_EQ(raw_to_mpz(c), ref_mod(A * A * rinv));
+    fiat_p256_add(c.limb, a.limb, b.limb);
+    ASSERT_EQ(raw_to_mpz(c), ref_mod(A + B));
+    fiat_p256_sub(c.limb, a.limb, b.limb);
+    ASSERT_EQ(raw_to_mpz(c), ref_mod(A - B));
+    fiat_p256_opp(c.limb, a.limb);
+    ASSERT_EQ(raw_to_mpz(c), ref_mod(-A));
+    fiat_p256_from_montgomery(c.limb, a.limb);
+    ASSERT_EQ(raw_to_mpz(c), ref_mod(A * rinv));
+    fiat_p256_to_montgomery(c.limb, a.limb);
+    ASSERT_EQ(raw_to_mpz(c), ref_mod(A * mont_R()));
+    // In place.
+    c = a;
+    fiat_p256_mul(c.limb, c.limb, b.limb);
+    ASSERT_EQ(raw_to_mpz(c), ref_mod(A * B * rinv));
+    c = a;
+    fiat_p256_opp(c.limb, c.limb);
+    ASSERT_EQ(raw_to_mpz(c), ref_mod(-A));
+  }
+}
+
+TEST(Lumo256, SelectionBytesAndConstants) {
+  TestRng rng(test_seed() + 42);
+  for (int k = 0; k < 200; ++k) {
+    const fp_t a = rng.raw256(), b = rng.raw256();
+    std::uint64_t nz;
+    fiat_p256_nonzero(&nz, a.limb);
+    ASSERT_EQ(nz != 0, raw_to_mpz(a) != 0);
+    fp_t s;
+    fiat_p256_selectznz(s.limb, 0, a.limb, b.limb);
+    ASSERT_EQ(raw_to_mpz(s), raw_to_mpz(a));
+    fiat_p256_selectznz(s.limb, 1, a.limb, b.limb);
+    ASSERT_EQ(raw_to_mpz(s), raw_to_mpz(b));
+    std::uint8_t bytes[32], want[32] = {};
+    fiat_p256_to_bytes(bytes, a.limb);
+    const mpz_class A = raw_to_mpz(a);
+    mpz_export(want, nullptr, -1, 1, 0, 0, A.get_mpz_t());  // little-endian bytes
+    ASSERT_EQ(std::memcmp(bytes, want, 32), 0);
+    fp_t back;
+    fiat_p256_from_bytes(back.limb, bytes);
+    ASSERT_EQ(raw_to_mpz(back), A);
+  }
+  const fp_t zero = {{0, 0, 0, 0}};
+  std::uint64_t nz = 1;
+  fiat_p256_nonzero(&nz, zero.limb);
+  EXPECT_EQ(nz, 0u);
+
+  fp_t one;
+  fiat_p256_set_one(one.limb);
+  EXPECT_EQ(raw_to_mpz(one), ref_mod(mont_R()));
+  std::uint64_t msat[5];
+  fiat_p256_msat(msat);
+  EXPECT_EQ(signed5(msat), prime());
+  fp_t pre;
+  fiat_p256_divstep_precomp(pre.limb);
+  mpz_class inv2_735, two735 = pow2(735);
+  mpz_invert(inv2_735.get_mpz_t(), two735.get_mpz_t(), prime().get_mpz_t());
+  EXPECT_EQ(raw_to_mpz(pre), ref_mod(inv2_735 * mont_R()));
+}
+
+// divstep on (d, f, g, v, r) against exact integer arithmetic.
+TEST(Lumo256, DivstepMatchesDefinition) {
+  TestRng rng(test_seed() + 43);
+  SCOPED_TRACE(testing::Message() << "seed=" << rng.seed());
+  const std::uint64_t ds[] = {0, 1, 2, ~0ULL, 1ULL << 63, (1ULL << 63) - 1, 100, 0 - 100ULL};
+  for (int k = 0; k < 3000; ++k) {
+    const std::uint64_t d = k < 64 ? ds[k % 8] : (rng.below(2) ? rng.below(1000) : 0 - rng.below(1000));
+    // |f|, |g| < 2^300, f odd (as in an inversion), g of either parity and sign.
+    mpz_class f = raw_to_mpz(rng.raw256()) * pow2(static_cast<unsigned>(rng.below(40))) + 1;
+    if (f % 2 == 0) f += 1;
+    mpz_class g = raw_to_mpz(rng.raw256()) * pow2(static_cast<unsigned>(rng.below(40)));
+    if (k % 3 == 0) g += 1;
+    if (rng.below(2)) f = -f;
+    if (rng.below(2)) g = -g;
+    if (k % 17 == 0) g = 0;
+    const fp_t v = rng.fp(), r = rng.fp();
+    std::uint64_t fa[5], ga[5];
+    to_signed5(fa, f);
+    to_signed5(ga, g);
+
+    std::uint64_t d_out, f_out[5], g_out[5];
+    fp_t v_out, r_out;
+    fiat_p256_divstep(&d_out, f_out, g_out, v_out.limb, r_out.limb, d, fa, ga, v.limb, r.limb);
+
+    const bool g_odd = mpz_odd_p(g.get_mpz_t()) != 0;
+    const bool swap = static_cast<std::int64_t>(d) > 0 && g_odd;
+    const mpz_class V = raw_to_mpz(v), R = raw_to_mpz(r);
+    mpz_class gw;
+    std::uint64_t dw;
+    mpz_class fw, vw, rw;
+    if (swap) {
+      dw = 1 - d;
+      fw = g;
+      gw = g - f;
+      vw = ref_mod(2 * R);
+      rw = ref_mod(R - V);
+    } else {
+      dw = 1 + d;
+      fw = f;
+      gw = g + (g_odd ? f : mpz_class(0));
+      vw = ref_mod(2 * V);
+      rw = ref_mod(R + (g_odd ? V : mpz_class(0)));
+    }
+    mpz_class g_half;
+    mpz_fdiv_q_2exp(g_half.get_mpz_t(), gw.get_mpz_t(), 1);
+    ASSERT_EQ(d_out, dw) << "d=" << d;
+    ASSERT_EQ(signed5(f_out), fw);
+    ASSERT_EQ(signed5(g_out), g_half) << "f=" << f << " g=" << g << " d=" << static_cast<std::int64_t>(d);
+    ASSERT_EQ(raw_to_mpz(v_out), vw);
+    ASSERT_EQ(raw_to_mpz(r_out), rw);
+
+    // In place: outputs aliasing the inputs.
+    std::uint64_t d2 = d;
+    fp_t v2 = v, r2 = r;
+    fiat_p256_divstep(&d2, fa, ga, v2.limb, r2.limb, d2, fa, ga, v2.limb, r2.limb);
+    ASSERT_EQ(d2, d_out);
+    ASSERT_EQ(signed5(fa), fw);
+    ASSERT_EQ(signed5(ga), g_half);
+    ASSERT_EQ(raw_to_mpz(v2), vw);
+    ASSERT_EQ(raw_to_mpz(r2), rw);
+  }
+}
+
+// Running divsteps to completion inverts: with f = p, g = a, v = 0, r = 1 (plain), after enough
+// steps f = +-1 and v = +-a^-1 * 2^steps; the pre-computation scales by 2^-735 * R.
+TEST(Lumo256, DivstepsInvert) {
+  TestRng rng(test_seed() + 44);
+  const mpz_class& P = prime();
+  for (int k = 0; k < 8; ++k) {
+    const fp_t a = rng.fp();
+    if (raw_to_mpz(a) == 0) continue;
+    std::uint64_t d = 1, f[5], g[5];
+    fiat_p256_msat(f);
+    to_signed5(g, raw_to_mpz(a));
+    fp_t v = {{0, 0, 0, 0}}, r;
+    fiat_p256_set_one(r.limb);  // Montgomery one
+    for (int i = 0; i < 735; ++i) fiat_p256_divstep(&d, f, g, v.limb, r.limb, d, f, g, v.limb, r.limb);
+    const mpz_class F = signed5(f);
+    ASSERT_TRUE(F == 1 || F == -1);
+    EXPECT_EQ(signed5(g), 0);
+    fp_t pre, inv;
+    fiat_p256_divstep_precomp(pre.limb);
+    fiat_p256_mul(inv.limb, v.limb, pre.limb);
+    if (F == -1) fiat_p256_opp(inv.limb, inv.limb);
+    // inv is the Montgomery form of a^-1 * R^-1 ... compare through GMP: a * inv_plain = 1.
+    mpz_class want;
+    const mpz_class A = raw_to_mpz(a);
+    mpz_invert(want.get_mpz_t(), A.get_mpz_t(), P.get_mpz_t());
+    EXPECT_EQ(fp_value(inv), want) << fp_hex(a);
+  }
+}
+
+#if defined(__x86_64__)
+bool cpu_has_bmi2_adx() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("adx");
+}
+
+TEST(Lumo256Backends, Bmi2AndPortableAgree) {
+  if (!cpu_has_bmi2_adx()) GTEST_SKIP() << "CPU lacks BMI2/ADX";
+  TestRng rng(test_seed() + 45);
+  SCOPED_TRACE(testing::Message() << "seed=" << rng.seed());
+  std::vector<fp_t> xs = fp_edge_values();
+  for (const fp_t& x : {fp_t{{~0ULL, ~0ULL, ~0ULL, ~0ULL}}, fp_t{{0, 0, 0, 1ULL << 63}}}) xs.push_back(x);
+  for (int i = 0; i < test_iters(20000); ++i) xs.push_back(i % 4 == 0 ? rng.raw256() : rng.fp());
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    const fp_t& a = xs[i];
+    const fp_t& b = xs[(i * 7 + 3) % xs.size()];
+    SCOPED_TRACE(testing::Message() << "a=" << fp_hex(a) << " b=" << fp_hex(b));
+    std::uint64_t w1[8], w2[8];
+    lumo_portable::mul_wide(w1, a.limb, b.limb);
+    lumo_bmi2::mul_wide(w2, a.limb, b.limb);
+    ASSERT_EQ(std::memcmp(w1, w2, sizeof w1), 0) << "mul_wide";
+    lumo_portable::sqr_wide(w1, a.limb);
+    lumo_bmi2::sqr_wide(w2, a.limb);
+    ASSERT_EQ(std::memcmp(w1, w2, sizeof w1), 0) << "sqr_wide";
+    const bool reduced = raw_to_mpz(a) < prime() && raw_to_mpz(b) < prime();
+    if (!reduced) continue;  // the products below assume inputs below p
+    fp_t c1, c2;
+    lumo_portable::mul(c1.limb, a.limb, b.limb);
+    lumo_bmi2::mul(c2.limb, a.limb, b.limb);
+    ASSERT_EQ(raw_to_mpz(c1), raw_to_mpz(c2)) << "mul";
+    lumo_portable::square(c1.limb, a.limb);
+    lumo_bmi2::square(c2.limb, a.limb);
+    ASSERT_EQ(raw_to_mpz(c1), raw_to_mpz(c2)) << "square";
+    lumo_portable::mul_wide(w1, a.limb, b.limb);
+    lumo_portable::redc(c1.limb, w1);
+    lumo_bmi2::redc(c2.limb, w1);
+    ASSERT_EQ(raw_to_mpz(c1), raw_to_mpz(c2)) << "redc";
+    c2 = a;
+    lumo_bmi2::mul(c2.limb, c2.limb, b.limb);
+    lumo_portable::mul(c1.limb, a.limb, b.limb);
+    ASSERT_EQ(raw_to_mpz(c1), raw_to_mpz(c2)) << "bmi2 mul in place";
+  }
+}
+#endif
+
+}  // namespace
