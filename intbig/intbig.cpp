@@ -62,7 +62,7 @@ constinit const ibz_t ibz_const_one = MPZ_ROINIT_N(const_cast<mp_limb_t*>(kOneLi
 constinit const ibz_t ibz_const_two = MPZ_ROINIT_N(const_cast<mp_limb_t*>(kTwoLimb), 1);
 constinit const ibz_t ibz_const_three = MPZ_ROINIT_N(const_cast<mp_limb_t*>(kThreeLimb), 1);
 
-// ---- Lifecycle -------------------------------------------------------------------------------------
+// ---- Lifecycle ----------------------------------------------------------------------------------
 
 void ibz_init(ibz_t& x) { mpz_init(x); }
 void ibq_init(ibq_t& q) { mpq_init(q); }
@@ -96,7 +96,7 @@ void ibz_vec_2_secure_finalize(ibz_vec_2_t& v) {
   mpz_clear(v[1]);
 }
 
-// ---- Integer arithmetic ----------------------------------------------------------------------------
+// ---- Integer arithmetic -------------------------------------------------------------------------
 
 void ibz_add(ibz_t& r, const ibz_t& a, const ibz_t& b) { mpz_add(r, a, b); }
 void ibz_sub(ibz_t& r, const ibz_t& a, const ibz_t& b) { mpz_sub(r, a, b); }
@@ -148,7 +148,7 @@ int ibz_sqrt(ibz_t& r, const ibz_t& a) {
 
 void ibz_sqrt_floor(ibz_t& r, const ibz_t& a) { mpz_sqrt(r, a); }
 
-// ---- Rational arithmetic ---------------------------------------------------------------------------
+// ---- Rational arithmetic ------------------------------------------------------------------------
 
 void ibq_add(ibq_t& r, const ibq_t& a, const ibq_t& b) { mpq_add(r, a, b); }
 void ibq_sub(ibq_t& r, const ibq_t& a, const ibq_t& b) { mpq_sub(r, a, b); }
@@ -196,7 +196,7 @@ int ibq_to_ibz(ibz_t& z, const ibq_t& q) {
   return 1;
 }
 
-// ---- Random integers -------------------------------------------------------------------------------
+// ---- Random integers ----------------------------------------------------------------------------
 
 int ibz_rand_interval(ibz_t& r, const ibz_t& a, const ibz_t& b) {
   // vartime: the bounds are public.
@@ -222,8 +222,8 @@ int ibz_rand_interval(ibz_t& r, const ibz_t& a, const ibz_t& b) {
   for (;;) {
     if (randombytes(reinterpret_cast<unsigned char*>(words), nbytes) != 0) break;
     words[nwords - 1] &= mask;  // also clears the bytes of the top word that were not filled
-    mpz_t t;
-    mpz_roinit_n(t, words, static_cast<mp_size_t>(nwords));  // a view: leading zeros ignored, no copy
+    mpz_t t;  // a read-only view of the words: leading zeros ignored, no copy
+    mpz_roinit_n(t, words, static_cast<mp_size_t>(nwords));
     if (mpz_cmp(t, d.v) <= 0) {
       mpz_add(r, t, a);
       ok = 1;
@@ -252,7 +252,7 @@ int ibz_rand_interval_minm_m(ibz_t& r, std::int64_t m) {
   return 1;
 }
 
-// ---- Digits ----------------------------------------------------------------------------------------
+// ---- Digits -------------------------------------------------------------------------------------
 
 void ibz_copy_digits(ibz_t& r, const std::uint64_t* d, int n) {
   if (n <= 0) {
@@ -272,9 +272,10 @@ void ibz_to_digits(std::uint64_t* d, const ibz_t& a) {
   std::memcpy(d, mpz_limbs_read(a), n * sizeof(mp_limb_t));
 }
 
-// ---- Number theory ---------------------------------------------------------------------------------
+// ---- Number theory ------------------------------------------------------------------------------
 
-void ibz_xgcd_ann(ibz_t& g, ibz_t& s, ibz_t& t, ibz_t& u, ibz_t& v, const ibz_t& a, const ibz_t& b) {
+void ibz_xgcd_ann(ibz_t& g, ibz_t& s, ibz_t& t, ibz_t& u, ibz_t& v, const ibz_t& a,
+                  const ibz_t& b) {
   // vartime: operands public. gcd(0, 0) = 0 has no cofactors to divide out; every output is 0.
   if (mpz_sgn(a) == 0 && mpz_sgn(b) == 0) {
     mpz_set_ui(g, 0);

@@ -2,8 +2,8 @@
 // (interval samplers, digit conversion, extended gcd, inversion, CRT, modular square roots).
 //
 // Representation: ibz_t is GMP's mpz_t and ibq_t is GMP's mpq_t, used as they are; every routine is
-// the GMP call named in its comment, so GMP's truncation and sign conventions apply. ibz_vec_2_t is a
-// pair of ibz_t. Rationals are kept canonical (denominator positive, no common factor).
+// the GMP call named in its comment, so GMP's truncation and sign conventions apply. ibz_vec_2_t is
+// a pair of ibz_t. Rationals are kept canonical (denominator positive, no common factor).
 // Ownership: the caller owns every object, initialises it before use and finalises it afterwards.
 // Read-only constants (ibz_const_*, and those of intbig/torsion_constants_ibz.hpp) use GMP's
 // read-only form (allocation count 0, a static limb array): never write or clear them.
@@ -21,14 +21,15 @@
 
 namespace iso254 {
 
-static_assert(GMP_LIMB_BITS == 64 && GMP_NAIL_BITS == 0, "intbig expects 64-bit limbs without nails");
+static_assert(GMP_LIMB_BITS == 64 && GMP_NAIL_BITS == 0,
+              "intbig expects 64-bit limbs without nails");
 static_assert(sizeof(mp_limb_t) == sizeof(std::uint64_t));
 
 using ibz_t = mpz_t;
 using ibq_t = mpq_t;
 using ibz_vec_2_t = ibz_t[2];
 
-// ---- Lifecycle -------------------------------------------------------------------------------------
+// ---- Lifecycle ----------------------------------------------------------------------------------
 
 // ibz_init: x = 0 (mpz_init). ibq_init: q = 0/1 (mpq_init).
 void ibz_init(ibz_t& x);
@@ -42,7 +43,8 @@ void ibz_vec_2_finalize(ibz_vec_2_t& v);
 
 // ibz_secure_finalize: zero every allocated limb of x (not only the ones in use), set x = 0, then
 // release it. The wipe is called through a module-level function pointer so that it cannot be
-// dropped as a dead store. Copies that GMP left behind when it reallocated x earlier are not reached.
+// dropped as a dead store. Copies that GMP left behind when it reallocated x earlier are not
+// reached.
 void ibz_secure_finalize(ibz_t& x);
 // ibq_secure_finalize: zero every allocated limb of the numerator and the denominator, set q = 0/1,
 // then release it.
@@ -50,7 +52,7 @@ void ibq_secure_finalize(ibq_t& q);
 // ibz_vec_2_secure_finalize: ibz_secure_finalize of the first, then of the second component.
 void ibz_vec_2_secure_finalize(ibz_vec_2_t& v);
 
-// ---- Integer arithmetic ----------------------------------------------------------------------------
+// ---- Integer arithmetic -------------------------------------------------------------------------
 
 // r = a + b, a - b, a * b (mpz_add, mpz_sub, mpz_mul).
 void ibz_add(ibz_t& r, const ibz_t& a, const ibz_t& b);
@@ -113,7 +115,7 @@ int ibz_sqrt(ibz_t& r, const ibz_t& a);
 // r = floor(sqrt(a)) (mpz_sqrt; a >= 0).
 void ibz_sqrt_floor(ibz_t& r, const ibz_t& a);
 
-// ---- Rational arithmetic ---------------------------------------------------------------------------
+// ---- Rational arithmetic ------------------------------------------------------------------------
 
 // r = a + b, a - b, a * b, a / b (mpq_add, mpq_sub, mpq_mul, mpq_div; b = 0 is not tested).
 void ibq_add(ibq_t& r, const ibq_t& a, const ibq_t& b);
@@ -144,16 +146,16 @@ int ibq_is_ibz(const ibq_t& q);
 // If q is an integer: z = q (mpz_divexact), return 1; else return 0 and leave z.
 int ibq_to_ibz(ibz_t& z, const ibq_t& q);
 
-// ---- Number theory and random integers -------------------------------------------------------------
+// ---- Number theory and random integers ----------------------------------------------------------
 
 // ibz_rand_interval: r uniform in [a, b] (inclusive), by rejection sampling on bytes of the system
-// random source (randombytes). Returns 1 on success; 0, with r untouched, if the random source failed
-// or if a > b (an empty interval).
+// random source (randombytes). Returns 1 on success; 0, with r untouched, if the random source
+// failed or if a > b (an empty interval).
 int ibz_rand_interval(ibz_t& r, const ibz_t& a, const ibz_t& b);
 // The same for machine-word bounds.
 int ibz_rand_interval_i(ibz_t& r, std::int64_t a, std::int64_t b);
-// r uniform in [-m, m]. Returns 1 on success; 0, with r untouched, on a failed random source or when
-// m is outside [0, 2^62) (so that 2m fits a signed 64-bit word).
+// r uniform in [-m, m]. Returns 1 on success; 0, with r untouched, on a failed random source or
+// when m is outside [0, 2^62) (so that 2m fits a signed 64-bit word).
 int ibz_rand_interval_minm_m(ibz_t& r, std::int64_t m);
 
 // ibz_copy_digits: r = the non-negative integer d[0] + d[1]*2^64 + ... + d[n-1]*2^(64(n-1)).
@@ -173,16 +175,17 @@ int ibz_invmod(ibz_t& r, const ibz_t& a, const ibz_t& m);
 // (not tested; other moduli give a meaningless value). If ma*mb = 0, r = 0.
 void ibz_crt(ibz_t& r, const ibz_t& a, const ibz_t& b, const ibz_t& ma, const ibz_t& mb);
 // ibz_sqrt_mod_p: for an odd prime p, if a mod p is a non-zero square: r with r^2 = a (mod p),
-// 0 <= r < p, and return 1; otherwise return 0 and leave r. p = 3 mod 4 and p = 5 mod 8 use a closed
-// form, p = 1 mod 8 Tonelli-Shanks (big-integer exponents, so any 2-adic valuation of p - 1 works).
-// A p that is not an odd prime gives a meaningless result but always terminates: p < 3, an even p
-// and a perfect square p (which has no Jacobi non-residue) return 0.
+// 0 <= r < p, and return 1; otherwise return 0 and leave r. p = 3 mod 4 and p = 5 mod 8 use a
+// closed form, p = 1 mod 8 Tonelli-Shanks (big-integer exponents, so any 2-adic valuation of p - 1
+// works). A p that is not an odd prime gives a meaningless result but always terminates: p < 3, an
+// even p and a perfect square p (which has no Jacobi non-residue) return 0.
 int ibz_sqrt_mod_p(ibz_t& r, const ibz_t& a, const ibz_t& p);
 // ibz_sqrt_mod_2p: the root modulo 2p that has the parity of a: r^2 = a (mod 2p), 0 <= r < 2p,
 // return 1; under the conditions of ibz_sqrt_mod_p, else return 0 and leave r.
 int ibz_sqrt_mod_2p(ibz_t& r, const ibz_t& a, const ibz_t& p);
 
-// ---- Read-only constants ---------------------------------------------------------------------------
+// ---- Read-only constants
+// ---------------------------------------------------------------------------
 
 // 0 (size 0, its limb pointer aims at one zero word), 1, 2 and 3.
 extern const ibz_t ibz_const_zero;

@@ -20,6 +20,7 @@
 #include "ec/torsion_constants.hpp"
 #include "gf/fp2.hpp"
 #include "programs/common.hpp"
+#include "programs/mont_routines.hpp"
 
 using namespace iso254;
 
@@ -29,63 +30,9 @@ std::int32_t TEST_LOOPS = 128;
 
 const char* const kUsage = "usage: mont-test [count]   (count: a whole decimal number)";
 
-// out = 2(2X - Z)/Z for A24 = (X : Z): the affine coefficient A/C of the curve.
-void coeff(fp2_t& out, ec_point_t A24) {
-  fp2_t t;
-  fp2_add(t, A24.x, A24.x);
-  fp2_sub(t, t, A24.z);
-  out = A24.z;
-  fp2_inv(out);
-  fp2_add(t, t, t);
-  fp2_mul(out, t, out);
-}
-
-// True iff x^3 + A x^2 + x is a square for x = X/Z: the point lies on the curve, not on its twist.
-bool isrational(ec_point_t P, fp2_t A) {
-  fp2_t x, t, u, r;
-  x = P.z;
-  fp2_inv(x);
-  fp2_mul(x, x, P.x);
-  fp2_sqr(t, x);
-  fp2_mul(u, t, x);
-  fp2_mul(t, t, A);
-  fp2_add(r, t, u);
-  fp2_add(r, r, x);
-  return fp2_is_square(r);
-}
-
-// R = x(P + [k]Q) given PQ = x(P - Q), k four words: the right-to-left three-point ladder on the
-// A24 form, all 256 bits processed.
-void ladder3pt(ec_point_t& R, const std::uint64_t k[4], const ec_point_t& P, const ec_point_t& Q,
-               const ec_point_t& PQ, const ec_point_t& A24) {
-  ec_point_t R0 = Q, R1 = P, R2 = PQ;
-  for (int w = 0; w < 4; w++) {
-    for (int b = 0; b < 64; b++) {
-      const std::uint64_t m = ((k[w] >> b) & 1) - 1;  // all ones for a 0 bit
-      swap_points(R1, R2, m);
-      xDBLADD(R0, R1, R0, R1, R2, A24);
-      swap_points(R1, R2, m);
-    }
-  }
-  R = R1;
-}
-
 // P = [TORSION_ODD_PRIMES[i]]P.
 void mul_by_prime(ec_point_t& P, int i, const ec_point_t& A24) {
   xMULv2(P, P, &TORSION_ODD_PRIMES[i], static_cast<int>(p_plus_minus_bitlength[i]), A24);
-}
-
-// For each i in [start, end): pts[i] = [product of the primes of the range except l_i] times pts[start]
-// on entry. Divide and conquer; a range of one index leaves the array unchanged.
-void cofactor_multiples(ec_point_t pts[], const ec_point_t& A24, int start, int end) {
-  while (end - start != 1) {
-    const int mid = start + (end - start + 1) / 2;
-    pts[mid] = pts[start];
-    for (int i = start; i < mid; i++) mul_by_prime(pts[mid], i, A24);
-    for (int i = mid; i < end; i++) mul_by_prime(pts[start], i, A24);
-    cofactor_multiples(pts, A24, start, mid);
-    start = mid;
-  }
 }
 
 // 4-isogeny evaluation of (X : Z) with coefficients K0, K1, K2, in the library's xeval_4 order.

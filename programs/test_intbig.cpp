@@ -1,10 +1,10 @@
-// test_intbig reps bits: checks the big-integer layer with explicit comparisons. Silent unless a check
-// fails, apart from the four lines of the digit-conversion test at the end. Exit status 0 when every
-// check passes, 255 at the first failure, 1 on a missing or malformed argument.
+// test_intbig reps bits: checks the big-integer layer with explicit comparisons. Silent unless a
+// check fails, apart from the four lines of the digit-conversion test at the end. Exit status 0
+// when every check passes, 255 at the first failure, 1 on a missing or malformed argument.
 //
 // reps is the number of repetitions of each randomised test (<= 0 runs only the fixed checks), bits
-// the size of the random numbers from which primes are searched (0 to 65536). The prime searches use
-// GMP's Mersenne-Twister generator seeded with 1, so they repeat from run to run; the interval
+// the size of the random numbers from which primes are searched (0 to 65536). The prime searches
+// use GMP's Mersenne-Twister generator seeded with 1, so they repeat from run to run; the interval
 // samplers draw from the system random source.
 #include <gmp.h>
 
@@ -99,7 +99,8 @@ int test_ibz_sqrt_mod_p_2p(int reps, int bits) {
   MtState state;
   Z c, p3, p5, p1, p3x2, p5x2, p1x2, a, s, r, neg;
   for (int rep = 0; rep < reps; ++rep) {
-    // One prime of each class 3 (mod 4), 5 (mod 8) and 1 (mod 8), the next ones after a random start.
+    // One prime of each class 3 (mod 4), 5 (mod 8) and 1 (mod 8), the next ones after a random
+    // start.
     mpz_urandomb(c.v, state.s, static_cast<mp_bitcnt_t>(bits));
     bool have3 = false, have5 = false, have1 = false;
     while (!(have3 && have5 && have1)) {
@@ -146,8 +147,8 @@ int test_ibz_sqrt_mod_p_2p(int reps, int bits) {
       ibz_sub(neg.v, p2, a.v);
       if (!ok || (ibz_cmp(r.v, a.v) != 0 && ibz_cmp(r.v, neg.v) != 0)) {
         std::printf("Test sqrt_mod_2p failed\n");
-        gmp_printf("prime = %Zx\nprime_x2 = %Zx\nsqrt = %Zx\na = %Zx\na^2=%Zx\np - a = %Zx\n", p, p2,
-                   r.v, a.v, s.v, neg.v);
+        gmp_printf("prime = %Zx\nprime_x2 = %Zx\nsqrt = %Zx\na = %Zx\na^2=%Zx\np - a = %Zx\n", p,
+                   p2, r.v, a.v, s.v, neg.v);
         return -1;
       }
     }
@@ -322,8 +323,9 @@ int main(int argc, char** argv) {
   int reps = 0, bits = 0;
   if (argc < 3 || !parse_whole(argv[1], INT_MIN, INT_MAX, reps) ||
       !parse_whole(argv[2], 0, kMaxBits, bits)) {
-    std::printf("Please enter an integer argument for the number of repetitions, and one for the "
-                "prime size in bits.\n");
+    std::printf(
+        "Please enter an integer argument for the number of repetitions, and one for the "
+        "prime size in bits.\n");
     return 1;
   }
   if (test_rationals() != 0) return -1;

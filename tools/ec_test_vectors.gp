@@ -60,5 +60,5 @@ main() = {
   write_file(out_path("programs/ec_test_vectors.hpp"), Vec(L));
 };
 
-iferr(main(), err, printerr("ec_test_vectors.gp: ", err); quit(1));
+iferr(main(), err, print("ec_test_vectors.gp: ", err); quit(1));
 quit(0);

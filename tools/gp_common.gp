@@ -84,3 +84,30 @@ write_file(path, lines) = {
   fileclose(f);
 }
 check(cond, msg) = if (!cond, error(msg));
+
+\\ A fixed pseudo-random generator (SplitMix64), so that the "random" scalars do not depend on PARI's
+\\ own generator or its version. State: the global rng_state.
+rng_state = 0;
+rng_seed(s) = rng_state = s % 2^64;
+rng64() = {
+  my(z);
+  rng_state = (rng_state + 0x9e3779b97f4a7c15) % 2^64;
+  z = rng_state;
+  z = (bitxor(z, z >> 30) * 0xbf58476d1ce4e5b9) % 2^64;
+  z = (bitxor(z, z >> 27) * 0x94d049bb133111eb) % 2^64;
+  bitxor(z, z >> 31);
+}
+\\ A uniform integer of the given number of bits (whole 64-bit words drawn, the top truncated).
+rngbits(b) = {
+  my(n = 0, w = (b + 63) \ 64);
+  for (j = 0, w - 1, n += rng64() << (64 * j));
+  n % 2^b;
+}
+\\ x-coordinate of a point of E (or "inf" for the point at infinity) as text.
+hexpt(P, xf) = if (#P == 1, "inf", hexfp2(xf(P)));
+\\ One key = value block (a vector of [key, text] pairs), closed by a blank line.
+block(kv) = {
+  my(s = "");
+  for (j = 1, #kv, s = Str(s, kv[j][1], " = ", kv[j][2], "\n"));
+  Str(s, "\n");
+}

@@ -11,6 +11,7 @@ namespace iso254::testing_util {
 struct Z {
   ibz_t v;
   Z() { ibz_init(v); }
+  explicit Z(int x) : Z(static_cast<std::int64_t>(x)) {}
   explicit Z(std::int64_t x) {
     ibz_init(v);
     ibz_set(v, x);

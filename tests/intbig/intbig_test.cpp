@@ -21,11 +21,8 @@ TEST(IbzDivision, TruncatingFloorAndModSigns) {
     std::int64_t a, b, tq, tr, fq, fr, mod;
   };
   const Case cases[] = {
-      {-7, 2, -3, -1, -4, 1, 1},
-      {7, -2, -3, 1, -4, -1, 1},
-      {-7, -2, 3, -1, 3, -1, 1},
-      {7, 2, 3, 1, 3, 1, 1},
-      {-8, 2, -4, 0, -4, 0, 0},
+      {-7, 2, -3, -1, -4, 1, 1}, {7, -2, -3, 1, -4, -1, 1}, {-7, -2, 3, -1, 3, -1, 1},
+      {7, 2, 3, 1, 3, 1, 1},     {-8, 2, -4, 0, -4, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.a << " / " << c.b);
@@ -38,7 +35,9 @@ TEST(IbzDivision, TruncatingFloorAndModSigns) {
     EXPECT_EQ(ibz_get(r), c.fr);
     ibz_mod(r, a, b);
     EXPECT_EQ(ibz_get(r), c.mod);
-    if (c.b > 0) EXPECT_EQ(ibz_mod_ui(a, static_cast<unsigned long>(c.b)), static_cast<unsigned long>(c.mod));
+    if (c.b > 0) {
+      EXPECT_EQ(ibz_mod_ui(a, static_cast<unsigned long>(c.b)), static_cast<unsigned long>(c.mod));
+    }
   }
   // Shifts truncate toward zero too: -7 / 4 = -1.
   Z a(-7), q;
@@ -148,11 +147,8 @@ TEST(Ibq, SetCanonicalisesAndConverts) {
     std::int64_t as_int;
   };
   const Case cases[] = {
-      {123, -123, "-1/1", 0, 1, 0, -1},
-      {123, 123, "1/1", 1, 1, 0, 1},
-      {0, 123, "0/1", 0, 1, 1, 0},
-      {6, -4, "-3/2", 0, 0, 0, 0},
-      {-10, -5, "2/1", 0, 1, 0, 2},
+      {123, -123, "-1/1", 0, 1, 0, -1}, {123, 123, "1/1", 1, 1, 0, 1}, {0, 123, "0/1", 0, 1, 1, 0},
+      {6, -4, "-3/2", 0, 0, 0, 0},      {-10, -5, "2/1", 0, 1, 0, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.num << "/" << c.den);
@@ -187,7 +183,7 @@ TEST(Ibq, InverseOfZeroRefused) {
   EXPECT_EQ(str(q), "-3/2");
 }
 
-// ---- Constants ---------------------------------------------------------------------------------------
+// ---- Constants ----------------------------------------------------------------------------------
 
 void expect_read_only(const ibz_t& x) {
   EXPECT_EQ(x->_mp_alloc, 0);

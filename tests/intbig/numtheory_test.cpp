@@ -1,11 +1,10 @@
 // Digit conversion, extended gcd with annihilator, inversion, CRT and modular square roots.
-#include "intbig/intbig.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "intbig/intbig.hpp"
 #include "tests/intbig/ibz_util.hpp"
 
 using namespace iso254;
@@ -17,7 +16,7 @@ namespace {
 
 constexpr std::uint64_t kSentinel = 0x5e5e5e5e5e5e5e5e;
 
-// ---- Digits ------------------------------------------------------------------------------------------
+// ---- Digits -------------------------------------------------------------------------------------
 
 // ibz_to_digits writes exactly ceil(bitsize/64) words (one for 0) and drops the sign;
 // ibz_copy_digits brings the magnitude back, also with extra leading zero digits.
@@ -63,12 +62,13 @@ TEST(IbzDigits, KnownDigits) {
   EXPECT_TRUE(ibz_is_zero(r));
 }
 
-// ---- Extended gcd with annihilator -------------------------------------------------------------------
+// ---- Extended gcd with annihilator --------------------------------------------------------------
 
 TEST(IbzXgcdAnn, BezoutAndAnnihilator) {
-  const char* pairs[][2] = {{"12", "18"}, {"-12", "18"}, {"12", "-18"}, {"0", "5"},  {"5", "0"},
-                            {"7", "-3"},  {"1", "1"},    {"-6", "-6"},  {"0x1000000000000000000000003",
-                                                                          "0x60000000000000000000000012"}};
+  const char* pairs[][2] = {
+      {"12", "18"}, {"-12", "18"}, {"12", "-18"},
+      {"0", "5"},   {"5", "0"},    {"7", "-3"},
+      {"1", "1"},   {"-6", "-6"},  {"0x1000000000000000000000003", "0x60000000000000000000000012"}};
   for (const auto& pair : pairs) {
     SCOPED_TRACE(testing::Message() << pair[0] << ", " << pair[1]);
     Z a(pair[0]), b(pair[1]), g, s, t, u, v, gcd, x, y;
@@ -107,7 +107,7 @@ TEST(IbzXgcdAnn, OutputsMayBeTheInputs) {
   EXPECT_EQ(ibz_get(t), -2);
 }
 
-// ---- Inversion and CRT -------------------------------------------------------------------------------
+// ---- Inversion and CRT --------------------------------------------------------------------------
 
 TEST(IbzInvmod, InverseOrRefusal) {
   struct Case {
@@ -117,7 +117,7 @@ TEST(IbzInvmod, InverseOrRefusal) {
     const char* r;  // nullptr: r keeps 777
   };
   const Case cases[] = {
-      {"3", "7", 1, "5"},   {"-3", "7", 1, "2"}, {"10", "7", 1, "5"}, {"3", "-7", 1, "5"},
+      {"3", "7", 1, "5"},     {"-3", "7", 1, "2"},    {"10", "7", 1, "5"},    {"3", "-7", 1, "5"},
       {"2", "4", 0, nullptr}, {"0", "7", 0, nullptr}, {"3", "0", 0, nullptr},  // m = 0: no abort
   };
   for (const Case& c : cases) {
@@ -141,15 +141,18 @@ TEST(IbzCrt, CombinesResidues) {
       {"0", "0", "3", "5", "0"},
       {"5", "0", "7", "1", "5"},
       // Mersenne primes 2^127 - 1 and 2^89 - 1
-      {"123456789", "987654321", "0x7fffffffffffffffffffffffffffffff", "0x1ffffffffffffffffffffff", nullptr},
+      {"123456789", "987654321", "0x7fffffffffffffffffffffffffffffff", "0x1ffffffffffffffffffffff",
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.a << " mod " << c.ma << ", " << c.b << " mod " << c.mb);
     Z a(c.a), b(c.b), ma(c.ma), mb(c.mb), r, x, y, m;
     ibz_crt(r, a, b, ma, mb);
-    if (c.r) EXPECT_EQ(str(r), c.r);
+    if (c.r) {
+      EXPECT_EQ(str(r), c.r);
+    }
     ibz_mul(m, ma, mb);
-    EXPECT_GE(mpz_sgn(r), 0);
+    EXPECT_GE(mpz_sgn(r.v), 0);
     EXPECT_LT(ibz_cmp(r, m), 0);
     ibz_mod(x, r, ma);
     ibz_mod(y, a, ma);
@@ -169,13 +172,14 @@ TEST(IbzCrt, ZeroModulusAndAliasing) {
   EXPECT_EQ(ibz_get(a), 8);
 }
 
-// ---- Square roots ------------------------------------------------------------------------------------
+// ---- Square roots -------------------------------------------------------------------------------
 
 // Every residue y of a small odd prime: a root exactly when y is a non-zero square (brute force).
 TEST(IbzSqrtModP, EveryResidueOfSmallPrimes) {
-  const unsigned long primes[] = {3, 7, 11, 23,           // 3 mod 4
-                                  5, 13, 29, 37,          // 5 mod 8
-                                  17, 41, 97, 257, 65537};  // 1 mod 8: 2-adic valuations 4, 3, 5, 8, 16
+  const unsigned long primes[] = {3,    7,  11, 23,  // 3 mod 4
+                                  5,    13, 29, 37,  // 5 mod 8
+                                  17,   41, 97, 257,
+                                  65537};  // 1 mod 8: 2-adic valuations 4, 3, 5, 8, 16
   for (const unsigned long p : primes) {
     SCOPED_TRACE(testing::Message() << "p = " << p);
     std::vector<char> square(p, 0);
@@ -192,11 +196,11 @@ TEST(IbzSqrtModP, EveryResidueOfSmallPrimes) {
         continue;
       }
       if (!ok) {
-        if (mpz_cmp_ui(r, 777) != 0) ADD_FAILURE() << "y = " << v << ": r written on failure";
+        if (mpz_cmp_ui(r.v, 777) != 0) ADD_FAILURE() << "y = " << v << ": r written on failure";
         continue;
       }
       mpz_mul(check, r, r);
-      if (mpz_cmp_ui(r, p) >= 0 || mpz_fdiv_ui(check, p) != v) {
+      if (mpz_cmp_ui(r.v, p) >= 0 || mpz_fdiv_ui(check, p) != v) {
         ADD_FAILURE() << "y = " << v << ": bad root " << str(r);
         ++failures;
       }
@@ -256,8 +260,8 @@ TEST(IbzSqrtModP, NonPrimeModuliTerminate) {
     int expected;  // -1: any result
   };
   const Case cases[] = {
-      {9, 0},  {25, 0}, {49, 0},   // squares, 1 mod 8: no Jacobi non-residue exists
-      {1, 0},  {2, 0},  {0, 0},  {-7, 0}, {8, 0},
+      {9, 0},   {25, 0},  {49, 0},  // squares, 1 mod 8: no Jacobi non-residue exists
+      {1, 0},   {2, 0},   {0, 0},   {-7, 0},  {8, 0},
       {33, -1}, {65, -1}, {15, -1}, {21, -1},  // composites of each class
   };
   for (const Case& c : cases) {
@@ -266,7 +270,9 @@ TEST(IbzSqrtModP, NonPrimeModuliTerminate) {
     for (std::int64_t v = 0; v < 12; ++v) {
       Z y(v);
       const int ok = ibz_sqrt_mod_p(r, y, p);
-      if (c.expected >= 0) EXPECT_EQ(ok, c.expected) << "y = " << v;
+      if (c.expected >= 0) {
+        EXPECT_EQ(ok, c.expected) << "y = " << v;
+      }
       EXPECT_TRUE(ok == 0 || ok == 1);
     }
   }

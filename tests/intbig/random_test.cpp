@@ -1,6 +1,4 @@
 // The system random source and the interval samplers built on it.
-#include "intbig/randombytes_system.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "intbig/intbig.hpp"
+#include "intbig/randombytes_system.hpp"
 #include "tests/intbig/ibz_util.hpp"
 
 using namespace iso254;
@@ -20,7 +19,7 @@ using iso254::testing_util::Z;
 
 namespace {
 
-// ---- randombytes -------------------------------------------------------------------------------------
+// ---- randombytes --------------------------------------------------------------------------------
 
 // A scripted source: records each request and fills the bytes it delivers with their offset into
 // the caller's buffer (mod 251), so a misplaced or skipped continuation shows.
@@ -114,7 +113,7 @@ TEST(Randombytes, SystemSource) {
   EXPECT_GT(nonzero, 0);  // 64 zero bytes by chance: probability 2^-512
 }
 
-// ---- Interval samplers -------------------------------------------------------------------------------
+// ---- Interval samplers --------------------------------------------------------------------------
 
 // Draws until every value of the (small) interval has come up; every draw must lie inside.
 void expect_covers(const char* lo_text, const char* hi_text, int width) {
@@ -135,7 +134,7 @@ TEST(IbzRandInterval, BothEndsReached) {
   expect_covers("5", "5", 1);
   expect_covers("0", "1", 2);
   expect_covers("-3", "3", 7);
-  expect_covers("0", "256", 257);                                       // 9 bits: two bytes
+  expect_covers("0", "256", 257);                                 // 9 bits: two bytes
   expect_covers("0xfffffffffffffffe", "0x10000000000000001", 4);  // across a word boundary
 }
 

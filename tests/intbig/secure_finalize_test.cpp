@@ -1,13 +1,13 @@
-// The wiping finalisers, observed through GMP's allocator hooks: every block that a secure finaliser
-// hands back must hold no limb of the value any more, including limbs that were allocated but no
-// longer in use.
-#include "intbig/intbig.hpp"
-
+// The wiping finalisers, observed through GMP's allocator hooks: every block that a secure
+// finaliser hands back must hold no limb of the value any more, including limbs that were allocated
+// but no longer in use.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <map>
+
+#include "intbig/intbig.hpp"
 
 using namespace iso254;
 

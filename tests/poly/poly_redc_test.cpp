@@ -346,6 +346,7 @@ TEST(ReciprocalTree, SingleLeafRootGetsItsReciprocal) {
     ASSERT_NE(rt.R[0], nullptr);
     EXPECT_EQ(rt.R[1], nullptr);  // nothing below a single-leaf root
     const Poly r(rt.R[0], rt.R[0] + leng - 1);
+    EXPECT_TRUE(eq(rt.A[0], expected_scalar(t.leaves[0][1], leng - 1)));
     EXPECT_TRUE(is_constant(mul_low_ref(reversed(t.leaves[0]), r, leng - 1), rt.A[0]));
 
     // The root reduction is the value itself, scaled as poly_redc documents.

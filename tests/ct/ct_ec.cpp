@@ -1,0 +1,174 @@
+// Constant-time check of the curve layer under valgrind memcheck: secret scalars for the ladders,
+// secret points for the x-only formulas, secret masks for the masked exchanges and selections.
+// Each routine runs once on clear inputs and once on poisoned copies; the declassified results
+// must agree, and memcheck fails the run on any branch or memory index that depends on a secret.
+// ec_is_equal, ec_normalize and ec_j_inv are variable time by contract and stay out.
+//
+// Usage: valgrind --error-exitcode=1 ct_ec [--leak-demo]
+// --leak-demo runs a scalar multiplication that branches on its secret bits (expected to fail).
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "ec/ec.hpp"
+#include "gf/fp.hpp"
+#include "gf/fp2.hpp"
+#include "programs/mont_routines.hpp"
+#include "tests/support/ct_poison.hpp"
+
+using namespace iso254;
+
+namespace {
+
+std::uint64_t rng_state = 0x9e3779b97f4a7c15ULL;
+
+std::uint64_t next_word() {  // xorshift64*: public test data
+  rng_state ^= rng_state >> 12;
+  rng_state ^= rng_state << 25;
+  rng_state ^= rng_state >> 27;
+  return rng_state * 0x2545f4914f6cdd1dULL;
+}
+
+fp2_t random_fp2() {
+  fp2_t a;
+  for (auto& l : a.re.limb) l = next_word();
+  for (auto& l : a.im.limb) l = next_word();
+  fp2_tomont(a, a);
+  return a;
+}
+
+ec_point_t random_point() { return {random_fp2(), random_fp2()}; }
+
+int failures = 0;
+
+template <class T>
+void expect_same(const T& got, const T& want, const char* what) {
+  ct::unpoison(got);
+  if (std::memcmp(&got, &want, sizeof got) != 0) {
+    std::printf("ct_ec: result mismatch in %s\n", what);
+    ++failures;
+  }
+}
+
+template <class T>
+T poisoned(T x) {
+  ct::poison(x);
+  return x;
+}
+
+struct Scalar {
+  std::uint64_t w[4];
+};
+
+void check_formulas() {
+  const ec_curve_t E{random_fp2(), random_fp2()};
+  const ec_point_t A24 = random_point(), P = random_point(), Q = random_point(), PQ = random_point();
+  ec_point_t want, got, want2, got2;
+
+  xDBL(want, P, E);
+  xDBL(got, poisoned(P), poisoned(E));
+  expect_same(got, want, "xDBL");
+  xDBLv2(want, P, A24);
+  xDBLv2(got, poisoned(P), poisoned(A24));
+  expect_same(got, want, "xDBLv2");
+  ec_add(want, P, Q, PQ);
+  ec_add(got, poisoned(P), poisoned(Q), poisoned(PQ));
+  expect_same(got, want, "ec_add");
+  xDBLADD(want, want2, P, Q, PQ, A24);
+  xDBLADD(got, got2, poisoned(P), poisoned(Q), poisoned(PQ), poisoned(A24));
+  expect_same(got, want, "xDBLADD (double)");
+  expect_same(got2, want2, "xDBLADD (sum)");
+}
+
+void check_ladders(const Scalar& k, const Scalar& l) {
+  const ec_curve_t E{random_fp2(), random_fp2()};
+  const ec_point_t A24 = random_point(), P = random_point(), Q = random_point(), PQ = random_point();
+  ec_point_t want, got;
+
+  xMUL(want, P, k.w, E);
+  xMUL(got, poisoned(P), poisoned(k).w, E);
+  expect_same(got, want, "xMUL");
+  xMULv2(want, P, k.w, 256, A24);
+  xMULv2(got, poisoned(P), poisoned(k).w, 256, A24);
+  expect_same(got, want, "xMULv2");
+  ec_ladder3pt(want, k.w, P, Q, PQ, E);
+  ec_ladder3pt(got, poisoned(k).w, poisoned(P), poisoned(Q), poisoned(PQ), E);
+  expect_same(got, want, "ec_ladder3pt");
+  xDBLMUL(want, P, k.w, Q, l.w, PQ, E);
+  xDBLMUL(got, poisoned(P), poisoned(k).w, poisoned(Q), poisoned(l).w, poisoned(PQ), E);
+  expect_same(got, want, "xDBLMUL");
+  ladder3pt(want, k.w, P, Q, PQ, A24);
+  ladder3pt(got, poisoned(k).w, poisoned(P), poisoned(Q), poisoned(PQ), A24);
+  expect_same(got, want, "ladder3pt");
+}
+
+void check_masks(std::uint64_t mask) {
+  const ec_point_t P = random_point(), Q = random_point();
+  ec_point_t P1 = P, Q1 = Q, P2 = P, Q2 = Q;
+  swap_points(P1, Q1, mask);
+  swap_points(P2, Q2, poisoned(mask));
+  expect_same(P2, P1, "swap_points");
+  expect_same(Q2, Q1, "swap_points");
+
+  Scalar a, b, want, got;
+  for (int i = 0; i < 4; i++) {
+    a.w[i] = next_word();
+    b.w[i] = next_word();
+  }
+  select_ct(want.w, a.w, b.w, mask, 4);
+  select_ct(got.w, a.w, b.w, poisoned(mask), 4);
+  expect_same(got, want, "select_ct");
+  Scalar a1 = a, b1 = b, a2 = a, b2 = b;
+  swap_ct(a1.w, b1.w, mask, 4);
+  swap_ct(a2.w, b2.w, poisoned(mask), 4);
+  expect_same(a2, a1, "swap_ct");
+  expect_same(b2, b1, "swap_ct");
+}
+
+// Deliberately leaky double-and-add: branches on each secret bit. Memcheck must flag it.
+int leak_demo() {
+  const ec_curve_t E{random_fp2(), random_fp2()};
+  const ec_point_t P = random_point();
+  Scalar k{{next_word(), 0, 0, 0}};
+  ct::poison(k);
+  ec_point_t R = P;
+  for (int n = 63; n >= 0; n--) {
+    xDBL(R, R, E);
+    if ((k.w[0] >> n) & 1) ec_add(R, R, P, P);  // the secret branch
+  }
+  ct::unpoison(R);
+  std::puts("ct_ec --leak-demo: branched on a secret scalar; memcheck must report it");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool demo = argc > 1 && std::strcmp(argv[1], "--leak-demo") == 0;
+  if (argc > 2 || (argc == 2 && !demo)) {
+    std::fprintf(stderr, "usage: valgrind --error-exitcode=1 %s [--leak-demo]\n", argv[0]);
+    return 2;
+  }
+  if (demo) return leak_demo();
+  if (!ct::running_under_memcheck()) {
+    std::fprintf(stderr, "ct_ec: not running under valgrind memcheck; refusing to pass by accident\n");
+    return 1;
+  }
+  check_formulas();
+  const std::uint64_t all = ~std::uint64_t{0};
+  const Scalar zero{{0, 0, 0, 0}}, ones{{all, all, all, all}};
+  Scalar r1, r2;
+  for (int i = 0; i < 4; i++) {
+    r1.w[i] = next_word();
+    r2.w[i] = next_word();
+  }
+  r2.w[0] &= ~std::uint64_t{1};  // one odd, one even scalar
+  r1.w[0] |= 1;
+  check_ladders(r1, r2);
+  check_ladders(zero, ones);
+  check_masks(0);
+  check_masks(all);
+  if (failures) return 1;
+  std::puts("ct_ec: curve formulas and ladders ran without secret-dependent branches or indices");
+  return 0;
+}

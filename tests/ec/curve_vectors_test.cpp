@@ -1,0 +1,163 @@
+// Known answers from PARI/GP (tests/vectors/curves.txt, made by tools/curve_vectors.gp) through every
+// x-only routine that computes them. Inputs are loaded as (lambda x : lambda) with a fixed lambda != 1,
+// so no routine can rely on z = 1; results are compared by cross-multiplication.
+#include "ec/ec.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ec_reference.hpp"
+#include "programs/mont_routines.hpp"
+
+using namespace iso254;
+using namespace iso254::ec_test;
+
+namespace {
+
+using Block = std::map<std::string, std::string>;
+
+std::vector<Block> read_blocks(const std::string& path) {
+  std::ifstream in(path);
+  EXPECT_TRUE(in.good()) << "cannot open " << path;
+  std::vector<Block> blocks;
+  Block cur;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] == '#') continue;
+    if (line.find_first_not_of(" \t\r") == std::string::npos) {
+      if (!cur.empty()) blocks.push_back(cur);
+      cur.clear();
+      continue;
+    }
+    const auto eq = line.find(" = ");
+    EXPECT_NE(eq, std::string::npos) << line;
+    if (eq == std::string::npos) continue;
+    cur[line.substr(0, eq)] = line.substr(eq + 3);
+  }
+  if (!cur.empty()) blocks.push_back(cur);
+  return blocks;
+}
+
+// A plain hexadecimal integer below 2^256 ("0x..." or bare digits) as four words.
+void parse_words(const std::string& text, std::uint64_t w[4]) {
+  std::string h = text;
+  if (h.rfind("0x", 0) == 0) h = h.substr(2);
+  for (int i = 0; i < 4; i++) w[i] = 0;
+  ASSERT_LE(h.size(), 64u) << text;
+  for (std::size_t i = 0; i < h.size(); i++) {
+    const std::size_t pos = h.size() - 1 - i;  // digit i from the right
+    const std::uint64_t d = std::stoull(h.substr(pos, 1), nullptr, 16);
+    w[i / 16] |= d << (4 * (i % 16));
+  }
+}
+
+fp2_t parse_fp2(const std::string& text) {
+  std::istringstream s(text);
+  std::string re, im;
+  s >> re >> im;
+  fp2_t x;
+  parse_words(re, x.re.limb);
+  parse_words(im, x.im.limb);
+  fp2_tomont(x, x);
+  return x;
+}
+
+struct Scalar {
+  std::uint64_t w[4];
+};
+
+Scalar parse_scalar(const std::string& text) {
+  Scalar k;
+  parse_words(text, k.w);
+  return k;
+}
+
+// An affine x-coordinate or "inf".
+Aff parse_x(const std::string& text) {
+  if (text == "inf") return Aff{};
+  return Aff{false, parse_fp2(text), {}};
+}
+
+const fp2_t& lambda() {
+  static const fp2_t l = [] {
+    fp2_t t;
+    fp2_add(t, fp2_small(3), fp2_non_residue());
+    return t;
+  }();
+  return l;
+}
+
+ec_point_t point(const Block& b, const char* key) { return to_proj(parse_x(b.at(key)), lambda()); }
+
+TEST(CurveVectors, AllRoutinesMatchPari) {
+  const std::vector<Block> blocks = read_blocks(ISO254_CURVE_VECTORS);
+  ASSERT_FALSE(blocks.empty());
+  std::map<std::string, int> seen;
+  for (const Block& b : blocks) {
+    if (!b.count("op")) continue;
+    const std::string& op = b.at("op");
+    const std::string note = op + ": " + (b.count("note") ? b.at("note") : "");
+    seen[op]++;
+    const fp2_t A = parse_fp2(b.at("A"));
+    const ec_curve_t E = curve_of(A, lambda());  // (lambda A : lambda)
+    const ec_point_t A24 = a24_of(E);
+    const Aff R = parse_x(b.at("R"));
+    ec_point_t out, out2;
+
+    if (op == "dbl") {
+      const ec_point_t P = point(b, "P");
+      xDBL(out, P, E);
+      EXPECT_TRUE(same_x(out, R)) << note << " (xDBL)";
+      xDBLv2(out, P, A24);
+      EXPECT_TRUE(same_x(out, R)) << note << " (xDBLv2)";
+      ec_dbl(out, E, P);
+      EXPECT_TRUE(same_x(out, R)) << note << " (ec_dbl)";
+    } else if (op == "add") {
+      const ec_point_t P = point(b, "P"), Q = point(b, "Q"), PQ = point(b, "PQ");
+      ec_add(out, P, Q, PQ);
+      EXPECT_TRUE(same_x(out, R)) << note << " (ec_add)";
+      xDBLADD(out2, out, P, Q, PQ, A24);
+      EXPECT_TRUE(same_x(out, R)) << note << " (xDBLADD sum)";
+    } else if (op == "mul") {
+      const ec_point_t P = point(b, "P");
+      const Scalar k = parse_scalar(b.at("k"));
+      xMUL(out, P, k.w, E);
+      EXPECT_TRUE(same_x(out, R)) << note << " (xMUL)";
+      xMULv2(out, P, k.w, 256, A24);
+      EXPECT_TRUE(same_x(out, R)) << note << " (xMULv2)";
+      ec_mul(out, E, k.w, P);
+      EXPECT_TRUE(same_x(out, R)) << note << " (ec_mul)";
+    } else if (op == "ladder3pt") {
+      const ec_point_t P = point(b, "P"), Q = point(b, "Q"), PQ = point(b, "PQ");
+      const Scalar m = parse_scalar(b.at("m"));
+      ec_ladder3pt(out, m.w, P, Q, PQ, E);
+      EXPECT_TRUE(same_x(out, R)) << note << " (ec_ladder3pt)";
+      ladder3pt(out, m.w, P, Q, PQ, A24);
+      EXPECT_TRUE(same_x(out, R)) << note << " (ladder3pt)";
+      const std::uint64_t one[4] = {1, 0, 0, 0};
+      if (m.w[0] | m.w[1] | m.w[2] | m.w[3]) {  // P + [m]Q = [1]P + [m]Q
+        xDBLMUL(out, P, one, Q, m.w, PQ, E);
+        EXPECT_TRUE(same_x(out, R)) << note << " (xDBLMUL with k = 1)";
+      }
+    } else if (op == "dblmul") {
+      const ec_point_t P = point(b, "P"), Q = point(b, "Q"), PQ = point(b, "PQ");
+      const Scalar k = parse_scalar(b.at("k")), l = parse_scalar(b.at("l"));
+      xDBLMUL(out, P, k.w, Q, l.w, PQ, E);
+      EXPECT_TRUE(same_x(out, R)) << note << " (xDBLMUL)";
+      const ec_basis_t B{P, Q, PQ};
+      ec_biscalar_mul(out, E, k.w, l.w, B);
+      EXPECT_TRUE(same_x(out, R)) << note << " (ec_biscalar_mul)";
+    } else {
+      ADD_FAILURE() << "unknown op " << op;
+    }
+  }
+  for (const char* op : {"dbl", "add", "mul", "ladder3pt", "dblmul"})
+    EXPECT_GT(seen[op], 0) << "no " << op << " blocks";
+}
+
+}  // namespace

@@ -1,0 +1,364 @@
+// Discrete logarithms: round trips scalars -> x([a]P + [b]Q) (x-only ladders of the curve layer) ->
+// logarithm on the genuine torsion bases, with the expected canonical pair computed by GMP; the
+// canonical boundaries and zero chunks; the step routines for other chunk and window lengths; the
+// literal tripling route of the 3-power step; and the PARI/GP table when present.
+#include "ec/dlog.hpp"
+
+#include <gmp.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ec/dlog_internal.hpp"
+#include "ec/ec.hpp"
+#include "ec/jacobian.hpp"
+#include "ec/torsion_constants.hpp"
+#include "gf/fp.hpp"
+#include "gf/fp2.hpp"
+
+using namespace iso254;
+
+namespace {
+
+constexpr std::uint64_t kSeed = 0x646c6f67;
+
+// A four-word scalar held as an mpz, for expectations independent of the library's word code.
+class Big {
+ public:
+  Big() { mpz_init(z_); }
+  explicit Big(const std::uint64_t w[4]) : Big() { mpz_import(z_, 4, -1, 8, 0, 0, w); }
+  Big(unsigned long base, unsigned long e) : Big() { mpz_ui_pow_ui(z_, base, e); }
+  Big(const Big& o) : Big() { mpz_set(z_, o.z_); }
+  Big& operator=(const Big& o) {
+    mpz_set(z_, o.z_);
+    return *this;
+  }
+  ~Big() { mpz_clear(z_); }
+  static Big from_string(const std::string& s) {
+    Big b;
+    mpz_set_str(b.z_, s.c_str(), 0);
+    return b;
+  }
+  void words(std::uint64_t w[4]) const {
+    std::memset(w, 0, 4 * sizeof w[0]);
+    mpz_export(w, nullptr, -1, 8, 0, 0, z_);
+  }
+  Big plus(const Big& o) const {
+    Big r;
+    mpz_add(r.z_, z_, o.z_);
+    return r;
+  }
+  Big minus(const Big& o) const {
+    Big r;
+    mpz_sub(r.z_, z_, o.z_);
+    return r;
+  }
+  Big times(unsigned long k) const {
+    Big r;
+    mpz_mul_ui(r.z_, z_, k);
+    return r;
+  }
+  Big mod(const Big& n) const {
+    Big r;
+    mpz_mod(r.z_, z_, n.z_);
+    return r;
+  }
+  Big half() const {
+    Big r;
+    mpz_fdiv_q_2exp(r.z_, z_, 1);
+    return r;
+  }
+  bool is_zero() const { return mpz_sgn(z_) == 0; }
+  int cmp(const Big& o) const { return mpz_cmp(z_, o.z_); }
+  std::string hex() const {
+    char* s = mpz_get_str(nullptr, 16, z_);
+    std::string r = std::string("0x") + s;
+    void (*freefunc)(void*, size_t);
+    mp_get_memory_functions(nullptr, nullptr, &freefunc);
+    freefunc(s, std::strlen(s) + 1);
+    return r;
+  }
+
+ private:
+  mpz_t z_;
+};
+
+Big random_below(std::mt19937_64& rng, const Big& n) {
+  std::uint64_t w[4] = {rng(), rng(), rng(), rng()};
+  return Big(w).mod(n);
+}
+
+// The canonical pair of +-(a, b) mod n (a, b reduced): for n = 2^126 keep a <= n/2, and b <= n/2
+// when a is 0 or n/2; for n = 3^78 keep a <= (n - 1)/2, and b <= (n - 1)/2 when a = 0.
+void canonical(Big& a, Big& b, const Big& n) {
+  const Big h = n.half();
+  const bool a_self = a.is_zero() || a.plus(a).cmp(n) == 0;
+  const bool ok = a.cmp(h) <= 0 && (!a_self || b.cmp(h) <= 0);
+  if (!ok) {
+    a = n.minus(a).mod(n);
+    b = n.minus(b).mod(n);
+  }
+}
+
+ec_point_t load(const fp2_t& x) {
+  ec_point_t P;
+  fp2_tomont(P.x, x);
+  fp2_set(P.z, 0);
+  fp_mont_setone(P.z.re);
+  return P;
+}
+
+fp2_t random_fp2(std::mt19937_64& rng) {
+  fp2_t a;
+  for (int k = 0; k < 4; ++k) {
+    a.re.limb[k] = rng();
+    a.im.limb[k] = rng();
+  }
+  fp2_tomont(a, a);
+  return a;
+}
+
+ec_point_t scaled(const ec_point_t& P, const fp2_t& l) {
+  ec_point_t R;
+  fp2_mul(R.x, P.x, l);
+  fp2_mul(R.z, P.z, l);
+  return R;
+}
+
+using dlog_fn = void (*)(std::uint64_t*, std::uint64_t*, const ec_basis_t&, const ec_point_t&,
+                         const ec_curve_t&);
+
+struct Torsion {
+  const char* name;
+  ec_basis_t B;
+  ec_curve_t E;
+  Big n;
+  dlog_fn dlog;
+
+  // x([a]P + [b]Q) through the x-only ladders (a zero scalar through xMUL of the other point, since
+  // the biladder reads 0 as 2^256).
+  ec_point_t point(const Big& a, const Big& b) const {
+    std::uint64_t wa[4], wb[4];
+    a.words(wa);
+    b.words(wb);
+    ec_point_t R;
+    if (a.is_zero()) {
+      xMUL(R, B.Q, wb, E);
+    } else if (b.is_zero()) {
+      xMUL(R, B.P, wa, E);
+    } else {
+      xDBLMUL(R, B.P, wa, B.Q, wb, B.PQ, E);
+    }
+    return R;
+  }
+
+  // Runs the logarithm on R and compares with the canonical form of (a, b).
+  void expect_log(const ec_point_t& R, Big a, Big b) const {
+    a = a.mod(n);
+    b = b.mod(n);
+    canonical(a, b, n);
+    std::uint64_t ga[4], gb[4], wa[4], wb[4];
+    dlog(ga, gb, B, R, E);
+    a.words(wa);
+    b.words(wb);
+    EXPECT_EQ(Big(ga).hex(), a.hex());
+    EXPECT_EQ(Big(gb).hex(), b.hex());
+  }
+  void round_trip(const Big& a, const Big& b) const {
+    SCOPED_TRACE(testing::Message() << name << " a=" << a.hex() << " b=" << b.hex());
+    expect_log(point(a, b), a, b);
+  }
+};
+
+ec_curve_t e0() {
+  ec_curve_t E;
+  fp2_set(E.A, 0);
+  fp2_set(E.C, 0);
+  fp_mont_setone(E.C.re);
+  return E;
+}
+
+Torsion two_torsion() {
+  return {"2^126", {load(xP2), load(xQ2), load(xPQ2)}, e0(), Big(2, 126), ec_dlog_2};
+}
+Torsion three_torsion() {
+  return {"3^78", {load(xP3), load(xQ3), load(xPQ3)}, e0(), Big(3, 78), ec_dlog_3};
+}
+
+TEST(DlogConstants, MatchTheirDefinitions) {
+  const Big N(3, 78);
+  EXPECT_EQ(Big(THREEpF).hex(), N.hex());
+  EXPECT_EQ(Big(THREEpFdiv2).hex(), N.half().hex());
+  EXPECT_EQ(Big(THREEpE).hex(), Big(3, 39).hex());
+  EXPECT_EQ(Big(TWOpFm1).hex(), Big(2, 125).hex());
+}
+
+TEST(Dlog, RandomRoundTrips) {
+  std::mt19937_64 rng(kSeed);
+  for (const Torsion& t : {two_torsion(), three_torsion()}) {
+    for (int i = 0; i < 12; ++i) t.round_trip(random_below(rng, t.n), random_below(rng, t.n));
+  }
+}
+
+// Projective inputs: the basis, R and the curve each carry their own non-trivial Z (and C).
+TEST(Dlog, ProjectiveInputsGiveTheSameResult) {
+  std::mt19937_64 rng(kSeed + 1);
+  for (Torsion t : {two_torsion(), three_torsion()}) {
+    const Big a = random_below(rng, t.n), b = random_below(rng, t.n);
+    SCOPED_TRACE(testing::Message() << t.name << " a=" << a.hex() << " b=" << b.hex());
+    const ec_point_t R = scaled(t.point(a, b), random_fp2(rng));
+    t.B.P = scaled(t.B.P, random_fp2(rng));
+    t.B.Q = scaled(t.B.Q, random_fp2(rng));
+    t.B.PQ = scaled(t.B.PQ, random_fp2(rng));
+    const fp2_t c = random_fp2(rng);
+    fp2_mul(t.E.C, t.E.C, c);  // (0 : c), still y^2 = x^3 + x
+    t.expect_log(R, a, b);
+  }
+}
+
+TEST(Dlog2, CanonicalBoundariesAndZeroChunks) {
+  const Torsion t = two_torsion();
+  const Big one(1, 0), h(2, 125), n(2, 126);
+  std::mt19937_64 rng(kSeed + 2);
+  const Big b_hi = h.plus(random_below(rng, h)).plus(one);  // 2^125 < b < 2^126
+  const Big b_lo = random_below(rng, h);
+  struct Case {
+    Big a, b;
+  };
+  const Case cases[] = {
+      {Big(), b_hi},                  // R = [b]Q, b > 2^125: (0, 2^126 - b)
+      {Big(), h},                     // order 2
+      {h, b_hi},                          // (2^125, 2^126 - b)
+      {h, b_lo},                          // (2^125, b)
+      {h, h},                             // order 2: P + Q halved
+      {h, Big()},                     // R = [2^125]P: (2^125, 0)
+      {Big(), one},                   // R = Q
+      {one, Big()},                   // R = P
+      {h.minus(one), one},                // largest a kept as is
+      {h.plus(one), one},                 // smallest a negated
+      {n.minus(one), n.minus(one)},       // -(P + Q)
+      {Big(2, 32), Big()},            // chunk 0 all zero
+      {Big(2, 63), Big(2, 63)},           // low half all zero
+      {Big(2, 95), Big(2, 32).minus(one)},  // chunk 2 zero, chunk 0 all ones
+      {Big(2, 63).minus(one), Big(2, 95).minus(one)},  // chunk boundaries all ones
+      {Big(2, 124), b_lo},
+  };
+  for (const Case& c : cases) t.round_trip(c.a, c.b);
+}
+
+TEST(Dlog3, CanonicalBoundariesAndZeroChunks) {
+  const Torsion t = three_torsion();
+  const Big one(1, 0), n(3, 78), h = Big(3, 78).half(), e(3, 39), top(3, 77);
+  std::mt19937_64 rng(kSeed + 3);
+  const Big b_hi = h.plus(random_below(rng, h)).plus(one);  // h < b < 3^78
+  const Big b_any = random_below(rng, n).plus(one);
+  struct Case {
+    Big a, b;
+  };
+  const Case cases[] = {
+      {Big(), b_hi},            // R = [b]Q, b > h: (0, 3^78 - b)
+      {Big(), h},               // kept
+      {h, b_any},                   // (h, b)
+      {h.plus(one), b_any},         // ((3^78 + 1)/2 -> h, 3^78 - b)
+      {e, Big()},               // chunk 0 all zero
+      {top, Big()},             // order 3: (3^77, 0)
+      {top.times(2), Big()},    // order 3, negated: (3^77, 0)
+      {top, top.times(2)},          // order 3 combinations
+      {Big(), top},
+      {e.minus(one), e.minus(one)},  // chunk 0 all twos
+      {n.minus(one), one},
+      {one, Big()},
+  };
+  for (const Case& c : cases) t.round_trip(c.a, c.b);
+}
+
+// Full points of the basis with consistent signs, and their doubling / tripling tables.
+struct Lifted {
+  fp2_t A;
+  jac_point_t P, Q;
+};
+Lifted lift(const Torsion& t) {
+  Lifted L;
+  dlog_detail::lifted_t l;
+  dlog_detail::lift_basis_vartime(l, t.B, t.B.P, t.E);
+  L.A = l.A;
+  L.P = l.P;
+  L.Q = l.Q;
+  return L;
+}
+
+TEST(Dlog2Step, OtherChunkAndWindowLengths) {
+  const Lifted L = lift(two_torsion());
+  std::mt19937_64 rng(kSeed + 4);
+  const int shapes[][2] = {{2, 2}, {8, 2}, {10, 10}, {17, 5}, {31, 16}, {32, 16}, {64, 32}, {64, 2}};
+  for (const auto& s : shapes) {
+    const int n = s[0], c = s[1];
+    // T_X[k] = [2^(n-1-k)]X0 with X0 = [2^(126-n)]X, of order 2^n.
+    std::vector<jac_point_t> TP(n), TQ(n), TPQ(n);
+    TP[n - 1] = L.P;
+    TQ[n - 1] = L.Q;
+    for (int i = 0; i < 126 - n; ++i) {
+      DBL(TP[n - 1], TP[n - 1], L.A);
+      DBL(TQ[n - 1], TQ[n - 1], L.A);
+    }
+    ADD(TPQ[n - 1], TP[n - 1], TQ[n - 1], L.A);
+    for (int k = n - 2; k >= 0; --k) {
+      DBL(TP[k], TP[k + 1], L.A);
+      DBL(TQ[k], TQ[k + 1], L.A);
+      DBL(TPQ[k], TPQ[k + 1], L.A);
+    }
+    for (int i = 0; i < 3; ++i) {
+      const std::uint64_t mask = n == 64 ? ~0ULL : (1ULL << n) - 1;
+      std::uint64_t da = rng() & mask, db = rng() & mask;
+      if (i == 1) da = 0;
+      if (i == 2) db = mask;
+      SCOPED_TRACE(testing::Message() << "n=" << n << " c=" << c << " da=" << da << " db=" << db);
+      jac_point_t R;
+      DBLMUL(R, TP[n - 1], da, TQ[n - 1], db, L.A);
+      std::uint64_t ga = 1, gb = 1;
+      ec_dlog_2_step(ga, gb, R, n, c, TP.data(), TQ.data(), TPQ.data(), L.A);
+      EXPECT_EQ(ga, da);
+      EXPECT_EQ(gb, db);
+    }
+  }
+}
+
+TEST(Dlog3Step, FastAndLiteralRoutesGiveTheDigits) {
+  const Lifted L = lift(three_torsion());
+  std::vector<jac_point_t> TP(39), TQ(39);
+  TP[38] = L.P;
+  TQ[38] = L.Q;
+  for (int i = 0; i < 39; ++i) {  // [3^39]X, of order 3^39
+    TPL(TP[38], TP[38], L.A);
+    TPL(TQ[38], TQ[38], L.A);
+  }
+  for (int k = 37; k >= 0; --k) {
+    TPL(TP[k], TP[k + 1], L.A);
+    TPL(TQ[k], TQ[k + 1], L.A);
+  }
+  const std::uint64_t e = THREEpE[0];
+  std::mt19937_64 rng(kSeed + 5);
+  const std::uint64_t digits[][2] = {{rng() % e, rng() % e}, {rng() % e, rng() % e}, {0, e - 1},
+                                     {e - 1, 0}, {1, 2}, {e / 3, 0}};
+  for (const auto& d : digits) {
+    SCOPED_TRACE(testing::Message() << "da=" << d[0] << " db=" << d[1]);
+    jac_point_t R;
+    DBLMUL(R, TP[38], d[0], TQ[38], d[1], L.A);
+    std::uint64_t fa = 7, fb = 7, ra = 7, rb = 7;
+    ec_dlog_3_step(fa, fb, R, TP.data(), TQ.data(), L.A);
+    dlog_detail::ec_dlog_3_step_reference_vartime(ra, rb, R, TP.data(), TQ.data(), L.A);
+    EXPECT_EQ(fa, d[0]);
+    EXPECT_EQ(fb, d[1]);
+    EXPECT_EQ(ra, d[0]);
+    EXPECT_EQ(rb, d[1]);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# velu-test's output and exit status.
+set -u
+source "$(dirname "$0")/expect.sh"
+exe=$1
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+: >"$dir/empty"
+
+prime() {  # <number> <percentage> <prime>
+  printf '// Processing the %d-th prime:\t%2d%%\r\033[K' "$1" "$2"
+  printf '[\033[0;31m%7d\033[0m] --------------------------- \n' "$3"
+}
+{ prime 1 0 3; prime 2 50 13; prime 3 66 11; echo "-- All tests passed!"; } >"$dir/expected"
+expect_run "no argument" 0 "$dir/expected" "$dir/empty" -- "$exe"
+# Every run draws the same scalars and prints the same.
+expect_run "repeatable" 0 "$dir/expected" "$dir/empty" -- "$exe"
+
+echo "usage: velu-test   (no arguments)" >"$dir/usage"
+expect_run "argument" 2 "$dir/empty" "$dir/usage" -- "$exe" 5
+
+[ "$failures" -eq 0 ]
