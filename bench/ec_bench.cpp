@@ -5,6 +5,11 @@
 //   xMUL    / (256 xDBLADD)                          <= 1.05
 //   xDBLMUL / (256 (xDBLv2 + 2 ec_add))              <= 1.05
 //   PARI ellmul / xMUL                               >= 20
+// On a shared machine the ratios are only as steady as the timings; for figures, pin the process and
+// interleave repetitions:
+//   taskset -c 2 bench_ec --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
+//       --benchmark_report_aggregates_only=true   (one command line)
+// (the ratios then use the medians).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -21,15 +21,6 @@ constexpr int kMaxChunk = 64;
 
 static_assert(kE1 == 63 && kE2 == 31 && kN0 == 32 && kWindow == 16);
 
-// Which of the three order-2 targets T_P[0], T_Q[0], T_PQ[0] the point equals, as a digit pair
-// (first match; none means (0, 0)). Returns the table index 0 (P), 1 (Q), 2 (P + Q), or -1.
-int compare_order2_vartime(const jac_point_t& X, const jac_point_t* const tables[3]) {
-  for (int t = 0; t < 3; ++t) {
-    if (is_jac_equal(X, tables[t][0])) return t;  // vartime: public point data
-  }
-  return -1;
-}
-
 void dbl_times(jac_point_t& Q, const jac_point_t& P, int times, const fp2_t& A) {
   Q = P;
   for (int i = 0; i < times; ++i) DBL(Q, Q, A);
@@ -41,6 +32,10 @@ void ec_dlog_2_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, 
                     const jac_point_t* T_P, const jac_point_t* T_Q, const jac_point_t* T_PQ,
                     const fp2_t& A) {
   const jac_point_t* const tables[3] = {T_P, T_Q, T_PQ};
+  // The comparison targets T_P[0], T_Q[0], T_PQ[0] (points of order 2), in affine form.
+  const jac_point_t* const targets[3] = {&T_P[0], &T_Q[0], &T_PQ[0]};
+  dlog_detail::affine_targets_t tg;
+  dlog_detail::affine_targets_vartime(tg, targets, 3);
   const std::uint64_t add_a[3] = {1, 0, 1}, add_b[3] = {0, 1, 1};
   std::uint64_t ra = 0, rb = 0;
 
@@ -53,7 +48,7 @@ void ec_dlog_2_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, 
   const jac_point_t* const bases[3] = {&P0, &Q0, &S0};
 
   // Bit 0.
-  int m = compare_order2_vartime(RT[0], tables);
+  int m = dlog_detail::match_target_vartime(tg, RT[0]);
   if (m >= 0) {  // vartime: digit of a public logarithm
     ra += add_a[m];
     rb += add_b[m];
@@ -70,7 +65,7 @@ void ec_dlog_2_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, 
   for (int i = 1; i <= c - 2; ++i) {
     jac_point_t tmp;
     jac_sub_vartime(tmp, RT[i + 1], Z[i + 1], A);
-    m = compare_order2_vartime(RT[0], tables);
+    m = dlog_detail::match_target_vartime(tg, RT[0]);
     if (m >= 0) {  // vartime: digit of a public logarithm
       ra += add_a[m] << i;
       rb += add_b[m] << i;
@@ -82,21 +77,28 @@ void ec_dlog_2_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, 
     }
   }
 
-  // Phase 2: recompute the comparison point from R by doublings.
+  // Phase 2: recompute the comparison point from R by doublings. The doublings of t = R - Z[0] are
+  // kept: while no digit changes Z[0], the next comparison point is one of them.
+  jac_point_t chain[kMaxChunk];
+  int chain_len = -1;  // chain[k] = [2^k]t for k = 0..chain_len
   for (int i = c - 1; i <= n - 2; ++i) {
-    m = compare_order2_vartime(RT[0], tables);
+    m = dlog_detail::match_target_vartime(tg, RT[0]);
     if (m >= 0) {  // vartime: digit of a public logarithm
       ra += add_a[m] << i;
       rb += add_b[m] << i;
       ADD(Z[0], Z[0], tables[m][n - 1 - i], A);
     }
-    jac_point_t t;
-    jac_sub_vartime(t, Rc, Z[0], A);
-    dbl_times(RT[0], t, n - 2 - i, A);
+    const int need = n - 2 - i;
+    if (m >= 0 || chain_len < need) {  // vartime: digit of a public logarithm
+      jac_sub_vartime(chain[0], Rc, Z[0], A);
+      for (int k = 1; k <= need; ++k) DBL(chain[k], chain[k - 1], A);
+      chain_len = need;
+    }
+    RT[0] = chain[need];
   }
 
   // Bit n - 1.
-  m = compare_order2_vartime(RT[0], tables);
+  m = dlog_detail::match_target_vartime(tg, RT[0]);
   if (m >= 0) {  // vartime: digit of a public logarithm
     ra += add_a[m] << (n - 1);
     rb += add_b[m] << (n - 1);

@@ -9,6 +9,106 @@
 namespace iso254 {
 
 using dlog_detail::jac_sub_vartime;
+using dlog_detail::make_tripler;
+using dlog_detail::tpl_fast_vartime;
+using dlog_detail::tripler_t;
+
+namespace dlog_detail {
+
+
+tripler_t make_tripler(const fp2_t& A) {
+  static const fp2_t inv3 = [] {
+    fp2_t t;
+    fp2_set(t, 3);
+    fp2_tomont(t, t);
+    fp2_inv(t);
+    return t;
+  }();
+  tripler_t tr;
+  tr.a_is_zero = fp2_is_zero(A);
+  fp2_mul(tr.A3, A, inv3);
+  fp2_mul(tr.a, tr.A3, A);
+  fp2_t one;
+  fp2_set(one, 0);
+  fp_mont_setone(one.re);
+  fp2_sub(tr.a, one, tr.a);
+  return tr;
+}
+
+void tpl_fast_vartime(jac_point_t& Q, const jac_point_t& P, const tripler_t& tr) {
+  if (fp2_is_zero(P.z)) {  // vartime: public point data
+    jac_init(Q);
+    return;
+  }
+  fp2_t X, XX, YY, ZZ, YYYY, M, MM, E, EE, T, U, t;
+  fp2_sqr(ZZ, P.z);
+  if (tr.a_is_zero) {
+    X = P.x;
+  } else {
+    fp2_mul(t, tr.A3, ZZ);
+    fp2_add(X, P.x, t);  // x + A/3
+  }
+  fp2_sqr(XX, X);
+  fp2_sqr(YY, P.y);
+  fp2_sqr(YYYY, YY);
+  fp2_sqr(t, ZZ);
+  if (!tr.a_is_zero) fp2_mul(t, t, tr.a);
+  fp2_add(M, XX, XX);
+  fp2_add(M, M, XX);
+  fp2_add(M, M, t);  // M = 3 XX + a ZZ^2
+  fp2_sqr(MM, M);
+  fp2_add(E, X, YY);
+  fp2_sqr(E, E);
+  fp2_sub(E, E, XX);
+  fp2_sub(E, E, YYYY);  // 2 X YY
+  fp2_add(t, E, E);
+  fp2_add(E, t, E);
+  fp2_add(E, E, E);     // 6 * (2 X YY) = 12 X Y^2
+  fp2_sub(E, E, MM);    // E = 12 X Y^2 - M^2
+  fp2_sqr(EE, E);
+  fp2_add(T, YYYY, YYYY);
+  fp2_add(T, T, T);
+  fp2_add(T, T, T);
+  fp2_add(T, T, T);     // T = 16 YYYY
+  fp2_add(U, M, E);
+  fp2_sqr(U, U);
+  fp2_sub(U, U, MM);
+  fp2_sub(U, U, EE);
+  fp2_sub(U, U, T);     // U = 2 M E - T
+  jac_point_t R;
+  fp2_mul(R.x, X, EE);
+  fp2_mul(t, YY, U);
+  fp2_add(t, t, t);
+  fp2_add(t, t, t);
+  fp2_sub(R.x, R.x, t);
+  fp2_add(R.x, R.x, R.x);
+  fp2_add(R.x, R.x, R.x);  // X3 = 4 (X EE - 4 YY U)
+  fp2_sub(t, T, U);
+  fp2_mul(t, U, t);
+  fp2_t w;
+  fp2_mul(w, E, EE);
+  fp2_sub(t, t, w);
+  fp2_mul(R.y, P.y, t);
+  fp2_add(R.y, R.y, R.y);
+  fp2_add(R.y, R.y, R.y);
+  fp2_add(R.y, R.y, R.y);  // Y3 = 8 Y (U (T - U) - E EE)
+  fp2_add(R.z, P.z, E);
+  fp2_sqr(R.z, R.z);
+  fp2_sub(R.z, R.z, ZZ);
+  fp2_sub(R.z, R.z, EE);   // Z3 = 2 Z E
+  if (fp2_is_zero(R.z)) {  // vartime: 3P = 0
+    jac_init(Q);
+    return;
+  }
+  if (!tr.a_is_zero) {     // back to the Montgomery x: X3 - (A/3) Z3^2
+    fp2_sqr(t, R.z);
+    fp2_mul(t, t, tr.A3);
+    fp2_sub(R.x, R.x, t);
+  }
+  Q = R;
+}
+
+}  // namespace dlog_detail
 
 namespace {
 
@@ -46,9 +146,17 @@ static_assert(equal4(pow3(78), THREEpF), "THREEpF must be 3^78");
 static_assert(equal4(half_floor(pow3(78)), THREEpFdiv2), "THREEpFdiv2 must be (3^78 - 1)/2");
 static_assert(equal4(pow3(39), THREEpE), "THREEpE must be 3^39");
 
-void tpl_times(jac_point_t& Q, const jac_point_t& P, int times, const fp2_t& A) {
+// Q = [3^times]P: by TPL on the literal route, else by tpl_fast_vartime.
+template <bool kReference>
+void tpl_times(jac_point_t& Q, const jac_point_t& P, int times, const fp2_t& A, const tripler_t& tr) {
   Q = P;
-  for (int i = 0; i < times; ++i) TPL(Q, Q, A);
+  for (int i = 0; i < times; ++i) {
+    if constexpr (kReference) {
+      TPL(Q, Q, A);
+    } else {
+      tpl_fast_vartime(Q, Q, tr);
+    }
+  }
 }
 
 // The six combinations of a pair (X, Y), built as S = X + Y, S + Y, S + X, [2]S, [2]X, [2]Y.
@@ -81,8 +189,17 @@ const jac_point_t& combo(const combos_t& s, int u, int v) {
 }
 
 // Compares X with the eight order-3 targets in the fixed order P1, P1 + Q1, P1 + 2Q1, 2P1,
-// 2P1 + Q1, 2P1 + 2Q1, Q1, 2Q1; the first match gives the digit (u, v); none gives (0, 0).
-void compare_order3_vartime(int& u, int& v, const jac_point_t& X, const combos_t& t) {
+// 2P1 + Q1, 2P1 + 2Q1, Q1, 2Q1 (given in affine form); the first match gives the digit (u, v); none
+// gives (0, 0).
+void compare_order3_vartime(int& u, int& v, const jac_point_t& X, const dlog_detail::affine_targets_t& t) {
+  static constexpr int kDigits[8][2] = {{1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}, {0, 1}, {0, 2}};
+  const int k = dlog_detail::match_target_vartime(t, X);
+  u = k < 0 ? 0 : kDigits[k][0];
+  v = k < 0 ? 0 : kDigits[k][1];
+}
+
+// The same by is_jac_equal on the projective targets (the literal route).
+void compare_order3_literal_vartime(int& u, int& v, const jac_point_t& X, const combos_t& t) {
   struct target {
     const jac_point_t* pt;
     int u, v;
@@ -119,18 +236,40 @@ void dlog_3_step_impl(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R
   // RT[i] = [3^(38-i)]R.
   jac_point_t RT[kN], Z[kWindow];
   RT[kN - 1] = Rc;
-  for (int i = kN - 2; i >= 0; --i) TPL(RT[i], RT[i + 1], A);
+  const tripler_t tr = make_tripler(A);
+  auto tri = [&](jac_point_t& q, const jac_point_t& pt) {
+    if constexpr (kReference) {
+      TPL(q, pt, A);
+    } else {
+      tpl_fast_vartime(q, pt, tr);
+    }
+  };
+  for (int i = kN - 2; i >= 0; --i) tri(RT[i], RT[i + 1]);
 
   combos_t base, targets, step;
   build_combos(base, P0, Q0, A);
   build_combos(targets, T_P[0], T_Q[0], A);
   build_combos(step, T_P[1], T_Q[1], A);
 
+  // The eight comparison targets in affine form, in the order of compare_order3_vartime.
+  const jac_point_t* const tpts[8] = {&targets.X,    &targets.XY,    &targets.X2Y, &targets.X2,
+                                      &targets.X2_Y, &targets.X2_2Y, &targets.Y,   &targets.Y2};
+  dlog_detail::affine_targets_t tg;
+  dlog_detail::affine_targets_vartime(tg, tpts, 8);
+
+  auto compare = [&](int& cu, int& cv, const jac_point_t& X) {
+    if constexpr (kReference) {
+      compare_order3_literal_vartime(cu, cv, X, targets);
+    } else {
+      compare_order3_vartime(cu, cv, X, tg);
+    }
+  };
+
   std::uint64_t pow = 1;  // 3^i
   int u, v;
 
   // Trit 0.
-  compare_order3_vartime(u, v, RT[0], targets);
+  compare(u, v, RT[0]);
   if (u | v) {  // vartime: digit of a public logarithm
     ra += static_cast<std::uint64_t>(u);
     rb += static_cast<std::uint64_t>(v);
@@ -166,7 +305,7 @@ void dlog_3_step_impl(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R
     pow *= 3;
     jac_point_t tmp;
     jac_sub_vartime(tmp, RT[i + 1], Z[i + 1], A);
-    compare_order3_vartime(u, v, RT[0], targets);
+    compare(u, v, RT[0]);
     if (u | v) {  // vartime: digit of a public logarithm
       ra += static_cast<std::uint64_t>(u) * pow;
       rb += static_cast<std::uint64_t>(v) * pow;
@@ -178,29 +317,36 @@ void dlog_3_step_impl(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R
     }
   }
 
-  // Phase 2, trits 18..37: recompute the comparison point from R by triplings.
+  // Phase 2, trits 18..37: recompute the comparison point from R by triplings. The triplings of
+  // t = R - Z[0] are kept: while no digit changes Z[0], the next comparison point is one of them.
+  jac_point_t chain[kN];
+  int chain_len = -1;  // chain[k] = [3^k]t for k = 0..chain_len
   for (int i = kWindow - 1; i <= kN - 2; ++i) {
     pow *= 3;
-    compare_order3_vartime(u, v, RT[0], targets);
+    compare(u, v, RT[0]);
     if (u | v) {  // vartime: digit of a public logarithm
       ra += static_cast<std::uint64_t>(u) * pow;
       rb += static_cast<std::uint64_t>(v) * pow;
       if constexpr (kReference) {
         jac_point_t D;
-        tpl_times(D, combo(base, u, v), i, A);
+        tpl_times<true>(D, combo(base, u, v), i, A, tr);
         ADD(Z[0], Z[0], D, A);
       } else {
         add_digits(Z[0], u, T_P[kN - 1 - i], v, T_Q[kN - 1 - i], A);
       }
     }
-    jac_point_t t;
-    jac_sub_vartime(t, Rc, Z[0], A);
-    tpl_times(RT[0], t, kN - 2 - i, A);
+    const int need = kN - 2 - i;
+    if ((u | v) || chain_len < need) {  // vartime: digit of a public logarithm
+      jac_sub_vartime(chain[0], Rc, Z[0], A);
+      for (int k = 1; k <= need; ++k) tri(chain[k], chain[k - 1]);
+      chain_len = need;
+    }
+    RT[0] = chain[need];
   }
 
   // Trit 38.
   pow *= 3;
-  compare_order3_vartime(u, v, RT[0], targets);
+  compare(u, v, RT[0]);
   ra += static_cast<std::uint64_t>(u) * pow;
   rb += static_cast<std::uint64_t>(v) * pow;
   da = ra;
@@ -228,19 +374,20 @@ void ec_dlog_3(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, cons
   dlog_detail::lift_basis_vartime(L, B, R, E);
   const fp2_t& A = L.A;
 
+  const tripler_t tr = make_tripler(A);
   // T_X[k] = [3^(77-k)]X for X = P, Q.
   jac_point_t TP[kF], TQ[kF];
   TP[kF - 1] = L.P;
   TQ[kF - 1] = L.Q;
   for (int k = kF - 2; k >= 0; --k) {
-    TPL(TP[k], TP[k + 1], A);
-    TPL(TQ[k], TQ[k + 1], A);
+    tpl_fast_vartime(TP[k], TP[k + 1], tr);
+    tpl_fast_vartime(TQ[k], TQ[k + 1], tr);
   }
 
   // Chunk 0 (trits 0..38).
   jac_point_t V;
   std::uint64_t d0a, d0b, d1a, d1b;
-  tpl_times(V, L.R, kN, A);
+  tpl_times<false>(V, L.R, kN, A, tr);
   ec_dlog_3_step(d0a, d0b, V, TP, TQ, A);
 
   // Chunk 1 (trits 39..77): R - [d0a]P - [d0b]Q = [3^39]([a1]P + [b1]Q).

@@ -64,6 +64,42 @@ void jac_sub_vartime(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q,
   ADD(R, P, minus_q, A);
 }
 
+void affine_targets_vartime(affine_targets_t& out, const jac_point_t* const* targets, int count) {
+  // Batch inversion of the Z coordinates: prefix products, one inversion, then back.
+  fp2_t prefix[8], inv;
+  out.count = count;
+  prefix[0] = targets[0]->z;
+  for (int k = 1; k < count; ++k) fp2_mul(prefix[k], prefix[k - 1], targets[k]->z);
+  inv = prefix[count - 1];
+  fp2_inv(inv);
+  for (int k = count - 1; k >= 0; --k) {
+    fp2_t zinv, z2;
+    if (k > 0) {
+      fp2_mul(zinv, inv, prefix[k - 1]);
+      fp2_mul(inv, inv, targets[k]->z);
+    } else {
+      zinv = inv;
+    }
+    fp2_sqr(z2, zinv);
+    fp2_mul(out.x[k], targets[k]->x, z2);
+    fp2_mul(z2, z2, zinv);
+    fp2_mul(out.y[k], targets[k]->y, z2);
+  }
+}
+
+int match_target_vartime(const affine_targets_t& t, const jac_point_t& C) {
+  fp2_t z2, z3, u;
+  fp2_sqr(z2, C.z);
+  fp2_mul(z3, z2, C.z);
+  for (int k = 0; k < t.count; ++k) {
+    fp2_mul(u, t.x[k], z2);
+    if (!fp2_is_equal(u, C.x)) continue;  // vartime: public point data
+    fp2_mul(u, t.y[k], z3);
+    if (fp2_is_equal(u, C.y)) return k;   // vartime: public point data
+  }
+  return -1;
+}
+
 int mp_cmp4_vartime(const std::uint64_t a[4], const std::uint64_t b[4]) {
   for (int i = 3; i >= 0; --i) {
     if (a[i] != b[i]) return a[i] > b[i] ? 1 : -1;  // vartime: public scalars

@@ -32,8 +32,33 @@ void mp_sub4(std::uint64_t c[4], const std::uint64_t a[4], const std::uint64_t b
 // True iff all four words are zero.
 bool mp_is_zero4(const std::uint64_t a[4]);
 
-// ec_dlog_3_step by the literal route (phase 2 triples the digit combination of the chunk basis
-// instead of reading it from the tables): the same digits, more triplings. For tests.
+// Comparison targets in affine form: is_jac_equal(C, T_k) for finite T_k = (x_k, y_k, 1), decided as
+// C.x = x_k C.z^2 and C.y = y_k C.z^3 (exactly is_jac_equal's relations with T_k scaled to Z = 1), with
+// C.z^2 and C.z^3 shared by all targets. Up to eight targets, one inversion to set up.
+struct affine_targets_t {
+  fp2_t x[8], y[8];
+  int count;
+};
+void affine_targets_vartime(affine_targets_t& out, const jac_point_t* const* targets, int count);
+// Index of the first target equal to C, or -1.
+int match_target_vartime(const affine_targets_t& t, const jac_point_t& C);
+
+// Tripling for the tables and chains of ec_dlog_3. TPL (DBL then ADD) costs 20M + 11S; this one
+// shifts x by A/3 to y^2 = x^3 + a x + b (a = 1 - A^2/3), triples there with 5M + 10S (A = 0) or
+// 8M + 11S (general A), and shifts back. The same point as TPL in another projective representative
+// (the canonical infinity where 3P = 0 or P is at infinity), which the logarithm does not observe.
+// Q may be P.
+struct tripler_t {
+  bool a_is_zero;
+  fp2_t A3;  // A / 3
+  fp2_t a;   // 1 - A^2 / 3
+};
+tripler_t make_tripler(const fp2_t& A);
+void tpl_fast_vartime(jac_point_t& Q, const jac_point_t& P, const tripler_t& tr);
+
+// ec_dlog_3_step by the literal route (comparisons by is_jac_equal on the projective targets, and
+// phase 2 triples the digit combination of the chunk basis instead of reading it from the tables):
+// the same digits, more work. For tests.
 void ec_dlog_3_step_reference_vartime(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R,
                                       const jac_point_t* T_P, const jac_point_t* T_Q, const fp2_t& A);
 

@@ -1,27 +1,13 @@
 #include "gf/fp2.hpp"
 
+#include <algorithm>
+
+#include "gf/fp_constants.hpp"
+
 namespace iso254 {
 
-void fp2_mul(fp2_t& c, const fp2_t& a, const fp2_t& b) {
-  fp_t t0, t1;
-  fp_add(t0, a.re, a.im);
-  fp_add(t1, b.re, b.im);
-  fp_mul(t0, t0, t1);
-  fp_mul(t1, a.im, b.im);
-  fp_mul(c.re, a.re, b.re);
-  fp_sub(c.im, t0, t1);
-  fp_sub(c.im, c.im, c.re);
-  fp_sub(c.re, c.re, t1);
-}
-
-void fp2_sqr(fp2_t& c, const fp2_t& a) {
-  fp_t t0, t1;
-  fp_add(t0, a.re, a.im);
-  fp_sub(t1, a.re, a.im);
-  fp_mul(c.im, a.re, a.im);
-  fp_add(c.im, c.im, c.im);
-  fp_mul(c.re, t0, t1);
-}
+static_assert(std::equal(gf_consts::P_SQUARED.begin(), gf_consts::P_SQUARED.end(), gf_detail::P_SQUARED),
+              "the p^2 table of the lazy reduction");
 
 void fp2_inv(fp2_t& a) {
   fp_t t0, t1;

@@ -59,11 +59,73 @@ inline void fp2_neg(fp2_t& c, const fp2_t& a) {
   fp_neg(c.im, a.im);
 }
 
-// fp2_mul: c = a*b = (a.re*b.re - a.im*b.im) + i*((a.re + a.im)(b.re + b.im) - a.re*b.re - a.im*b.im).
-void fp2_mul(fp2_t& c, const fp2_t& a, const fp2_t& b);
+namespace gf_detail {
 
-// fp2_sqr: c = a^2 = (a.re + a.im)(a.re - a.im) + i*(2*a.re*a.im).
-void fp2_sqr(fp2_t& c, const fp2_t& a);
+// Sums below 2p (no reduction): r = a + b for a, b below p; r = a + p - b.
+inline void add_lazy(std::uint64_t r[4], const fp_t& a, const fp_t& b) {
+  std::uint64_t c = 0;
+  r[0] = addc(a.limb[0], b.limb[0], c);
+  r[1] = addc(a.limb[1], b.limb[1], c);
+  r[2] = addc(a.limb[2], b.limb[2], c);
+  r[3] = addc(a.limb[3], b.limb[3], c);
+}
+
+inline void sub_lazy(std::uint64_t r[4], const fp_t& a, const fp_t& b) {
+  std::uint64_t c = 0, br = 0;
+  const std::uint64_t t0 = addc(a.limb[0], P0, c);
+  const std::uint64_t t1 = addc(a.limb[1], P1, c);
+  const std::uint64_t t2 = addc(a.limb[2], P2, c);
+  const std::uint64_t t3 = addc(a.limb[3], P3, c);
+  r[0] = subb(t0, b.limb[0], br);
+  r[1] = subb(t1, b.limb[1], br);
+  r[2] = subb(t2, b.limb[2], br);
+  r[3] = subb(t3, b.limb[3], br);
+}
+
+// p^2 as eight limbs.
+inline constexpr std::uint64_t P_SQUARED[8] = {
+    0x0000000000000001ULL, 0x8000000000000000ULL, 0xb78fa2f000c474edULL, 0x3fb08a28546e3522ULL,
+    0x90ab5a84d0450615ULL, 0xb340e0591d6870adULL, 0x99c982dd37d973c2ULL, 0x064c70942f2576d2ULL};
+
+}  // namespace gf_detail
+
+// fp2_mul: c = a*b = (a.re*b.re - a.im*b.im) + i*((a.re + a.im)(b.re + b.im) - a.re*b.re - a.im*b.im).
+// Three double-width products and two reductions (lazy reduction; the result is the canonical
+// one, bit for bit that of three reduced Montgomery products).
+inline void fp2_mul(fp2_t& c, const fp2_t& a, const fp2_t& b) {
+  using gf_detail::addc;
+  using gf_detail::subb;
+  std::uint64_t sa[4], sb[4], t0[8], t1[8], t2[8];
+  gf_detail::add_lazy(sa, a.re, a.im);  // < 2p
+  gf_detail::add_lazy(sb, b.re, b.im);
+  lumo_core::mul_wide(t0, a.re.limb, b.re.limb);
+  lumo_core::mul_wide(t1, a.im.limb, b.im.limb);
+  lumo_core::mul_wide(t2, sa, sb);
+  // im: t2 - t0 - t1 = a.re*b.im + a.im*b.re, below 2p^2.
+  std::uint64_t br = 0;
+  for (int i = 0; i < 8; ++i) t2[i] = subb(t2[i], t0[i], br);
+  br = 0;
+  for (int i = 0; i < 8; ++i) t2[i] = subb(t2[i], t1[i], br);
+  // re: t0 - t1, plus p^2 if negative (mask), so in [0, p^2).
+  br = 0;
+  for (int i = 0; i < 8; ++i) t0[i] = subb(t0[i], t1[i], br);
+  const std::uint64_t mask = gf_detail::value_barrier(0 - br);
+  std::uint64_t cy = 0;
+  for (int i = 0; i < 8; ++i) t0[i] = addc(t0[i], gf_detail::P_SQUARED[i] & mask, cy);
+  lumo_core::redc(c.re.limb, t0);
+  lumo_core::redc(c.im.limb, t2);
+}
+
+// fp2_sqr: c = a^2 = (a.re + a.im)(a.re - a.im) + i*(2*a.re*a.im). Two Montgomery products on
+// unreduced factors below 2p (their product is below 2^256 * p, so the result is canonical).
+inline void fp2_sqr(fp2_t& c, const fp2_t& a) {
+  std::uint64_t s[4], d[4], r2[4];
+  gf_detail::add_lazy(s, a.re, a.im);
+  gf_detail::sub_lazy(d, a.re, a.im);
+  gf_detail::add_lazy(r2, a.re, a.re);
+  lumo_core::mul(c.im.limb, r2, a.im.limb);
+  lumo_core::mul(c.re.limb, s, d);
+}
 
 // fp2_inv: a = a^-1 = conj(a) / (re^2 + im^2), in place; 0 stays 0.
 void fp2_inv(fp2_t& a);

@@ -21,6 +21,10 @@
 
 #include <cstdint>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace iso254 {
 
 using fiat_p256_uint1 = unsigned char;
@@ -42,19 +46,42 @@ inline std::uint64_t value_barrier(std::uint64_t x) {
   return x;
 }
 
+// Add with carry / subtract with borrow on words; carry and borrow are 0 or 1. On x86-64 the
+// intrinsics compile to ADC/SBB (baseline instructions, no BMI2/ADX needed).
+inline std::uint64_t addc(std::uint64_t a, std::uint64_t b, std::uint64_t& carry) {
+#if defined(__x86_64__)
+  unsigned long long out;
+  carry = _addcarry_u64(static_cast<unsigned char>(carry), a, b, &out);
+  return out;
+#else
+  const u128 s = static_cast<u128>(a) + b + carry;
+  carry = static_cast<std::uint64_t>(s >> 64);
+  return static_cast<std::uint64_t>(s);
+#endif
+}
+
+inline std::uint64_t subb(std::uint64_t a, std::uint64_t b, std::uint64_t& borrow) {
+#if defined(__x86_64__)
+  unsigned long long out;
+  borrow = _subborrow_u64(static_cast<unsigned char>(borrow), a, b, &out);
+  return out;
+#else
+  const u128 d = static_cast<u128>(a) - b - borrow;
+  borrow = static_cast<std::uint64_t>(d >> 127);
+  return static_cast<std::uint64_t>(d);
+#endif
+}
+
 // out = a - p if that does not borrow, else a (a < 2p < 2^255).
 inline void reduce_once(std::uint64_t out[4], std::uint64_t t0, std::uint64_t t1, std::uint64_t t2,
                         std::uint64_t t3) {
-  u128 d = static_cast<u128>(t0) - P0;
-  std::uint64_t s0 = static_cast<std::uint64_t>(d);
-  d = static_cast<u128>(t1) - P1 - static_cast<std::uint64_t>(d >> 127);
-  std::uint64_t s1 = static_cast<std::uint64_t>(d);
-  d = static_cast<u128>(t2) - P2 - static_cast<std::uint64_t>(d >> 127);
-  std::uint64_t s2 = static_cast<std::uint64_t>(d);
-  d = static_cast<u128>(t3) - P3 - static_cast<std::uint64_t>(d >> 127);
-  std::uint64_t s3 = static_cast<std::uint64_t>(d);
+  std::uint64_t br = 0;
+  const std::uint64_t s0 = subb(t0, P0, br);
+  const std::uint64_t s1 = subb(t1, P1, br);
+  const std::uint64_t s2 = subb(t2, P2, br);
+  const std::uint64_t s3 = subb(t3, P3, br);
   // mask = all ones if the subtraction borrowed (keep t), else zero (keep s).
-  std::uint64_t mask = value_barrier(0 - static_cast<std::uint64_t>(d >> 127));
+  const std::uint64_t mask = value_barrier(0 - br);
   out[0] = (t0 & mask) | (s0 & ~mask);
   out[1] = (t1 & mask) | (s1 & ~mask);
   out[2] = (t2 & mask) | (s2 & ~mask);
@@ -67,44 +94,90 @@ inline void reduce_once(std::uint64_t out[4], std::uint64_t t0, std::uint64_t t1
 // Portable core.
 namespace lumo_portable {
 
+using gf_detail::addc;
 using gf_detail::u128;
+
+inline void mul64(std::uint64_t& lo, std::uint64_t& hi, std::uint64_t a, std::uint64_t b) {
+  const u128 t = static_cast<u128>(a) * b;
+  lo = static_cast<std::uint64_t>(t);
+  hi = static_cast<std::uint64_t>(t >> 64);
+}
+
+// (w0..w4) += x * (b0..b3), with w4 the new top word (the sum fits in five words).
+inline void mul_add_row(std::uint64_t& w0, std::uint64_t& w1, std::uint64_t& w2, std::uint64_t& w3,
+                        std::uint64_t& w4, std::uint64_t x, const std::uint64_t b[4]) {
+  std::uint64_t l0, h0, l1, h1, l2, h2, l3, h3;
+  mul64(l0, h0, x, b[0]);
+  mul64(l1, h1, x, b[1]);
+  mul64(l2, h2, x, b[2]);
+  mul64(l3, h3, x, b[3]);
+  std::uint64_t c = 0;
+  w0 = addc(w0, l0, c);
+  w1 = addc(w1, l1, c);
+  w2 = addc(w2, l2, c);
+  w3 = addc(w3, l3, c);
+  w4 = h3 + c;
+  c = 0;
+  w1 = addc(w1, h0, c);
+  w2 = addc(w2, h1, c);
+  w3 = addc(w3, h2, c);
+  w4 += c;
+}
+
+// One reduction step: q = w0; (w1..w4) += q*(p + 1) / 2^64; w0 is then free. For the
+// interleaved product the window stays below 2^319, so nothing leaves w4.
+inline void reduce_step(std::uint64_t w0, std::uint64_t& w1, std::uint64_t& w2, std::uint64_t& w3,
+                        std::uint64_t& w4, std::uint64_t& carry_out) {
+  std::uint64_t l2, h2, l3, h3;
+  mul64(l2, h2, w0, gf_detail::P2);
+  mul64(l3, h3, w0, gf_detail::P3);
+  std::uint64_t c = 0;
+  w1 = addc(w1, w0 << 62, c);
+  w2 = addc(w2, l2, c);
+  w3 = addc(w3, h2, c);
+  w4 = addc(w4, h3, c);
+  std::uint64_t d = 0;
+  w2 = addc(w2, w0 >> 2, d);
+  w3 = addc(w3, l3, d);
+  w4 = addc(w4, 0, d);
+  carry_out = c + d;
+}
 
 // t[0..7] = a * b (schoolbook, 16 multiplications).
 inline void mul_wide(std::uint64_t t[8], const std::uint64_t a[4], const std::uint64_t b[4]) {
-  const std::uint64_t a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3];
-  const std::uint64_t b0 = b[0], b1 = b[1], b2 = b[2], b3 = b[3];
-  std::uint64_t r[8];
-  u128 acc;
-  std::uint64_t c;
-  acc = static_cast<u128>(a0) * b0; r[0] = static_cast<std::uint64_t>(acc); c = static_cast<std::uint64_t>(acc >> 64);
-  acc = static_cast<u128>(a0) * b1 + c; r[1] = static_cast<std::uint64_t>(acc); c = static_cast<std::uint64_t>(acc >> 64);
-  acc = static_cast<u128>(a0) * b2 + c; r[2] = static_cast<std::uint64_t>(acc); c = static_cast<std::uint64_t>(acc >> 64);
-  acc = static_cast<u128>(a0) * b3 + c; r[3] = static_cast<std::uint64_t>(acc); r[4] = static_cast<std::uint64_t>(acc >> 64);
-  const std::uint64_t ai[3] = {a1, a2, a3};
-  for (int i = 0; i < 3; ++i) {
-    const std::uint64_t x = ai[i];
-    acc = static_cast<u128>(x) * b0 + r[i + 1]; r[i + 1] = static_cast<std::uint64_t>(acc); c = static_cast<std::uint64_t>(acc >> 64);
-    acc = static_cast<u128>(x) * b1 + r[i + 2] + c; r[i + 2] = static_cast<std::uint64_t>(acc); c = static_cast<std::uint64_t>(acc >> 64);
-    acc = static_cast<u128>(x) * b2 + r[i + 3] + c; r[i + 3] = static_cast<std::uint64_t>(acc); c = static_cast<std::uint64_t>(acc >> 64);
-    acc = static_cast<u128>(x) * b3 + r[i + 4] + c; r[i + 4] = static_cast<std::uint64_t>(acc); r[i + 5] = static_cast<std::uint64_t>(acc >> 64);
-  }
-  for (int i = 0; i < 8; ++i) t[i] = r[i];
+  std::uint64_t r0 = 0, r1 = 0, r2 = 0, r3 = 0, r4, r5, r6, r7;
+  mul_add_row(r0, r1, r2, r3, r4, a[0], b);
+  mul_add_row(r1, r2, r3, r4, r5, a[1], b);
+  mul_add_row(r2, r3, r4, r5, r6, a[2], b);
+  mul_add_row(r3, r4, r5, r6, r7, a[3], b);
+  t[0] = r0; t[1] = r1; t[2] = r2; t[3] = r3;
+  t[4] = r4; t[5] = r5; t[6] = r6; t[7] = r7;
 }
 
 // t[0..7] = a^2 (ten multiplications).
 inline void sqr_wide(std::uint64_t t[8], const std::uint64_t a[4]) {
   const std::uint64_t a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3];
-  u128 acc;
-  std::uint64_t c;
-  // Off-diagonal products a_i*a_j, i < j, into r[1..6].
-  std::uint64_t r1, r2, r3, r4, r5, r6;
-  acc = static_cast<u128>(a0) * a1; r1 = static_cast<std::uint64_t>(acc); c = static_cast<std::uint64_t>(acc >> 64);
-  acc = static_cast<u128>(a0) * a2 + c; r2 = static_cast<std::uint64_t>(acc); c = static_cast<std::uint64_t>(acc >> 64);
-  acc = static_cast<u128>(a0) * a3 + c; r3 = static_cast<std::uint64_t>(acc); r4 = static_cast<std::uint64_t>(acc >> 64);
-  acc = static_cast<u128>(a1) * a2 + r3; r3 = static_cast<std::uint64_t>(acc); c = static_cast<std::uint64_t>(acc >> 64);
-  acc = static_cast<u128>(a1) * a3 + r4 + c; r4 = static_cast<std::uint64_t>(acc); r5 = static_cast<std::uint64_t>(acc >> 64);
-  acc = static_cast<u128>(a2) * a3 + r5; r5 = static_cast<std::uint64_t>(acc); r6 = static_cast<std::uint64_t>(acc >> 64);
-  // Double them (the top bit goes into r7).
+  std::uint64_t l01, h01, l02, h02, l03, h03, l12, h12, l13, h13, l23, h23;
+  mul64(l01, h01, a0, a1);
+  mul64(l02, h02, a0, a2);
+  mul64(l03, h03, a0, a3);
+  mul64(l12, h12, a1, a2);
+  mul64(l13, h13, a1, a3);
+  mul64(l23, h23, a2, a3);
+  // Off-diagonal sum at words 1..6.
+  std::uint64_t c = 0;
+  std::uint64_t r1 = l01;
+  std::uint64_t r2 = addc(h01, l02, c);
+  std::uint64_t r3 = addc(h02, l03, c);
+  std::uint64_t r4 = addc(h03, l13, c);
+  std::uint64_t r5 = addc(h13, l23, c);
+  std::uint64_t r6 = h23 + c;
+  c = 0;
+  r3 = addc(r3, l12, c);
+  r4 = addc(r4, h12, c);
+  r5 = addc(r5, 0, c);
+  r6 += c;
+  // Double.
   const std::uint64_t r7 = r6 >> 63;
   r6 = (r6 << 1) | (r5 >> 63);
   r5 = (r5 << 1) | (r4 >> 63);
@@ -112,52 +185,57 @@ inline void sqr_wide(std::uint64_t t[8], const std::uint64_t a[4]) {
   r3 = (r3 << 1) | (r2 >> 63);
   r2 = (r2 << 1) | (r1 >> 63);
   r1 = r1 << 1;
-  // Add the squares a_i^2 at words 2i, 2i+1.
-  u128 s0 = static_cast<u128>(a0) * a0, s1 = static_cast<u128>(a1) * a1;
-  u128 s2 = static_cast<u128>(a2) * a2, s3 = static_cast<u128>(a3) * a3;
-  t[0] = static_cast<std::uint64_t>(s0);
-  acc = static_cast<u128>(r1) + static_cast<std::uint64_t>(s0 >> 64); t[1] = static_cast<std::uint64_t>(acc); c = static_cast<std::uint64_t>(acc >> 64);
-  acc = static_cast<u128>(r2) + static_cast<std::uint64_t>(s1) + c; t[2] = static_cast<std::uint64_t>(acc); c = static_cast<std::uint64_t>(acc >> 64);
-  acc = static_cast<u128>(r3) + static_cast<std::uint64_t>(s1 >> 64) + c; t[3] = static_cast<std::uint64_t>(acc); c = static_cast<std::uint64_t>(acc >> 64);
-  acc = static_cast<u128>(r4) + static_cast<std::uint64_t>(s2) + c; t[4] = static_cast<std::uint64_t>(acc); c = static_cast<std::uint64_t>(acc >> 64);
-  acc = static_cast<u128>(r5) + static_cast<std::uint64_t>(s2 >> 64) + c; t[5] = static_cast<std::uint64_t>(acc); c = static_cast<std::uint64_t>(acc >> 64);
-  acc = static_cast<u128>(r6) + static_cast<std::uint64_t>(s3) + c; t[6] = static_cast<std::uint64_t>(acc); c = static_cast<std::uint64_t>(acc >> 64);
-  t[7] = r7 + static_cast<std::uint64_t>(s3 >> 64) + c;
+  // Squares at words 2i, 2i + 1.
+  std::uint64_t s0, s1, s2, s3, s4, s5, s6, s7;
+  mul64(s0, s1, a0, a0);
+  mul64(s2, s3, a1, a1);
+  mul64(s4, s5, a2, a2);
+  mul64(s6, s7, a3, a3);
+  c = 0;
+  t[0] = s0;
+  t[1] = addc(r1, s1, c);
+  t[2] = addc(r2, s2, c);
+  t[3] = addc(r3, s3, c);
+  t[4] = addc(r4, s4, c);
+  t[5] = addc(r5, s5, c);
+  t[6] = addc(r6, s6, c);
+  t[7] = r7 + s7 + c;
 }
 
-// out = t * 2^-256 mod p for t < 2^256 * p (so the result before the final subtraction is < 2p).
-// Four word steps: q = low word; t += q*p = q*(p+1) - q; drop the (now zero) low word.
-inline void redc(std::uint64_t out[4], const std::uint64_t t_in[8]) {
-  using gf_detail::P2;
-  using gf_detail::P3;
-  std::uint64_t t[8];
-  for (int i = 0; i < 8; ++i) t[i] = t_in[i];
-  std::uint64_t pending = 0;  // carry owed to t[i + 4]
-  for (int i = 0; i < 4; ++i) {
-    const std::uint64_t q = t[i];
-    const u128 m2 = static_cast<u128>(q) * P2;
-    const u128 m3 = static_cast<u128>(q) * P3;
-    u128 acc = static_cast<u128>(t[i + 1]) + (q << 62);
-    t[i + 1] = static_cast<std::uint64_t>(acc);
-    acc = static_cast<u128>(t[i + 2]) + (q >> 2) + static_cast<std::uint64_t>(m2) +
-          static_cast<std::uint64_t>(acc >> 64);
-    t[i + 2] = static_cast<std::uint64_t>(acc);
-    acc = static_cast<u128>(t[i + 3]) + static_cast<std::uint64_t>(m2 >> 64) +
-          static_cast<std::uint64_t>(m3) + static_cast<std::uint64_t>(acc >> 64);
-    t[i + 3] = static_cast<std::uint64_t>(acc);
-    acc = static_cast<u128>(t[i + 4]) + static_cast<std::uint64_t>(m3 >> 64) + pending +
-          static_cast<std::uint64_t>(acc >> 64);
-    t[i + 4] = static_cast<std::uint64_t>(acc);
-    pending = static_cast<std::uint64_t>(acc >> 64);
-  }
-  // pending is 0 here: the sum t + Q*p is below 2^512.
-  gf_detail::reduce_once(out, t[4], t[5], t[6], t[7]);
+// out = t * 2^-256 mod p for t < 2^256 * p (the value before the final subtraction is < 2p).
+// Four word steps: q = low word; t += q*p = q*(p+1) - q; drop the (now zero) low word. The carry
+// out of word i+4 is held and added at the next step.
+inline void redc(std::uint64_t out[4], const std::uint64_t t[8]) {
+  std::uint64_t t1 = t[1], t2 = t[2], t3 = t[3], t4 = t[4], t5 = t[5], t6 = t[6], t7 = t[7];
+  std::uint64_t k0, k1, k2, k3;
+  reduce_step(t[0], t1, t2, t3, t4, k0);
+  std::uint64_t c = 0;
+  t5 = addc(t5, k0, c);
+  t6 = addc(t6, 0, c);
+  t7 += c;
+  reduce_step(t1, t2, t3, t4, t5, k1);
+  c = 0;
+  t6 = addc(t6, k1, c);
+  t7 += c;
+  reduce_step(t2, t3, t4, t5, t6, k2);
+  t7 += k2;
+  reduce_step(t3, t4, t5, t6, t7, k3);
+  // k3 is 0: t + Q*p is below 2^512.
+  gf_detail::reduce_once(out, t4, t5, t6, t7);
 }
 
+// out = a*b*2^-256 mod p (inputs below p): interleaved product rows and reduction steps.
 inline void mul(std::uint64_t out[4], const std::uint64_t a[4], const std::uint64_t b[4]) {
-  std::uint64_t t[8];
-  mul_wide(t, a, b);
-  redc(out, t);
+  std::uint64_t w0 = 0, w1 = 0, w2 = 0, w3 = 0, w4, k;
+  mul_add_row(w0, w1, w2, w3, w4, a[0], b);
+  reduce_step(w0, w1, w2, w3, w4, k);
+  mul_add_row(w1, w2, w3, w4, w0, a[1], b);
+  reduce_step(w1, w2, w3, w4, w0, k);
+  mul_add_row(w2, w3, w4, w0, w1, a[2], b);
+  reduce_step(w2, w3, w4, w0, w1, k);
+  mul_add_row(w3, w4, w0, w1, w2, a[3], b);
+  reduce_step(w3, w4, w0, w1, w2, k);
+  gf_detail::reduce_once(out, w4, w0, w1, w2);
 }
 
 inline void square(std::uint64_t out[4], const std::uint64_t a[4]) {
@@ -172,13 +250,8 @@ inline void square(std::uint64_t out[4], const std::uint64_t a[4]) {
 // BMI2/ADX core (x86-64 only; callable only on CPUs with BMI2 and ADX).
 #if defined(__x86_64__)
 namespace lumo_bmi2 {
-
-void mul_wide(std::uint64_t t[8], const std::uint64_t a[4], const std::uint64_t b[4]);
-void sqr_wide(std::uint64_t t[8], const std::uint64_t a[4]);
-void redc(std::uint64_t out[4], const std::uint64_t t[8]);
-void mul(std::uint64_t out[4], const std::uint64_t a[4], const std::uint64_t b[4]);
-void square(std::uint64_t out[4], const std::uint64_t a[4]);
-
+// mul, square, redc, mul_wide, sqr_wide with the signatures of the portable core.
+#include "gf/fp_lumo256_bmi2.inc"
 }  // namespace lumo_bmi2
 #endif
 
@@ -235,26 +308,20 @@ inline void fiat_p256_square(std::uint64_t out1[4], const std::uint64_t arg1[4])
 // out1 = arg1 + arg2 mod p (inputs below p): add with a carry bit, subtract p, keep the sum if
 // the subtraction borrowed.
 inline void fiat_p256_add(std::uint64_t out1[4], const std::uint64_t arg1[4], const std::uint64_t arg2[4]) {
-  using gf_detail::u128;
-  u128 s = static_cast<u128>(arg1[0]) + arg2[0];
-  const std::uint64_t t0 = static_cast<std::uint64_t>(s);
-  s = static_cast<u128>(arg1[1]) + arg2[1] + static_cast<std::uint64_t>(s >> 64);
-  const std::uint64_t t1 = static_cast<std::uint64_t>(s);
-  s = static_cast<u128>(arg1[2]) + arg2[2] + static_cast<std::uint64_t>(s >> 64);
-  const std::uint64_t t2 = static_cast<std::uint64_t>(s);
-  s = static_cast<u128>(arg1[3]) + arg2[3] + static_cast<std::uint64_t>(s >> 64);
-  const std::uint64_t t3 = static_cast<std::uint64_t>(s);
-  const std::uint64_t t4 = static_cast<std::uint64_t>(s >> 64);
-  u128 d = static_cast<u128>(t0) - gf_detail::P0;
-  const std::uint64_t s0 = static_cast<std::uint64_t>(d);
-  d = static_cast<u128>(t1) - gf_detail::P1 - static_cast<std::uint64_t>(d >> 127);
-  const std::uint64_t s1 = static_cast<std::uint64_t>(d);
-  d = static_cast<u128>(t2) - gf_detail::P2 - static_cast<std::uint64_t>(d >> 127);
-  const std::uint64_t s2 = static_cast<std::uint64_t>(d);
-  d = static_cast<u128>(t3) - gf_detail::P3 - static_cast<std::uint64_t>(d >> 127);
-  const std::uint64_t s3 = static_cast<std::uint64_t>(d);
-  d = static_cast<u128>(t4) - static_cast<std::uint64_t>(d >> 127);
-  const std::uint64_t mask = gf_detail::value_barrier(0 - static_cast<std::uint64_t>(d >> 127));
+  using gf_detail::addc;
+  using gf_detail::subb;
+  std::uint64_t c = 0;
+  const std::uint64_t t0 = addc(arg1[0], arg2[0], c);
+  const std::uint64_t t1 = addc(arg1[1], arg2[1], c);
+  const std::uint64_t t2 = addc(arg1[2], arg2[2], c);
+  const std::uint64_t t3 = addc(arg1[3], arg2[3], c);
+  std::uint64_t br = 0;
+  const std::uint64_t s0 = subb(t0, gf_detail::P0, br);
+  const std::uint64_t s1 = subb(t1, gf_detail::P1, br);
+  const std::uint64_t s2 = subb(t2, gf_detail::P2, br);
+  const std::uint64_t s3 = subb(t3, gf_detail::P3, br);
+  subb(c, 0, br);  // the borrow out of the fifth (carry) word
+  const std::uint64_t mask = gf_detail::value_barrier(0 - br);
   out1[0] = (t0 & mask) | (s0 & ~mask);
   out1[1] = (t1 & mask) | (s1 & ~mask);
   out1[2] = (t2 & mask) | (s2 & ~mask);
@@ -263,24 +330,19 @@ inline void fiat_p256_add(std::uint64_t out1[4], const std::uint64_t arg1[4], co
 
 // out1 = arg1 - arg2 mod p (inputs below p): subtract with borrow, add p under the borrow mask.
 inline void fiat_p256_sub(std::uint64_t out1[4], const std::uint64_t arg1[4], const std::uint64_t arg2[4]) {
-  using gf_detail::u128;
-  u128 d = static_cast<u128>(arg1[0]) - arg2[0];
-  const std::uint64_t t0 = static_cast<std::uint64_t>(d);
-  d = static_cast<u128>(arg1[1]) - arg2[1] - static_cast<std::uint64_t>(d >> 127);
-  const std::uint64_t t1 = static_cast<std::uint64_t>(d);
-  d = static_cast<u128>(arg1[2]) - arg2[2] - static_cast<std::uint64_t>(d >> 127);
-  const std::uint64_t t2 = static_cast<std::uint64_t>(d);
-  d = static_cast<u128>(arg1[3]) - arg2[3] - static_cast<std::uint64_t>(d >> 127);
-  const std::uint64_t t3 = static_cast<std::uint64_t>(d);
-  const std::uint64_t mask = gf_detail::value_barrier(0 - static_cast<std::uint64_t>(d >> 127));
-  u128 s = static_cast<u128>(t0) + (gf_detail::P0 & mask);
-  out1[0] = static_cast<std::uint64_t>(s);
-  s = static_cast<u128>(t1) + (gf_detail::P1 & mask) + static_cast<std::uint64_t>(s >> 64);
-  out1[1] = static_cast<std::uint64_t>(s);
-  s = static_cast<u128>(t2) + (gf_detail::P2 & mask) + static_cast<std::uint64_t>(s >> 64);
-  out1[2] = static_cast<std::uint64_t>(s);
-  s = static_cast<u128>(t3) + (gf_detail::P3 & mask) + static_cast<std::uint64_t>(s >> 64);
-  out1[3] = static_cast<std::uint64_t>(s);
+  using gf_detail::addc;
+  using gf_detail::subb;
+  std::uint64_t br = 0;
+  const std::uint64_t t0 = subb(arg1[0], arg2[0], br);
+  const std::uint64_t t1 = subb(arg1[1], arg2[1], br);
+  const std::uint64_t t2 = subb(arg1[2], arg2[2], br);
+  const std::uint64_t t3 = subb(arg1[3], arg2[3], br);
+  const std::uint64_t mask = gf_detail::value_barrier(0 - br);
+  std::uint64_t c = 0;
+  out1[0] = addc(t0, gf_detail::P0 & mask, c);
+  out1[1] = addc(t1, gf_detail::P1 & mask, c);
+  out1[2] = addc(t2, gf_detail::P2 & mask, c);
+  out1[3] = addc(t3, gf_detail::P3 & mask, c);
 }
 
 // out1 = -arg1 mod p (0 maps to 0).

@@ -94,11 +94,13 @@ long ws_quasi(int n) {
   return w;
 }
 
-// sr_eq_r of length L: odd L = 2k+1 takes 10k + 3 plus a child of length k + 1; even L = 2k takes
-// 2k - 1 plus poly_mul of length k.
+// sr_eq_r of length L: odd L = 2k+1 takes 10k + 3 plus the larger of its children of lengths
+// k + 1 and k; even L = 2k takes 2k - 1 plus poly_mul of length k.
 long ws_sr_eq(int L) {
   if (L <= 5) return 0;
-  return 5L * L + ws_mul(L / 2 + 1) + ws_sr_eq(L / 2 + 1);
+  const int k = L / 2;
+  if (L & 1) return 10L * k + 3 + lmax(ws_sr_eq(k + 1), ws_sr_eq(k));
+  return 2L * k - 1 + ws_mul(k);
 }
 
 // middle_r with lenf >= leng >= 1, case by case.

@@ -33,9 +33,11 @@
 
 namespace iso254 {
 
-// Scratch coefficients (64 bytes each) a multiplication call may take from the stack before it
-// moves its scratch to the heap. Covers poly_mul up to length 28 and poly_mul_low up to about 18.
-inline constexpr int POLY_STACK_SCRATCH = 256;
+// Scratch coefficients (64 bytes each, 32 KB in all) a multiplication call may take from the stack
+// before it moves its scratch to the heap. The stack suffices for poly_mul up to length 64,
+// poly_mul_low up to n = 50, poly_mul_middle of lengths (L, 2L) up to L = 62 and
+// poly_mul_selfreciprocal of equal lengths up to 56 (even lengths up to 102).
+inline constexpr int POLY_STACK_SCRATCH = 512;
 
 // ---------------------------------------------------------------------------------------------
 // Multiplication

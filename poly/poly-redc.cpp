@@ -186,25 +186,55 @@ void multieval_unscaled_node(fp2_t* out, const fp2_t* g, int leng, const fp2_t* 
   multieval_unscaled_node(out + nl, r.get(), dk, R, A, ptree, deg_ptree, 2 * k + 2, n / 2);
 }
 
-// Node k > 0, G being its parent's series of L coefficients.
-void multieval_scaled_node(fp2_t* out, const fp2_t* G, int L, const fp2_t* const* ptree,
+// The scaled descent keeps, for every node k, only the top deg_ptree[k] coefficients of its
+// series, the ones its subtree reads: coefficient x^-(1+j) of node k's series is
+//   sum_{i=0..ds} F_s[i] * (coefficient x^-(1+j+i) of the parent's series)      (s the sibling),
+// so j < dk needs the parent's coefficients down to x^-(dk+ds), exactly the parent's top part.
+// In array form (last entry x^-1), with T the parent's top dp = dk + ds entries:
+//   S[t] = sum_{i=0..ds} F_s[i] * T[ds + t - i],   t = 0 .. dk-1,
+// the coefficients x^ds .. x^(ds+dk-1) of F_s * T. With e = ds + 1 - dk (0, 1 or 2 in a balanced
+// tree) this is one balanced middle product of size dk on F_s[0 .. dk-1] plus e * dk products for
+// the top coefficients of F_s. Every value is exact, so the leaf values are the same field
+// elements as those of the longer series of the textbook descent, at fewer multiplications
+// (sizes 2^j instead of 2^j + 1 in the middle products).
+void scaled_top_series(fp2_t* S, const fp2_t* Fs, int ds, const fp2_t* T, int dk) {
+  const int e = ds + 1 - dk;
+  if (e < 0) {
+    // A sibling shorter than the node (not a balanced tree): one full product, then the window.
+    Scratch P(ds + 1 + ds + dk - 1);
+    poly_mul(P.get(), Fs, ds + 1, T, ds + dk);
+    for (int t = 0; t < dk; t++) fp2_copy(S[t], P[ds + t]);
+    return;
+  }
+  quasi_poly_mul_middle(S, Fs, dk, T + e);  // reads T[e .. ds + dk - 1]
+  for (int i = dk; i <= ds; i++) {
+    for (int t = 0; t < dk; t++) {
+      fp2_t u;
+      fp2_mul(u, Fs[i], T[ds + t - i]);
+      fp2_add(S[t], S[t], u);
+    }
+  }
+}
+
+// Node k > 0; T holds the top deg_ptree[parent] coefficients of the parent's series.
+void multieval_scaled_node(fp2_t* out, const fp2_t* T, const fp2_t* const* ptree,
                            const int* deg_ptree, int k, int n) {
   const int s = sibling(k);
   const int ds = deg_ptree[s];
-  Scratch S(ds + 1);
-  if (ds >= 0 && L >= ds + 1) {
-    // S[i] = coefficient of x^(L - ds - 1 + i) in ptree[s] G: the series of node k.
-    poly_mul_middle(S.get(), ptree[s], ds + 1, G, L);
+  const int dk = deg_ptree[k];
+  Scratch S(dk);
+  if (dk >= 1 && ds >= 0 && deg_ptree[parent(k)] == dk + ds) {
+    scaled_top_series(S.get(), ptree[s], ds, T, dk);
   } else {
-    zero_coeffs(S.get(), ds + 1 < 1 ? 1 : ds + 1);  // caller error: unbalanced tree
+    zero_coeffs(S.get(), dk < 1 ? 1 : dk);  // caller error: constant node or not a product tree
   }
   if (n == 1) {
-    fp2_copy(out[0], S[ds < 0 ? 0 : ds]);
+    fp2_copy(out[0], S[dk < 1 ? 0 : dk - 1]);
     return;
   }
   const int nl = n - n / 2;
-  multieval_scaled_node(out, S.get(), ds + 1, ptree, deg_ptree, 2 * k + 1, nl);
-  multieval_scaled_node(out + nl, S.get(), ds + 1, ptree, deg_ptree, 2 * k + 2, n / 2);
+  multieval_scaled_node(out, S.get(), ptree, deg_ptree, 2 * k + 1, nl);
+  multieval_scaled_node(out + nl, S.get(), ptree, deg_ptree, 2 * k + 2, n / 2);
 }
 
 }  // namespace
@@ -311,8 +341,22 @@ void multieval_scaled(fp2_t* out, const fp2_t* G, const fp2_t* const* ptree, con
                       int root, int n) {
   if (n <= 0) return;
   if (root != 0) {
+    // G is the parent's series of L coefficients; its top deg(parent) ones are the exact part.
     const int L = root <= 2 ? deg_ptree[0] : deg_ptree[sibling(parent(root))] + 1;
-    multieval_scaled_node(out, G, L, ptree, deg_ptree, root, n);
+    const int dp = deg_ptree[parent(root)];
+    if (L >= dp) {
+      multieval_scaled_node(out, G + (L - dp), ptree, deg_ptree, root, n);
+    } else {
+      Scratch T(dp);  // caller error: a series shorter than its node; zero-padded below
+      for (int i = 0; i < dp; i++) {
+        if (i < dp - L) {
+          fp2_set(T[i], 0);
+        } else {
+          fp2_copy(T[i], G[i - (dp - L)]);
+        }
+      }
+      multieval_scaled_node(out, T.get(), ptree, deg_ptree, root, n);
+    }
     return;
   }
   const int d0 = deg_ptree[0];
@@ -325,8 +369,8 @@ void multieval_scaled(fp2_t* out, const fp2_t* G, const fp2_t* const* ptree, con
     return;
   }
   const int nl = n - n / 2;
-  multieval_scaled_node(out, G, d0, ptree, deg_ptree, 1, nl);
-  multieval_scaled_node(out + nl, G, d0, ptree, deg_ptree, 2, n / 2);
+  multieval_scaled_node(out, G, ptree, deg_ptree, 1, nl);
+  multieval_scaled_node(out + nl, G, ptree, deg_ptree, 2, n / 2);
 }
 
 }  // namespace iso254

@@ -77,10 +77,12 @@ void multieval_unscaled(fp2_t* out, const fp2_t* g, int leng, const fp2_t* const
 // some g: deg_ptree[0] coefficients, G[deg_ptree[0] - 1 - j] the coefficient of x^-(1+j) in the
 // expansion of (g mod F)/F in powers of 1/x (F the root polynomial), times some scalar. Writes
 // out[j] = the coefficient of x^-1 of the j-th leaf's series times that scalar (for a linear leaf
-// l_1 x + l_0: g(-l_0/l_1)/l_1). Every node below the root costs one middle product with its
-// sibling. n = 1 at the root: out[0] = G[deg_ptree[0] - 1]. For root != 0, G is the parent's
-// series (deg_ptree[0] coefficients if the parent is node 0, else deg_ptree[sibling of the
-// parent] + 1).
+// l_1 x + l_0: g(-l_0/l_1)/l_1). No reciprocal below the root is needed: each node keeps the
+// top deg_ptree[k] coefficients of its series (the exact ones, all that its subtree reads),
+// formed from its parent's by one balanced middle product with the sibling plus deg_ptree[k]
+// products per extra sibling coefficient. n = 1 at the root: out[0] = G[deg_ptree[0] - 1]. For
+// root != 0, G is the parent's series of deg_ptree[0] coefficients if the parent is node 0, else
+// deg_ptree[sibling of the parent] + 1 (only its top deg_ptree[parent] entries are read).
 //
 // Building G, as the callers do: with (R, c) a projective reciprocal of rev(F) of precision
 // max(d, leng - d), d = deg_ptree[0]: r = poly_redc(g, leng, F, d + 1, R, c); reverse r;

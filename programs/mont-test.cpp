@@ -65,12 +65,15 @@ ec_point_t load_point(const fp2_t& x) {
 const char* const kPointNames[3] = {"P", "Q", "P-Q"};
 
 // The point of prime index i has exactly the order TORSION_ODD_PRIMES[i]: it is not infinity, and
-// [l_i] times it is. T ends as [l_i]T.
+// [l_i] times it is. T ends as [l_i]T. it < 0 names the setup, otherwise the iteration.
 void check_prime_order(ec_point_t& T, int i, const ec_point_t& A24, const char* what, std::int32_t it) {
   const unsigned long long l = TORSION_ODD_PRIMES[i];
-  if (ec_is_zero(T)) report_mismatch("mont-test: %s is infinity before [%llu] (iteration %d)", what, l, it);
+  char where[32];
+  if (it < 0) std::snprintf(where, sizeof where, "setup");
+  else std::snprintf(where, sizeof where, "iteration %d", it);
+  if (ec_is_zero(T)) report_mismatch("mont-test: %s is infinity before [%llu] (%s)", what, l, where);
   mul_by_prime(T, i, A24);
-  if (!ec_is_zero(T)) report_mismatch("mont-test: [%llu]%s is not infinity (iteration %d)", l, what, it);
+  if (!ec_is_zero(T)) report_mismatch("mont-test: [%llu]%s is not infinity (%s)", l, what, where);
 }
 
 }  // namespace

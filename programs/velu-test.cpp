@@ -88,13 +88,14 @@ void mul_by_prime(ec_point_t& P, int i, const ec_point_t& A24) {
 
 unsigned long prime(int i) { return static_cast<unsigned long>(TORSION_ODD_PRIMES[i]); }
 
-// T has exactly the order of the prime of index i on the curve A24.
-void check_prime_order(const ec_point_t& T, int i, const ec_point_t& A24, const char* what) {
-  if (ec_is_zero(T)) report_mismatch("velu-test: %s is infinity (prime %lu)", what, prime(i));
+// T has exactly the order of the prime of index i on the curve A24; step is the prime index of the
+// isogeny the check belongs to (named in the report).
+void check_prime_order(const ec_point_t& T, int i, const ec_point_t& A24, const char* what, int step) {
+  if (ec_is_zero(T)) report_mismatch("velu-test: %s is infinity (prime %lu)", what, prime(step));
   ec_point_t U = T;
   mul_by_prime(U, i, A24);
   if (!ec_is_zero(U))
-    report_mismatch("velu-test: [%lu]%s is not infinity (prime %lu)", prime(i), what, prime(i));
+    report_mismatch("velu-test: [%lu]%s is not infinity (prime %lu)", prime(i), what, prime(step));
 }
 
 // T has exactly the order 3^78 * 13 on the curve A24: [3^78 * 13]T is infinity, [3^77 * 13]T and
@@ -189,12 +190,12 @@ int main(int argc, char** argv) {
     progress(i + 1, 50 * i);
     ec_point_t K = R;
     if (i == 0) mul_by_prime(K, 1, A24);
-    check_prime_order(K, i, A24, "the kernel generator");
+    check_prime_order(K, i, A24, "the kernel generator", i);
     ec_point_t* pts[2] = {&PB, &R};
     isogeny_step(i, K, A24, Aff, pts, 2);
-    check_prime_order(PB, 2, A24, "the image of PB");
+    check_prime_order(PB, 2, A24, "the image of PB", i);
     if (i == 0) {
-      check_prime_order(R, 1, A24, "the image of R");
+      check_prime_order(R, 1, A24, "the image of R", i);
     } else if (!ec_is_zero(R)) {
       report_mismatch("velu-test: the image of R is not infinity (prime %lu)", prime(i));
     }
@@ -219,7 +220,7 @@ int main(int argc, char** argv) {
 
   progress(3, 66);
   const ec_point_t K = R;
-  check_prime_order(K, 2, A24, "the kernel generator");
+  check_prime_order(K, 2, A24, "the kernel generator", 2);
   ec_point_t* pts[2] = {&PA, &R};
   isogeny_step(2, K, A24, Aff, pts, 2);
   check_order_A(PA, A24, 2);

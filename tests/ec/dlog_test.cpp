@@ -361,4 +361,56 @@ TEST(Dlog3Step, FastAndLiteralRoutesGiveTheDigits) {
   }
 }
 
+// The tripling of the 3-power tables against TPL, on E0 (A = 0) and on a curve with A != 0.
+TEST(DlogTripler, SamePointAsTpl) {
+  std::mt19937_64 rng(kSeed + 6);
+  fp2_t zero;
+  fp2_set(zero, 0);
+  for (const fp2_t& A : {zero, random_fp2(rng)}) {
+    const dlog_detail::tripler_t tr = dlog_detail::make_tripler(A);
+    for (int i = 0; i < 8; ++i) {
+      SCOPED_TRACE(i);
+      jac_point_t P;
+      fp2_t r;
+      do {  // a random point of y^2 = x^3 + A x^2 + x, with a random Z
+        P.x = random_fp2(rng);
+        fp2_t t;
+        fp2_sqr(t, P.x);
+        fp2_mul(r, t, A);
+        fp2_add(r, r, P.x);
+        fp2_mul(t, t, P.x);
+        fp2_add(r, r, t);
+      } while (!fp2_is_square(r));
+      recover_y(P.y, P.x, A);
+      fp2_set(P.z, 0);
+      fp_mont_setone(P.z.re);
+      const fp2_t l = random_fp2(rng);
+      fp2_t l2;
+      fp2_sqr(l2, l);
+      fp2_mul(P.x, P.x, l2);
+      fp2_mul(l2, l2, l);
+      fp2_mul(P.y, P.y, l2);
+      P.z = l;
+      jac_point_t want, got, self = P;
+      TPL(want, P, A);
+      dlog_detail::tpl_fast_vartime(got, P, tr);
+      EXPECT_TRUE(is_jac_equal(got, want));
+      EXPECT_FALSE(fp2_is_zero(got.z));
+      dlog_detail::tpl_fast_vartime(self, self, tr);  // in place
+      EXPECT_EQ(0, std::memcmp(&self, &got, sizeof got));
+    }
+  }
+  // Order 3 and infinity give the canonical infinity.
+  const Lifted L = lift(three_torsion());
+  const dlog_detail::tripler_t tr = dlog_detail::make_tripler(L.A);
+  jac_point_t T = L.P, O;
+  jac_init(O);
+  for (int i = 0; i < 77; ++i) dlog_detail::tpl_fast_vartime(T, T, tr);  // order 3
+  jac_point_t R;
+  dlog_detail::tpl_fast_vartime(R, T, tr);
+  EXPECT_EQ(0, std::memcmp(&R, &O, sizeof O));
+  dlog_detail::tpl_fast_vartime(R, O, tr);
+  EXPECT_EQ(0, std::memcmp(&R, &O, sizeof O));
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // Isogenies of degree 2 and 4 (xisog_2, xeval_2, kps_4, xisog_4, xeval_4, xisog_4_singular,
-// xeval_4_singular) on genuine points of E0[2^126], with the codomains checked against PARI/GP's
-// ellisogeny (tests/vectors/isogeny.txt) and the images against the orders they must keep.
+// xeval_4_singular) on genuine points of E0[2^126]: the kernel maps to infinity, points of the
+// other torsion keep their orders, the array forms work in place. The codomains and images are
+// compared with PARI/GP in pari_vectors_test.cpp.
 #include "isogeny/kps.hpp"
 
 #include <string>
@@ -25,7 +26,6 @@ struct Points {
   ec_point_t A24 = start_curve();
   ec_point_t P2 = load_point(xP2), Q2 = load_point(xQ2), PQ2 = load_point(xPQ2);
   ec_point_t PA = load_point(xPA), PB = load_point(xPB);
-  std::map<std::string, std::string> kv = read_vectors(ISO254_ISOGENY_VECTORS);
 
   // x(Q2 + [2]P2): [2^124] of it is the other singular kernel point.
   ec_point_t Q2_plus_2P2() const {
@@ -38,11 +38,6 @@ struct Points {
     return R;
   }
 
-  void expect_j(const std::string& key, const ec_point_t& B) const {
-    const auto it = kv.find(key);
-    ASSERT_NE(it, kv.end()) << "no known answer " << key << " in " << ISO254_ISOGENY_VECTORS;
-    EXPECT_EQ(hex_of(j_of(B)), it->second) << key;
-  }
 };
 
 bool is_plus_minus_one(const ec_point_t& K) {
@@ -56,7 +51,6 @@ TEST(EvenIsogeny, TwoIsogenyCodomainAndImages) {
   const ec_point_t K = mul_pow(pt.P2, 2, 125, pt.A24);  // (+-i : 1), not (0 : 1)
   ec_point_t B;
   xisog_2(B, K);
-  pt.expect_j("j_2", B);
   ec_point_t in[4] = {K, pt.P2, pt.PA, pt.PB}, out[4];
   xeval_2(out, in, 4);
   EXPECT_TRUE(ec_is_zero(out[0]));
@@ -71,7 +65,6 @@ TEST(EvenIsogeny, FourIsogenyCodomainAndImages) {
   ASSERT_FALSE(is_plus_minus_one(K));
   ec_point_t B;
   xisog_4(B, K);
-  pt.expect_j("j_4", B);
   ec_point_t in[6] = {K, mul(K, 2, pt.A24), pt.P2, pt.Q2, pt.PA, pt.PB}, out[6];
   xeval_4(out, in, 6);
   EXPECT_TRUE(ec_is_zero(out[0]));
@@ -96,16 +89,14 @@ TEST(EvenIsogeny, SingularFourIsogenies) {
   const Points pt;
   // Generators G of order 2^126 with the kernels [2^124]G.
   const ec_point_t gens[2] = {pt.Q2, pt.Q2_plus_2P2()};
-  const char* keys[2] = {"j_4_singular_Q2", "j_4_singular_Q2_2P2"};
   bool seen_plus = false, seen_minus = false;
   for (int c = 0; c < 2; c++) {
-    SCOPED_TRACE(keys[c]);
+    SCOPED_TRACE(c == 0 ? "[2^124]Q2" : "[2^124](Q2 + 2P2)");
     const ec_point_t K = mul_pow(gens[c], 2, 124, pt.A24);
     ASSERT_TRUE(is_plus_minus_one(K));
     (fp2_is_equal(K.x, K.z) ? seen_plus : seen_minus) = true;
     ec_point_t B;
     xisog_4_singular(B, K, pt.A24);
-    pt.expect_j(keys[c], B);
     ec_point_t in[6] = {K, mul(K, 2, pt.A24), pt.P2, gens[c], pt.PA, pt.PB}, out[6];
     xeval_4_singular(out, in, 6, K);
     EXPECT_TRUE(ec_is_zero(out[0]));
@@ -116,30 +107,6 @@ TEST(EvenIsogeny, SingularFourIsogenies) {
     EXPECT_TRUE(has_order(out[5], kOrderB, B));
   }
   EXPECT_TRUE(seen_plus && seen_minus);
-}
-
-// A 2^126-isogeny as 63 steps of degree 4 down R = P2 (singular steps where the kernel is
-// (+-1 : 1)), reaching the curve PARI gives for the kernel <P2>; PA keeps its order throughout and
-// R ends at infinity.
-TEST(EvenIsogeny, ChainOfFourIsogeniesReachesPariCodomain) {
-  const Points pt;
-  ec_point_t A24 = pt.A24, R = pt.P2, PA = pt.PA;
-  for (int s = 0; s < 63; s++) {
-    const ec_point_t K = mul_pow(R, 2, 124 - 2 * s, A24);
-    ec_point_t pts[2] = {R, PA};
-    if (is_plus_minus_one(K)) {
-      xisog_4_singular(A24, K, A24);
-      xeval_4_singular(pts, pts, 2, K);
-    } else {
-      xisog_4(A24, K);
-      xeval_4(pts, pts, 2);
-    }
-    R = pts[0];
-    PA = pts[1];
-  }
-  EXPECT_TRUE(ec_is_zero(R));
-  EXPECT_TRUE(has_order(PA, kOrderA, A24));
-  pt.expect_j("j_chain_P2", A24);
 }
 
 // The array forms: out = in gives what separate arrays give, and n <= 0 writes nothing.

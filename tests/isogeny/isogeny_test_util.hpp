@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <fstream>
+#include <cstddef>
 #include <map>
 #include <sstream>
 #include <string>
@@ -118,18 +119,102 @@ inline std::string hex_of(const fp2_t& a) {
   return part(t.re) + " " + part(t.im);
 }
 
-// key = value lines of a known-answer file ('#' starts a comment line).
-inline std::map<std::string, std::string> read_vectors(const std::string& path) {
-  std::map<std::string, std::string> kv;
+// The blocks of a known-answer file: 'key = value' lines, blocks separated by blank lines, '#'
+// starting a comment line.
+using vector_block = std::map<std::string, std::string>;
+inline std::vector<vector_block> read_blocks(const std::string& path) {
+  std::vector<vector_block> blocks;
   std::ifstream in(path);
   std::string line;
+  vector_block cur;
+  auto flush = [&] {
+    if (!cur.empty()) blocks.push_back(cur);
+    cur.clear();
+  };
   while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
+    if (!line.empty() && line[0] == '#') continue;
     const auto eq = line.find(" = ");
-    if (eq == std::string::npos) continue;
-    kv[line.substr(0, eq)] = line.substr(eq + 3);
+    if (eq == std::string::npos) {
+      flush();
+      continue;
+    }
+    cur[line.substr(0, eq)] = line.substr(eq + 3);
   }
-  return kv;
+  flush();
+  return blocks;
+}
+
+// The words of a plain hexadecimal integer "0x..." (below 2^256), least significant first.
+inline void hex_words(const std::string& h, std::uint64_t w[4]) {
+  for (int k = 0; k < 4; k++) w[k] = 0;
+  for (std::size_t k = 2; k < h.size(); k++) {
+    const char c = h[k];
+    const std::uint64_t d = c <= '9' ? static_cast<std::uint64_t>(c - '0') : static_cast<std::uint64_t>(c - 'a' + 10);
+    for (int m = 3; m > 0; m--) w[m] = (w[m] << 4) | (w[m - 1] >> 60);
+    w[0] = (w[0] << 4) | d;
+  }
+}
+
+// A field element "0x<re> 0x<im>" (plain values) in Montgomery form.
+inline fp2_t parse_fp2(const std::string& text) {
+  std::istringstream is(text);
+  std::string re, im;
+  is >> re >> im;
+  fp2_t a;
+  hex_words(re, a.re.limb);
+  hex_words(im, a.im.limb);
+  fp2_tomont(a, a);
+  return a;
+}
+
+// All the field elements of a line of "re im" pairs.
+inline std::vector<fp2_t> parse_fp2_list(const std::string& text) {
+  std::istringstream is(text);
+  std::vector<fp2_t> v;
+  std::string re, im;
+  while (is >> re >> im) v.push_back(parse_fp2(re + " " + im));
+  return v;
+}
+
+// The factorisation of an order "0x..." over the primes 2, 3, 11, 13 (a failed test if another
+// factor remains).
+inline std::vector<prime_power> parse_order(const std::string& h) {
+  std::uint64_t w[4];
+  hex_words(h, w);
+  std::vector<prime_power> f;
+  for (std::uint64_t q : {2, 3, 11, 13}) {
+    int e = 0;
+    for (;;) {
+      // w mod q and w / q, word by word from the top (q < 2^32, so the partial values fit).
+      std::uint64_t r = 0, qw[4];
+      for (int k = 3; k >= 0; k--) {
+        std::uint64_t hi = (r << 32) | (w[k] >> 32);
+        const std::uint64_t qh = hi / q;
+        r = hi % q;
+        std::uint64_t lo = (r << 32) | (w[k] & 0xffffffffu);
+        const std::uint64_t ql = lo / q;
+        r = lo % q;
+        qw[k] = (qh << 32) | ql;
+      }
+      if (r != 0) break;
+      for (int k = 0; k < 4; k++) w[k] = qw[k];
+      e++;
+    }
+    if (e > 0) f.push_back({q, e});
+  }
+  EXPECT_TRUE(w[0] == 1 && w[1] == 0 && w[2] == 0 && w[3] == 0) << "order " << h << " has another factor";
+  return f;
+}
+
+// The affine coefficient A/C of the curve (a24 : c24), A/C = (4 a24 - 2 c24)/c24.
+inline fp2_t affine_A(const ec_point_t& A24) {
+  fp2_t t, c = A24.z;
+  fp2_add(t, A24.x, A24.x);
+  fp2_sub(t, t, A24.z);
+  fp2_add(t, t, t);
+  fp2_inv(c);
+  fp2_mul(t, t, c);
+  return t;
 }
 
 // The products of Vélu's formulas over the multiples s of P listed in mult, computed directly:

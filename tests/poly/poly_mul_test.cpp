@@ -290,6 +290,41 @@ TEST(PolyMul, LargeLengthsUseHeapScratchCorrectly) {
   }
 }
 
+// Every length up to 130, where the scratch moves from the stack to the heap at different points
+// for each routine: the scratch bounds must hold (a violated one aborts) and the results must
+// agree with each other, the full product checked by evaluation at a random point.
+TEST(PolyMul, ScratchBoundsHoldForEveryLength) {
+  Rng rng(14);
+  const fp2_t x = rng.elem();
+  for (int len = 1; len <= 130; len++) {
+    SCOPED_TRACE(testing::Message() << "len=" << len);
+    const Poly f = rng.poly(3 * len), g = rng.poly(len);
+    for (int lenf : {len, len + 1, 2 * len - 1, 2 * len, 3 * len}) {
+      Poly full(static_cast<std::size_t>(lenf + len - 1));
+      poly_mul(full.data(), f.data(), lenf, g.data(), len);
+      fp2_t want;
+      fp2_mul(want, eval(f.data(), lenf, x), eval(g.data(), len, x));
+      ASSERT_TRUE(fp2_is_equal(eval(full.data(), lenf + len - 1, x), want)) << "poly_mul lenf=" << lenf;
+      Out lo(lenf);
+      poly_mul_low(lo.data(), lenf, f.data(), lenf, g.data(), len);
+      ASSERT_EQ(first_diff(lo.data(), full, lenf), -1) << "poly_mul_low n=" << lenf;
+      Out mid(len);
+      poly_mul_middle(mid.data(), g.data(), len, f.data(), lenf);
+      ASSERT_EQ(first_diff(mid.data(), Poly(full.begin() + (lenf - len), full.end()), len), -1)
+          << "poly_mul_middle lenf=" << lenf;
+    }
+    const Poly pf = rng.palindrome(len), pg = rng.palindrome(len), pg1 = rng.palindrome(len + 1);
+    Out sr(2 * len);
+    poly_mul_selfreciprocal(sr.data(), pf.data(), len, pg.data(), len);
+    fp2_t want;
+    fp2_mul(want, eval(pf.data(), len, x), eval(pg.data(), len, x));
+    ASSERT_TRUE(fp2_is_equal(eval(sr.data(), 2 * len - 1, x), want)) << "selfreciprocal equal";
+    poly_mul_selfreciprocal(sr.data(), pf.data(), len, pg1.data(), len + 1);
+    fp2_mul(want, eval(pf.data(), len, x), eval(pg1.data(), len + 1, x));
+    ASSERT_TRUE(fp2_is_equal(eval(sr.data(), 2 * len, x), want)) << "selfreciprocal unequal";
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Product trees
 

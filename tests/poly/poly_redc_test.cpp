@@ -294,6 +294,31 @@ Poly scaled_root_series(const LinearTree& t, const Poly& g, fp2_t& scalar) {
   return r;
 }
 
+// The textbook scaled descent, kept as the reference for the trimmed one in the library: node
+// k's series has deg(sibling) + 1 coefficients, S = poly_mul_middle(F_s, G) with G the parent's
+// series of L coefficients, and a leaf's value is the last entry.
+void scaled_reference(fp2_t* out, const Poly& G, const LinearTree& t, int k, int n) {
+  const int L = static_cast<int>(G.size());
+  if (k == 0 && n == 1) {
+    out[0] = G[t.deg[0] - 1];
+    return;
+  }
+  Poly S = G;
+  if (k != 0) {
+    const int s = (k & 1) ? k + 1 : k - 1;
+    const int ds = t.deg[s];
+    S.assign(ds + 1, zero());
+    poly_mul_middle(S.data(), t.ptree[s], ds + 1, G.data(), L);
+    if (n == 1) {
+      out[0] = S[ds];
+      return;
+    }
+  }
+  const int nl = n - n / 2;
+  scaled_reference(out, S, t, 2 * k + 1, nl);
+  scaled_reference(out + nl, S, t, 2 * k + 2, n / 2);
+}
+
 TEST(RemainderTrees, AgreeWithHornerAtTheLeafRoots) {
   test::TestRng rng(test::test_seed());
   for (int n = 1; n <= 40; n++) {
@@ -327,10 +352,23 @@ TEST(RemainderTrees, AgreeWithHornerAtTheLeafRoots) {
         const Poly G = scaled_root_series(t, *g, c2);
         Poly out(n);
         multieval_scaled(out.data(), G.data(), t.ptree.data(), t.deg.data(), 0, n);
+        Poly ref(n);
+        scaled_reference(ref.data(), G, t, 0, n);
         for (int j = 0; j < n; j++) {
           SCOPED_TRACE(testing::Message() << "scaled leaf=" << j);
           const fp2_t want = mul(c2, mul(horner(*g, t.root_of_leaf(j)), inv(t.leaves[j][1])));
           EXPECT_TRUE(eq(out[j], want));
+          EXPECT_TRUE(eq(out[j], ref[j]));
+        }
+        // A subtree call (root 3 under node 1) takes node 1's textbook series and gives the
+        // values of the leaves below node 3, the first ones.
+        if (n >= 4) {
+          Poly S1(t.deg[2] + 1);
+          poly_mul_middle(S1.data(), t.ptree[2], t.deg[2] + 1, G.data(), t.deg[0]);
+          const int nl3 = (n - n / 2) - (n - n / 2) / 2;
+          Poly sub(nl3);
+          multieval_scaled(sub.data(), S1.data(), t.ptree.data(), t.deg.data(), 3, nl3);
+          EXPECT_TRUE(std::equal(sub.begin(), sub.end(), out.begin(), eq));
         }
       }
     }

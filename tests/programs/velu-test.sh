@@ -3,6 +3,7 @@
 set -u
 source "$(dirname "$0")/expect.sh"
 exe=$1
+faulty=${2:-}
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 : >"$dir/empty"
@@ -18,5 +19,13 @@ expect_run "repeatable" 0 "$dir/expected" "$dir/empty" -- "$exe"
 
 echo "usage: velu-test   (no arguments)" >"$dir/usage"
 expect_run "argument" 2 "$dir/empty" "$dir/usage" -- "$exe" 5
+
+# A wrong codomain for 13: one line naming the check and the prime, no closing line, status 1.
+if [ -n "$faulty" ]; then
+  { prime 1 0 3; printf '// Processing the %d-th prime:\t%2d%%\r\033[K' 2 50
+    printf '[\033[0;31m%7d\033[0m] --------------------------- \n' 13
+    echo "velu-test: [11]the image of PB is not infinity (prime 13)"; } >"$dir/mismatch"
+  expect_run "mismatch" 1 "$dir/mismatch" "$dir/empty" -- "$faulty"
+fi
 
 [ "$failures" -eq 0 ]

@@ -1,0 +1,259 @@
+// bench_dlog: the Jacobian formulas, both discrete logarithms, the GF(p^2) operations they are priced
+// in, and PARI's elllog as the peer, all in one run. After the table it prints each operation as a
+// multiple of fp2_mul and the ratios against their targets:
+//   PARI elllog (2^126) / ec_dlog_2   >= 50
+//   PARI elllog (3^78)  / ec_dlog_3   >= 50
+// The peer solves the one-dimensional problem R = [a]P on the same basis point P (our logarithms
+// solve the two-dimensional R = [a]P + [b]Q), so the ratio understates the advantage.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ec/dlog.hpp"
+#include "ec/ec.hpp"
+#include "ec/jacobian.hpp"
+#include "ec/torsion_constants.hpp"
+#include "gf/fp.hpp"
+#include "gf/fp2.hpp"
+#if ISO254_HAVE_PARI
+#include "bench/dlog_bench_pari.hpp"
+#endif
+
+using namespace iso254;
+
+namespace {
+
+constexpr int kPoints = 16;
+
+fp2_t mont_one() {
+  fp2_t o;
+  fp2_set(o, 0);
+  fp_mont_setone(o.re);
+  return o;
+}
+
+ec_point_t load(const fp2_t& x) {
+  ec_point_t P;
+  fp2_tomont(P.x, x);
+  P.z = mont_one();
+  return P;
+}
+
+struct Inputs {
+  std::mt19937_64 gen{4242};
+  ec_curve_t E;
+  ec_basis_t B2, B3;
+  ec_point_t R2[kPoints], R3[kPoints];
+  std::uint64_t a2[4], a3[4];  // the peer's scalars (below 2^126 and 3^78)
+  fp2_t A, u, v;
+  jac_point_t P, Q;  // random full points of E0 (orders with a large odd part: no chain ends at 0)
+
+  fp2_t rnd() {
+    fp2_t r;
+    for (auto& w : r.re.limb) w = gen();
+    for (auto& w : r.im.limb) w = gen();
+    fp2_tomont(r, r);
+    return r;
+  }
+  jac_point_t point() {
+    for (;;) {
+      jac_point_t R;
+      R.x = rnd();
+      fp2_t f;
+      fp2_sqr(f, R.x);
+      fp2_add(f, f, mont_one());
+      fp2_mul(f, f, R.x);
+      if (!fp2_is_square(f)) continue;
+      recover_y(R.y, R.x, A);
+      R.z = mont_one();
+      return R;
+    }
+  }
+  Inputs() {
+    fp2_set(E.A, 0);
+    E.C = mont_one();
+    A = E.A;
+    B2 = {load(xP2), load(xQ2), load(xPQ2)};
+    B3 = {load(xP3), load(xQ3), load(xPQ3)};
+    for (int i = 0; i < kPoints; ++i) {
+      std::uint64_t k[4] = {gen(), gen() >> 2, 0, 0}, l[4] = {gen(), gen() >> 2, 0, 0};
+      xDBLMUL(R2[i], B2.P, k, B2.Q, l, B2.PQ, E);
+      k[1] >>= 4;  // below 2^124 < 3^78
+      l[1] >>= 4;
+      xDBLMUL(R3[i], B3.P, k, B3.Q, l, B3.PQ, E);
+    }
+    a2[0] = gen(), a2[1] = gen() >> 2, a2[2] = a2[3] = 0;
+    a3[0] = gen(), a3[1] = gen() >> 6, a3[2] = a3[3] = 0;
+    u = rnd();
+    v = rnd();
+    P = point();
+    Q = point();
+  }
+};
+
+Inputs& in() {
+  static Inputs inputs;
+  return inputs;
+}
+
+void BM_fp2_mul(benchmark::State& state) {
+  fp2_t a = in().u;
+  const fp2_t b = in().v;
+  for (auto _ : state) fp2_mul(a, a, b);
+  benchmark::DoNotOptimize(a);
+}
+BENCHMARK(BM_fp2_mul);
+
+void BM_fp2_sqr(benchmark::State& state) {
+  fp2_t a = in().u;
+  for (auto _ : state) fp2_sqr(a, a);
+  benchmark::DoNotOptimize(a);
+}
+BENCHMARK(BM_fp2_sqr);
+
+void BM_DBL(benchmark::State& state) {
+  jac_point_t P = in().P;
+  for (auto _ : state) DBL(P, P, in().A);
+  benchmark::DoNotOptimize(P);
+}
+BENCHMARK(BM_DBL);
+
+void BM_ADD(benchmark::State& state) {
+  jac_point_t P = in().P;
+  const jac_point_t Q = in().Q;
+  for (auto _ : state) ADD(P, P, Q, in().A);
+  benchmark::DoNotOptimize(P);
+}
+BENCHMARK(BM_ADD);
+
+void BM_TPL(benchmark::State& state) {
+  jac_point_t P = in().P;
+  for (auto _ : state) TPL(P, P, in().A);
+  benchmark::DoNotOptimize(P);
+}
+BENCHMARK(BM_TPL);
+
+void BM_ec_dlog_2(benchmark::State& state) {
+  std::uint64_t a[4], b[4];
+  int i = 0;
+  for (auto _ : state) {
+    ec_dlog_2(a, b, in().B2, in().R2[i], in().E);
+    benchmark::DoNotOptimize(a);
+    benchmark::DoNotOptimize(b);
+    i = (i + 1) % kPoints;
+  }
+}
+BENCHMARK(BM_ec_dlog_2)->Unit(benchmark::kMicrosecond);
+
+void BM_ec_dlog_3(benchmark::State& state) {
+  std::uint64_t a[4], b[4];
+  int i = 0;
+  for (auto _ : state) {
+    ec_dlog_3(a, b, in().B3, in().R3[i], in().E);
+    benchmark::DoNotOptimize(a);
+    benchmark::DoNotOptimize(b);
+    i = (i + 1) % kPoints;
+  }
+}
+BENCHMARK(BM_ec_dlog_3)->Unit(benchmark::kMicrosecond);
+
+#if ISO254_HAVE_PARI
+// elllog(E, [a]P, P, l^e) on the basis point P of our logarithm (x from the same table).
+void pari_elllog(benchmark::State& state, int slot, const fp2_t& x_table, long l, long e,
+                 const std::uint64_t a[4]) {
+  static bool ready[2] = {false, false};
+  if (!ready[slot]) {
+    fp2_t x;
+    fp2_tomont(x, x_table);
+    fp2_frommont(x, x);  // reduced below p
+    if (!iso254_bench::pari_elllog_setup(slot, x.re.limb, x.im.limb, l, e, a)) {
+      state.SkipWithError("PARI rejected the point");
+      return;
+    }
+    std::uint64_t got[4];
+    iso254_bench::pari_elllog_run(slot, got);
+    for (int i = 0; i < 4; ++i) {
+      if (got[i] != a[i]) {
+        state.SkipWithError("PARI's logarithm is not the scalar");
+        return;
+      }
+    }
+    ready[slot] = true;
+  }
+  std::uint64_t got[4];
+  for (auto _ : state) {
+    iso254_bench::pari_elllog_run(slot, got);
+    benchmark::DoNotOptimize(got);
+  }
+}
+void BM_pari_elllog_2(benchmark::State& state) { pari_elllog(state, 0, xP2, 2, 126, in().a2); }
+void BM_pari_elllog_3(benchmark::State& state) { pari_elllog(state, 1, xP3, 3, 78, in().a3); }
+BENCHMARK(BM_pari_elllog_2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_pari_elllog_3)->Unit(benchmark::kMicrosecond);
+#endif
+
+// The console table, and the real time per iteration (ns) of every benchmark for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> ns;
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (r.error_occurred) continue;
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (r.run_type == Run::RT_Aggregate && !median) continue;
+      std::string name = r.run_name.function_name;
+      const double t = r.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+                       benchmark::GetTimeUnitMultiplier(r.time_unit);
+      if (median || !medians_.count(name)) ns[name] = t;
+      if (median) medians_[name] = true;
+    }
+  }
+
+ private:
+  std::map<std::string, bool> medians_;
+};
+
+void print_ratios(const std::map<std::string, double>& ns) {
+  auto get = [&ns](const char* name) {
+    auto it = ns.find(name);
+    return it == ns.end() ? 0.0 : it->second;
+  };
+  const double M = get("BM_fp2_mul");
+  if (M <= 0) return;
+  std::printf("\nIn multiples of fp2_mul (%.1f ns):\n", M);
+  for (const char* name : {"BM_fp2_sqr", "BM_DBL", "BM_ADD", "BM_TPL", "BM_ec_dlog_2", "BM_ec_dlog_3",
+                           "BM_pari_elllog_2", "BM_pari_elllog_3"}) {
+    if (get(name) > 0) std::printf("  %-18s %12.1f M\n", name + 3, get(name) / M);
+  }
+  std::printf("\nRatios against targets:\n");
+  auto line = [](const char* what, double ratio, const char* cmp, double target) {
+    const bool ok = cmp[0] == '<' ? ratio <= target : ratio >= target;
+    std::printf("  %-44s %8.2f  (target %s %.0f: %s)\n", what, ratio, cmp, target, ok ? "met" : "MISSED");
+  };
+  if (get("BM_pari_elllog_2") > 0 && get("BM_ec_dlog_2") > 0)
+    line("PARI elllog 2^126 / ec_dlog_2", get("BM_pari_elllog_2") / get("BM_ec_dlog_2"), ">=", 50);
+  else
+    std::printf("  PARI elllog 2^126 / ec_dlog_2: skipped (libpari not found at configure time)\n");
+  if (get("BM_pari_elllog_3") > 0 && get("BM_ec_dlog_3") > 0)
+    line("PARI elllog 3^78 / ec_dlog_3", get("BM_pari_elllog_3") / get("BM_ec_dlog_3"), ">=", 50);
+  else
+    std::printf("  PARI elllog 3^78 / ec_dlog_3: skipped (libpari not found at configure time)\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  print_ratios(reporter.ns);
+  return 0;
+}
