@@ -2,8 +2,8 @@
 //
 // For n linear leaves (x - x_j) and a polynomial g of degree n, one run times:
 //   - the scaled remainder tree: tree setup (product tree + root reciprocal, done once per tree,
-//     as the isogeny layer does per kernel), evaluation (root reduction, root series, descent by
-//     middle products), and both together;
+//     as the isogeny layer does per kernel), the multieval_scaled descent alone, evaluation (root
+//     reduction, root series, descent), and setup plus evaluation;
 //   - the unscaled remainder tree: tree setup (product tree + reciprocal tree), evaluation, both;
 //   - Horner's rule at the n points (n^2 multiplications);
 //   - the peer: FLINT's fast multipoint evaluation, with its tree built inside the call (the
@@ -205,6 +205,20 @@ void BM_multieval_scaled_eval(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_multieval_scaled_eval)->LEAF_COUNTS;
+
+// The multieval_scaled routine alone: the descent from a given root series.
+void BM_multieval_scaled_descent(benchmark::State& state) {
+  const Instance in(static_cast<int>(state.range(0)));
+  const ScaledSetup s(in, static_cast<int>(in.g.size()));
+  const int n = static_cast<int>(in.xs.size());
+  Poly out(n), r(s.deg[0]);
+  scaled_evaluate(out.data(), s, in.g, r);  // leaves the root series in r
+  for (auto _ : state) {
+    multieval_scaled(out.data(), r.data(), s.ptree.data(), s.deg.data(), 0, n);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_multieval_scaled_descent)->LEAF_COUNTS;
 
 void BM_multieval_scaled_total(benchmark::State& state) {
   const Instance in(static_cast<int>(state.range(0)));

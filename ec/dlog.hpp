@@ -17,11 +17,11 @@
 // Memory
 //   No heap. Every table is local to the call and rebuilt on every call. Stack use (jac_point_t is
 //   192 bytes):
-//     ec_dlog_2       3 x 126 points of tables (72.6 KB) + ec_dlog_2_step            about 98 KB
-//     ec_dlog_2_step  2 x 64 points (chain and accumulators, sized for n <= 64)       about 25 KB
-//     ec_dlog_3       2 x 78 points of tables (30 KB) + ec_dlog_3_step              about 45 KB
-//     ec_dlog_3_step  39 + 19 + 3 x 6 points (chain, accumulators, digit sets)       about 15 KB
-//   so a caller needs about 100 KB of stack (the default thread stack is 8 MB).
+//     ec_dlog_2       3 x 126 points of tables (72.6 KB) + ec_dlog_2_step            about 110 KB
+//     ec_dlog_2_step  3 x 64 points (chain, accumulators, cached doublings; n <= 64)  about 37 KB
+//     ec_dlog_3       2 x 78 points of tables (30 KB) + ec_dlog_3_step              about 54 KB
+//     ec_dlog_3_step  2 x 39 + 19 + 3 x 8 points (chains, accumulators, digit sets)  about 24 KB
+//   so a caller needs about 120 KB of stack (the default thread stack is 8 MB).
 //
 // Failure handling
 //   None: inputs are taken as valid. If R is not in the span of the basis, or the third basis point
@@ -49,7 +49,7 @@ inline constexpr std::uint64_t THREEpE[4] = {0x383d9170b85ff80bULL, 0, 0, 0};
 // +-(a, b) mod 2^126 the one returned satisfies: a <= 2^125 and b <= 2^125; or a <= 2^125, b > 2^125
 // and a not in {0, 2^125}; otherwise the negated pair is taken (a = 2^126 - a, b = 2^126 - b, each
 // only when non-zero).
-// Cost: one inversion, four square roots, 375 doublings for the tables, four chunk solves (32, 31,
+// Cost: one inversion, three square roots, 375 doublings for the tables, four chunk solves (32, 31,
 // 32 and 31 bits) and three double-scalar multiplications.
 void ec_dlog_2(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, const ec_point_t& R,
                const ec_curve_t& E);
@@ -58,7 +58,8 @@ void ec_dlog_2(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, cons
 // n: chunk length, 2 <= n <= 64; c: window length, 2 <= c <= n (phase 1 keeps c - 2 pre-doubled
 // accumulators, phase 2 recomputes by doublings). T_X[k] = [2^(n-1-k)] T_X[n-1] for k = 0..n-1,
 // for X = P, Q and P + Q (entries 0..n-1 are read), so T_X[0] has order 2. A the affine curve
-// coefficient. R must lie in the span of (T_P[n-1], T_Q[n-1]).
+// coefficient. R must lie in the span of (T_P[n-1], T_Q[n-1]). One inversion (the three comparison
+// targets are put in affine form).
 void ec_dlog_2_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, int n, int c,
                     const jac_point_t* T_P, const jac_point_t* T_Q, const jac_point_t* T_PQ,
                     const fp2_t& A);
@@ -66,14 +67,17 @@ void ec_dlog_2_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, 
 // Logarithm of R in the basis B = (P, Q, P - Q) of the 3^78-torsion of E = (A : C).
 // Requirements as ec_dlog_2. On return a, b lie in [0, 3^78) and R = +-([a]P + [b]Q), with
 // a <= (3^78 - 1)/2, and b <= (3^78 - 1)/2 when a = 0.
-// Cost: one inversion, four square roots, 154 triplings for the tables, two chunk solves of 39 trits
-// and one double-scalar multiplication.
+// Cost: one inversion, three square roots, 154 triplings for the tables, two chunk solves of 39 trits
+// and one double-scalar multiplication. The triplings of the tables and chains use a dedicated
+// tripling formula (ec/dlog_internal.hpp) instead of TPL; the comparisons use affine targets; both
+// give exactly the digits of the literal route.
 void ec_dlog_3(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, const ec_point_t& R,
                const ec_curve_t& E);
 
 // One chunk of ec_dlog_3 (39 trits, window 19): da, db in [0, 3^39) with
 // R = [da]T_P[38] + [db]T_Q[38], where T_X[k] = [3^(38-k)] T_X[38] for k = 0..38 (entries 0..38 are
-// read), so T_X[0] has order 3. R must lie in the span of (T_P[38], T_Q[38]).
+// read), so T_X[0] has order 3. R must lie in the span of (T_P[38], T_Q[38]). One inversion (the
+// eight comparison targets are put in affine form).
 void ec_dlog_3_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R,
                     const jac_point_t* T_P, const jac_point_t* T_Q, const fp2_t& A);
 

@@ -29,6 +29,13 @@ std::string get(const vector_block& b, const std::string& key) {
   return it == b.end() ? std::string() : it->second;
 }
 
+// "<prefix><n>", e.g. pt1, order2, model3, j63.
+std::string key(const char* prefix, std::size_t n) {
+  std::string k(prefix);
+  k += std::to_string(n);
+  return k;
+}
+
 int prime_index(int degree) { return degree == 3 ? 0 : degree == 13 ? 1 : 2; }
 
 bool plus_minus_one(const ec_point_t& K) {
@@ -76,12 +83,12 @@ void run_isogeny(int degree, Route route, const ec_point_t& K, ec_point_t& B, st
 // models, against that model's x-coordinates. Returns whether a model was matched.
 bool check_images(const vector_block& b, const ec_point_t& B, const std::vector<ec_point_t>& imgs) {
   for (std::size_t n = 0; n < imgs.size(); n++) {
-    const std::string order = get(b, "order" + std::to_string(n + 1));
+    const std::string order = get(b, key("order", n + 1));
     EXPECT_TRUE(has_order(imgs[n], parse_order(order), B)) << "image of pt" << n + 1 << ", order " << order;
   }
   const fp2_t A = affine_A(B);
   for (int m = 1;; m++) {
-    const std::string model = get(b, "model" + std::to_string(m));
+    const std::string model = get(b, key("model", m));
     if (model.empty()) return false;
     const std::vector<fp2_t> v = parse_fp2_list(model);
     if (!fp2_is_equal(v[0], A)) continue;
@@ -98,7 +105,7 @@ bool check_images(const vector_block& b, const ec_point_t& B, const std::vector<
 std::vector<ec_point_t> block_points(const vector_block& b) {
   std::vector<ec_point_t> pts;
   for (int n = 1;; n++) {
-    const std::string x = get(b, "pt" + std::to_string(n));
+    const std::string x = get(b, key("pt", n));
     if (x.empty()) return pts;
     ec_point_t P;
     P.x = parse_fp2(x);
@@ -168,7 +175,7 @@ TEST(PariIsogeny, ChainOfFourIsogeniesDownP2) {
     R = pts.back();
     pts.pop_back();
     A24 = B;
-    ASSERT_TRUE(fp2_is_equal(j_of(A24), parse_fp2(get(*chain, "j" + std::to_string(s + 1)))));
+    ASSERT_TRUE(fp2_is_equal(j_of(A24), parse_fp2(get(*chain, key("j", s + 1)))));
   }
   EXPECT_TRUE(ec_is_zero(R));
   check_images(*chain, A24, pts);
