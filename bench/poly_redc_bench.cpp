@@ -6,10 +6,9 @@
 //     reduction, root series, descent), and setup plus evaluation;
 //   - the unscaled remainder tree: tree setup (product tree + reciprocal tree), evaluation, both;
 //   - Horner's rule at the n points (n^2 multiplications);
-//   - the peer: FLINT's fast multipoint evaluation, with its tree built inside the call (the
-//     like-for-like total) and with a prebuilt tree (evaluation only), when FLINT is present.
-// fp2_mul is timed alongside so every figure can be priced in field multiplications.
-#include <benchmark/benchmark.h>
+// The peer, FLINT's fast multipoint evaluation, is in poly_redc_bench_flint.cpp. Every result is
+// also reported in units of one fp2_mul (counter "fp2_mul", bench/poly_bench.hpp).
+#include "bench/poly_bench.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -18,15 +17,6 @@
 #include "gf/fp2.hpp"
 #include "poly/poly-mul.hpp"
 #include "poly/poly-redc.hpp"
-
-#if defined(ISO254_HAVE_FLINT) && ISO254_HAVE_FLINT
-#include <flint/fmpz.h>
-#include <flint/fmpz_mod.h>
-#include <flint/fmpz_mod_poly.h>
-#include <flint/fq.h>
-#include <flint/fq_poly.h>
-#include <flint/fq_vec.h>
-#endif
 
 using namespace iso254;
 
@@ -141,17 +131,6 @@ struct UnscaledSetup {
   UnscaledSetup& operator=(const UnscaledSetup&) = delete;
 };
 
-void BM_redc_fp2_mul(benchmark::State& state) {
-  Elements e;
-  fp2_t a = e.next();
-  const fp2_t b = e.next();
-  for (auto _ : state) {
-    fp2_mul(a, a, b);
-    benchmark::DoNotOptimize(a);
-  }
-}
-BENCHMARK(BM_redc_fp2_mul);
-
 void BM_reciprocal(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Elements e;
@@ -163,6 +142,7 @@ void BM_reciprocal(benchmark::State& state) {
     benchmark::DoNotOptimize(h.data());
     benchmark::DoNotOptimize(c);
   }
+  polybench::report_units(state);
 }
 BENCHMARK(BM_reciprocal)->DenseRange(1, 8)->Arg(16)->Arg(32)->Arg(64)->Arg(128)->Arg(256);
 
@@ -181,10 +161,11 @@ void BM_poly_redc(benchmark::State& state) {
     poly_redc(h.data(), g.data(), leng, f.data(), lenf, R.data(), c);
     benchmark::DoNotOptimize(h.data());
   }
+  polybench::report_units(state);
 }
 BENCHMARK(BM_poly_redc)->DenseRange(2, 8)->Arg(16)->Arg(32)->Arg(64)->Arg(128)->Arg(256);
 
-#define LEAF_COUNTS RangeMultiplier(2)->Range(4, 256)
+#define LEAF_COUNTS Apply(polybench::tree_sizes)
 
 void BM_multieval_scaled_setup(benchmark::State& state) {
   const Instance in(static_cast<int>(state.range(0)));
@@ -192,6 +173,7 @@ void BM_multieval_scaled_setup(benchmark::State& state) {
     ScaledSetup s(in, static_cast<int>(in.g.size()));
     benchmark::DoNotOptimize(s.R.data());
   }
+  polybench::report_units(state);
 }
 BENCHMARK(BM_multieval_scaled_setup)->LEAF_COUNTS;
 
@@ -203,6 +185,7 @@ void BM_multieval_scaled_eval(benchmark::State& state) {
     scaled_evaluate(out.data(), s, in.g, r);
     benchmark::DoNotOptimize(out.data());
   }
+  polybench::report_units(state);
 }
 BENCHMARK(BM_multieval_scaled_eval)->LEAF_COUNTS;
 
@@ -217,6 +200,7 @@ void BM_multieval_scaled_descent(benchmark::State& state) {
     multieval_scaled(out.data(), r.data(), s.ptree.data(), s.deg.data(), 0, n);
     benchmark::DoNotOptimize(out.data());
   }
+  polybench::report_units(state);
 }
 BENCHMARK(BM_multieval_scaled_descent)->LEAF_COUNTS;
 
@@ -228,6 +212,7 @@ void BM_multieval_scaled_total(benchmark::State& state) {
     scaled_evaluate(out.data(), s, in.g, r);
     benchmark::DoNotOptimize(out.data());
   }
+  polybench::report_units(state);
 }
 BENCHMARK(BM_multieval_scaled_total)->LEAF_COUNTS;
 
@@ -237,6 +222,7 @@ void BM_multieval_unscaled_setup(benchmark::State& state) {
     UnscaledSetup s(in, static_cast<int>(in.g.size()));
     benchmark::DoNotOptimize(s.A.data());
   }
+  polybench::report_units(state);
 }
 BENCHMARK(BM_multieval_unscaled_setup)->LEAF_COUNTS;
 
@@ -250,6 +236,7 @@ void BM_multieval_unscaled_eval(benchmark::State& state) {
                        s.deg.data(), 0, s.n);
     benchmark::DoNotOptimize(out.data());
   }
+  polybench::report_units(state);
 }
 BENCHMARK(BM_multieval_unscaled_eval)->LEAF_COUNTS;
 
@@ -263,6 +250,7 @@ void BM_multieval_unscaled_total(benchmark::State& state) {
                        s.deg.data(), 0, s.n);
     benchmark::DoNotOptimize(out.data());
   }
+  polybench::report_units(state);
 }
 BENCHMARK(BM_multieval_unscaled_total)->LEAF_COUNTS;
 
@@ -282,102 +270,8 @@ void BM_multieval_horner(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(out.data());
   }
+  polybench::report_units(state);
 }
 BENCHMARK(BM_multieval_horner)->LEAF_COUNTS;
-
-#if defined(ISO254_HAVE_FLINT) && ISO254_HAVE_FLINT
-
-// GF(p^2) as FLINT's fq with modulus x^2 + 1 over p = 2^126 * 3^78 * 13 - 1.
-struct FlintField {
-  fmpz_t p;
-  fmpz_mod_ctx_t ctxp;
-  fq_ctx_t ctx;
-  FlintField() {
-    fmpz_init(p);
-    fmpz_set_ui(p, 3);
-    fmpz_pow_ui(p, p, 78);
-    fmpz_mul_2exp(p, p, 126);
-    fmpz_mul_ui(p, p, 13);
-    fmpz_sub_ui(p, p, 1);
-    fmpz_mod_ctx_init(ctxp, p);
-    fmpz_mod_poly_t modulus;
-    fmpz_mod_poly_init(modulus, ctxp);
-    fmpz_mod_poly_set_coeff_ui(modulus, 2, 1, ctxp);
-    fmpz_mod_poly_set_coeff_ui(modulus, 0, 1, ctxp);
-    fq_ctx_init_modulus(ctx, modulus, ctxp, "i");
-    fmpz_mod_poly_clear(modulus, ctxp);
-  }
-  ~FlintField() {
-    fq_ctx_clear(ctx);
-    fmpz_mod_ctx_clear(ctxp);
-    fmpz_clear(p);
-  }
-  FlintField(const FlintField&) = delete;
-  FlintField& operator=(const FlintField&) = delete;
-};
-
-FlintField& flint_field() {
-  static FlintField f;
-  return f;
-}
-
-// n random points and a random polynomial of degree n.
-struct FlintInstance {
-  slong n;
-  fq_struct* xs;
-  fq_struct* ys;
-  fq_poly_t g;
-  flint_rand_t state;
-  explicit FlintInstance(slong count) : n(count) {
-    const auto& ctx = flint_field().ctx;
-    flint_randinit(state);
-    xs = _fq_vec_init(n, ctx);
-    ys = _fq_vec_init(n, ctx);
-    for (slong j = 0; j < n; j++) fq_rand(xs + j, state, ctx);
-    fq_poly_init(g, ctx);
-    for (slong i = 0; i <= n; i++) {
-      fq_t a;
-      fq_init(a, ctx);
-      fq_rand(a, state, ctx);
-      if (i == n && fq_is_zero(a, ctx)) fq_one(a, ctx);
-      fq_poly_set_coeff(g, i, a, ctx);
-      fq_clear(a, ctx);
-    }
-  }
-  ~FlintInstance() {
-    const auto& ctx = flint_field().ctx;
-    fq_poly_clear(g, ctx);
-    _fq_vec_clear(xs, n, ctx);
-    _fq_vec_clear(ys, n, ctx);
-    flint_randclear(state);
-  }
-  FlintInstance(const FlintInstance&) = delete;
-  FlintInstance& operator=(const FlintInstance&) = delete;
-};
-
-void BM_multieval_flint_fast_total(benchmark::State& state) {
-  FlintInstance in(state.range(0));
-  const auto& ctx = flint_field().ctx;
-  for (auto _ : state) {
-    fq_poly_evaluate_fq_vec_fast(in.ys, in.g, in.xs, in.n, ctx);
-    benchmark::DoNotOptimize(in.ys);
-  }
-}
-BENCHMARK(BM_multieval_flint_fast_total)->LEAF_COUNTS;
-
-void BM_multieval_flint_fast_eval(benchmark::State& state) {
-  FlintInstance in(state.range(0));
-  const auto& ctx = flint_field().ctx;
-  fq_poly_struct** tree = _fq_poly_tree_alloc(in.n, ctx);
-  _fq_poly_tree_build(tree, in.xs, in.n, ctx);
-  for (auto _ : state) {
-    _fq_poly_evaluate_fq_vec_fast_precomp(in.ys, in.g->coeffs, in.g->length, tree, in.n, ctx);
-    benchmark::DoNotOptimize(in.ys);
-  }
-  _fq_poly_tree_free(tree, in.n, ctx);
-}
-BENCHMARK(BM_multieval_flint_fast_eval)->LEAF_COUNTS;
-
-#endif
 
 }  // namespace

@@ -164,10 +164,8 @@ struct Torsion {
     a = a.mod(n);
     b = b.mod(n);
     canonical(a, b, n);
-    std::uint64_t ga[4], gb[4], wa[4], wb[4];
+    std::uint64_t ga[4], gb[4];
     dlog(ga, gb, B, R, E);
-    a.words(wa);
-    b.words(wb);
     EXPECT_EQ(Big(ga).hex(), a.hex());
     EXPECT_EQ(Big(gb).hex(), b.hex());
   }
@@ -358,6 +356,55 @@ TEST(Dlog3Step, FastAndLiteralRoutesGiveTheDigits) {
     EXPECT_EQ(fb, d[1]);
     EXPECT_EQ(ra, d[0]);
     EXPECT_EQ(rb, d[1]);
+  }
+}
+
+// Blocks of "key = value" lines separated by blank lines; '#' lines are comments.
+std::vector<std::map<std::string, std::string>> read_blocks(const std::string& path) {
+  std::vector<std::map<std::string, std::string>> blocks(1);
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] == '#') continue;
+    if (line.empty()) {
+      if (!blocks.back().empty()) blocks.emplace_back();
+      continue;
+    }
+    const auto eq = line.find(" = ");
+    if (eq != std::string::npos) blocks.back()[line.substr(0, eq)] = line.substr(eq + 3);
+  }
+  if (blocks.back().empty()) blocks.pop_back();
+  return blocks;
+}
+
+// The PARI/GP table: each R (affine, plain) and the canonical logarithm PARI derived.
+TEST(Dlog, PariTable) {
+  const auto blocks = read_blocks(ISO254_DLOG_VECTORS);
+  ASSERT_FALSE(blocks.empty()) << "no blocks in " << ISO254_DLOG_VECTORS;
+  const Torsion t2 = two_torsion(), t3 = three_torsion();
+  for (const auto& blk : blocks) {
+    const std::string& op = blk.at("op");
+    SCOPED_TRACE(testing::Message() << op << " a=" << blk.at("a") << " b=" << blk.at("b") << " ("
+                                    << (blk.count("note") ? blk.at("note") : "") << ")");
+    ASSERT_TRUE(op == "dlog2" || op == "dlog3");
+    const Torsion& t = op == "dlog2" ? t2 : t3;
+    std::istringstream rs(blk.at("R"));
+    std::string re, im;
+    rs >> re >> im;
+    fp2_t x;
+    Big::from_string(re).words(x.re.limb);
+    Big::from_string(im).words(x.im.limb);
+    const ec_point_t R = load(x);
+    const Big ca = Big::from_string(blk.at("ca")), cb = Big::from_string(blk.at("cb"));
+    // The table's canonical pair is the rule applied to (a, b), and the routine returns it.
+    Big a = Big::from_string(blk.at("a")), b = Big::from_string(blk.at("b"));
+    canonical(a, b, t.n);
+    EXPECT_EQ(a.hex(), ca.hex());
+    EXPECT_EQ(b.hex(), cb.hex());
+    std::uint64_t ga[4], gb[4];
+    t.dlog(ga, gb, t.B, R, t.E);
+    EXPECT_EQ(Big(ga).hex(), ca.hex());
+    EXPECT_EQ(Big(gb).hex(), cb.hex());
   }
 }
 

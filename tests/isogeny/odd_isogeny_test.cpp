@@ -48,18 +48,10 @@ std::vector<Probe> probes(const Kernels& k, int i) {
     v.push_back({k.PA, kOrderA});
   } else {
     v.push_back({k.PB, {{11, 1}}});
-    // QA pushed through the 3-isogeny (13-isogeny) keeps a part of order 3^78 (3^77 13).
   }
   v.push_back({k.P2, kOrder2});
   return v;
 }
-
-// The kernel of each prime on the start curve, by Vélu and by square root with the table sizes
-// and with explicit sizes; all give the same codomain and images, and the kernel maps to infinity.
-struct SqrtCase {
-  int i;
-  int sI, sJ, sK;
-};
 
 TEST(OddIsogeny, VeluKernelPointsMapToInfinityAndOrdersAreKept) {
   const Kernels k;
@@ -86,7 +78,7 @@ TEST(OddIsogeny, VeluKernelPointsMapToInfinityAndOrdersAreKept) {
 }
 
 // For l = 3 the image of a point of order 3 * 13 whose [13]-multiple generated the kernel has
-// order 13 on the codomain; QA keeps its order 3^78 13 minus the kernel part.
+// order 13 on the codomain; QA (whose multiples avoid the kernel) keeps its order 3^78 13.
 TEST(OddIsogeny, ImageOfTheGeneratingPointLosesTheKernelPart) {
   const Kernels k;
   const ec_point_t R = mul_pow(k.PA, 3, 77, k.A24);  // order 3 * 13
@@ -141,8 +133,13 @@ TEST(OddIsogeny, VeluSetHoldsTheMultiples) {
   }
 }
 
-// Square root on the genuine kernels of 13 and 11, with the table sizes and explicit ones, against
-// Vélu: the same codomain record up to scaling, the same images, the kernel to infinity.
+// Square root on the genuine kernels of 3, 13 and 11, with the table sizes and explicit ones,
+// against Vélu: the same codomain record up to scaling, the same images, the kernel to infinity.
+struct SqrtCase {
+  int i;
+  int sI, sJ, sK;
+};
+
 TEST(OddIsogeny, SquareRootMatchesVeluOnGenuineKernels) {
   const Kernels k;
   const SqrtCase cases[] = {
@@ -204,7 +201,8 @@ TEST(OddIsogeny, BothMethodsMatchTheProductsOverTheirMultiples) {
   const Case cases[] = {
       {11, 1, 2, 1},  {11, 2, 1, 1},  {13, 1, 2, 2},   {13, 1, 3, 0},    {13, 2, 1, 2},
       {89, 4, 2, 28}, {89, 6, 3, 8},  {89, 5, 4, 4},   {101, 3, 4, 26},  {67, 8, 2, 1},
-      {41, 3, 0, 20}, {41, 0, 3, 20}, {499, 11, 11, 7}, {997, 15, 16, 18}, {1021, 16, 15, 30},
+      {41, 3, 0, 20}, {41, 0, 3, 20}, {9, 1, 1, 2},    {25, 5, 1, 2},    {499, 11, 11, 7},
+      {997, 15, 16, 18}, {1021, 16, 15, 30},
   };
   const ec_point_t P = k.PA;
   const ec_point_t Q = k.P2;
