@@ -222,15 +222,27 @@ void multieval_scaled_node(fp2_t* out, const fp2_t* T, const fp2_t* const* ptree
   const int s = sibling(k);
   const int ds = deg_ptree[s];
   const int dk = deg_ptree[k];
+  const bool valid = dk >= 1 && ds >= 0 && deg_ptree[parent(k)] == dk + ds;
+  if (n == 1) {
+    // A leaf needs only its x^-1 coefficient, S[dk - 1]: one dot product with the sibling.
+    fp2_t acc;
+    fp2_set(acc, 0);
+    if (valid) {  // otherwise a caller error: constant node or not a product tree
+      const fp2_t* Fs = ptree[s];
+      for (int i = 0; i <= ds; i++) {
+        fp2_t u;
+        fp2_mul(u, Fs[i], T[ds + dk - 1 - i]);
+        fp2_add(acc, acc, u);
+      }
+    }
+    fp2_copy(out[0], acc);
+    return;
+  }
   Scratch S(dk);
-  if (dk >= 1 && ds >= 0 && deg_ptree[parent(k)] == dk + ds) {
+  if (valid) {
     scaled_top_series(S.get(), ptree[s], ds, T, dk);
   } else {
-    zero_coeffs(S.get(), dk < 1 ? 1 : dk);  // caller error: constant node or not a product tree
-  }
-  if (n == 1) {
-    fp2_copy(out[0], S[dk < 1 ? 0 : dk - 1]);
-    return;
+    zero_coeffs(S.get(), dk < 1 ? 1 : dk);
   }
   const int nl = n - n / 2;
   multieval_scaled_node(out, S.get(), ptree, deg_ptree, 2 * k + 1, nl);
