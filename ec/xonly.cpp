@@ -68,19 +68,20 @@ void xDBL(ec_point_t& Q, const ec_point_t& P, const ec_curve_t& E) {
 
 void ec_dbl(ec_point_t& Q, const ec_curve_t& E, const ec_point_t& P) { xDBL(Q, P, E); }
 
-// Operations: 4M + 2S + 4a.
+// Operations: 4M + 2S + 4a. a24 * 4XZ is formed before Q.x is written, so Q may also be the A24
+// record.
 void xDBLv2(ec_point_t& Q, const ec_point_t& P, const ec_point_t& A24) {
-  fp2_t t0, t1, t2;
+  fp2_t t0, t1, t2, t3;
   fp2_add(t0, P.x, P.z);
   fp2_sqr(t0, t0);         // (X + Z)^2
   fp2_sub(t1, P.x, P.z);
   fp2_sqr(t1, t1);         // (X - Z)^2
   fp2_sub(t2, t0, t1);     // 4XZ
   fp2_mul(t1, t1, A24.z);  // c24 (X - Z)^2
+  fp2_mul(t3, t2, A24.x);  // a24 4XZ
   fp2_mul(Q.x, t0, t1);
-  fp2_mul(t0, t2, A24.x);  // a24 4XZ
-  fp2_add(t0, t0, t1);
-  fp2_mul(Q.z, t0, t2);
+  fp2_add(t3, t3, t1);
+  fp2_mul(Q.z, t3, t2);
 }
 
 // Operations: 4M + 2S + 6a.

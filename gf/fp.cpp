@@ -32,25 +32,25 @@ struct ExpStep {
   std::uint8_t idx;
 };
 
-consteval int exp_bit(int i) {
+constexpr int exp_bit(int i) {
   return static_cast<int>((gf_consts::EXP_3DIV4[static_cast<unsigned>(i) / 64] >> (i % 64)) & 1);
 }
 
-consteval int exp_top_bit() {
+constexpr int exp_top_bit() {
   for (int i = 255; i >= 0; --i)
     if (exp_bit(i)) return i;
   return -1;
 }
 
 // Lowest position j in [i - W + 1, i] with bit j set (bit i is set), and the window value.
-consteval int window_end(int i) {
+constexpr int window_end(int i) {
   int j = i - kWindow + 1;
   if (j < 0) j = 0;
   while (!exp_bit(j)) ++j;
   return j;
 }
 
-consteval int window_value(int i, int j) {
+constexpr int window_value(int i, int j) {
   int v = 0;
   for (int k = i; k >= j; --k) v = 2 * v + exp_bit(k);
   return v;
@@ -58,7 +58,7 @@ consteval int window_value(int i, int j) {
 
 // Walks the plan; with out == nullptr it only counts steps.
 template <std::size_t N>
-consteval int exp_plan(std::array<ExpStep, N>* out, int* first_idx) {
+constexpr int exp_plan(std::array<ExpStep, N>* out, int* first_idx) {
   int n = 0;
   int i = exp_top_bit();
   int j = window_end(i);

@@ -13,6 +13,9 @@ namespace {
 // Coefficients held inline before scratch moves to the heap (32 * 64 bytes = 2 KiB per array).
 constexpr int kInlineCoeffs = 32;
 
+// Node degrees up to which the scaled descent forms a node's series by plain sums.
+constexpr int kSchoolbookSeries = 2;
+
 fp2_t* alloc_coeffs(int n) {
   void* p = std::malloc(sizeof(fp2_t) * static_cast<std::size_t>(n < 1 ? 1 : n));
   if (p == nullptr) {
@@ -199,6 +202,21 @@ void multieval_unscaled_node(fp2_t* out, const fp2_t* g, int leng, const fp2_t* 
 // (sizes 2^j instead of 2^j + 1 in the middle products).
 void scaled_top_series(fp2_t* S, const fp2_t* Fs, int ds, const fp2_t* T, int dk) {
   const int e = ds + 1 - dk;
+  if (dk <= kSchoolbookSeries) {
+    // Small nodes: the sums directly (the transposed Karatsuba saves multiplications here but
+    // costs more in additions and calls).
+    for (int t = 0; t < dk; t++) {
+      fp2_t acc;
+      fp2_mul(acc, Fs[0], T[ds + t]);
+      for (int i = 1; i <= ds; i++) {
+        fp2_t u;
+        fp2_mul(u, Fs[i], T[ds + t - i]);
+        fp2_add(acc, acc, u);
+      }
+      fp2_copy(S[t], acc);
+    }
+    return;
+  }
   if (e < 0) {
     // A sibling shorter than the node (not a balanced tree): one full product, then the window.
     Scratch P(ds + 1 + ds + dk - 1);

@@ -22,7 +22,7 @@
 // out-of-bounds accesses or reads of unset memory, as long as the arrays have the sizes stated
 // here: f_0 = 0 for reciprocal (then c = 0 and everything derived from it is 0), leng <=
 // deg_ptree[0] at the root of reciprocal_tree (count <= 0), leaves of degree other than 1 in
-// reciprocal_tree / multieval_unscaled / multieval_scaled.
+// reciprocal_tree / multieval_unscaled, constant nodes in multieval_scaled.
 #pragma once
 
 #include "gf/fp2.hpp"
@@ -77,10 +77,13 @@ void multieval_unscaled(fp2_t* out, const fp2_t* g, int leng, const fp2_t* const
 // some g: deg_ptree[0] coefficients, G[deg_ptree[0] - 1 - j] the coefficient of x^-(1+j) in the
 // expansion of (g mod F)/F in powers of 1/x (F the root polynomial), times some scalar. Writes
 // out[j] = the coefficient of x^-1 of the j-th leaf's series times that scalar (for a linear leaf
-// l_1 x + l_0: g(-l_0/l_1)/l_1). No reciprocal below the root is needed: each node keeps the
-// top deg_ptree[k] coefficients of its series (the exact ones, all that its subtree reads),
-// formed from its parent's by one balanced middle product with the sibling plus deg_ptree[k]
-// products per extra sibling coefficient. n = 1 at the root: out[0] = G[deg_ptree[0] - 1]. For
+// l_1 x + l_0: g(-l_0/l_1)/l_1; leaves of any degree >= 1 work). No reciprocal below the root is
+// needed: each node keeps the top deg_ptree[k] coefficients of its series (the exact ones, all
+// that its subtree reads), formed from its parent's by one balanced middle product with the
+// sibling plus deg_ptree[k] products per extra sibling coefficient (plain sums for nodes of
+// degree <= 2, one dot product per leaf). The leaf values are the same field elements as those
+// of the textbook descent that keeps deg(sibling) + 1 coefficients per node, at fewer
+// multiplications. n = 1 at the root: out[0] = G[deg_ptree[0] - 1]. For
 // root != 0, G is the parent's series of deg_ptree[0] coefficients if the parent is node 0, else
 // deg_ptree[sibling of the parent] + 1 (only its top deg_ptree[parent] entries are read).
 //

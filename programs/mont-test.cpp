@@ -30,11 +30,6 @@ std::int32_t TEST_LOOPS = 128;
 
 const char* const kUsage = "usage: mont-test [count]   (count: a whole decimal number)";
 
-// P = [TORSION_ODD_PRIMES[i]]P.
-void mul_by_prime(ec_point_t& P, int i, const ec_point_t& A24) {
-  xMULv2(P, P, &TORSION_ODD_PRIMES[i], static_cast<int>(p_plus_minus_bitlength[i]), A24);
-}
-
 // 4-isogeny evaluation of (X : Z) with coefficients K0, K1, K2, in the library's xeval_4 order.
 void eval_4(ec_point_t& R, const ec_point_t& P, const fp2_t& K0, const fp2_t& K1, const fp2_t& K2) {
   fp2_t t0, t1;
@@ -72,7 +67,7 @@ void check_prime_order(ec_point_t& T, int i, const ec_point_t& A24, const char* 
   if (it < 0) std::snprintf(where, sizeof where, "setup");
   else std::snprintf(where, sizeof where, "iteration %d", it);
   if (ec_is_zero(T)) report_mismatch("mont-test: %s is infinity before [%llu] (%s)", what, l, where);
-  mul_by_prime(T, i, A24);
+  mul_by_odd_prime(T, i, A24);
   if (!ec_is_zero(T)) report_mismatch("mont-test: [%llu]%s is not infinity (%s)", l, what, where);
 }
 
@@ -104,7 +99,7 @@ int main(int argc, char** argv) {
   }
   for (int i = 0; i < 2; i++) {
     for (std::uint64_t e = 1; e < TORSION_ODD_POWERS[i]; e++) {
-      for (ec_point_t& P : basis) mul_by_prime(P, i, A24);
+      for (ec_point_t& P : basis) mul_by_odd_prime(P, i, A24);
     }
   }
   ec_point_t arrays[3][3];  // one prime-indexed array for each of P, Q, P - Q
@@ -127,7 +122,7 @@ int main(int argc, char** argv) {
       report_mismatch("mont-test: B basis %s is on the curve, not on its twist (setup)", kPointNames[j]);
   }
   for (std::uint64_t e = 1; e < TORSION_ODD_POWERS[2]; e++) {
-    for (ec_point_t& P : basis_b) mul_by_prime(P, 2, A24);
+    for (ec_point_t& P : basis_b) mul_by_odd_prime(P, 2, A24);
   }
   for (int j = 0; j < 3; j++) {
     arrays[j][2] = basis_b[j];
@@ -146,8 +141,8 @@ int main(int argc, char** argv) {
     fp2_t k;
     fp2_random(k);
     ladder3pt(R[0], k.re.limb, PA, QA, PQA, A24);
-    for (int p = 0; p < 2; p++) {
-      for (std::uint64_t e = 1; e < TORSION_ODD_POWERS[p]; e++) mul_by_prime(R[0], p, A24);
+    for (int pi = 0; pi < 2; pi++) {
+      for (std::uint64_t e = 1; e < TORSION_ODD_POWERS[pi]; e++) mul_by_odd_prime(R[0], pi, A24);
     }
     cofactor_multiples(R, A24, 0, 2);
     check_prime_order(R[0], 0, A24, "R[0]", i);
@@ -155,7 +150,7 @@ int main(int argc, char** argv) {
 
     fp2_random(k);
     ladder3pt(R[2], k.re.limb, PB, QB, PQB, A24);
-    for (std::uint64_t e = 1; e < TORSION_ODD_POWERS[2]; e++) mul_by_prime(R[2], 2, A24);
+    for (std::uint64_t e = 1; e < TORSION_ODD_POWERS[2]; e++) mul_by_odd_prime(R[2], 2, A24);
     cofactor_multiples(R, A24, 2, 3);
     check_prime_order(R[2], 2, A24, "R[2]", i);
   }

@@ -41,20 +41,16 @@ void ladder3pt(ec_point_t& R, const std::uint64_t k[4], const ec_point_t& P, con
   R = R1;
 }
 
-namespace {
-
-void mul_by_prime(ec_point_t& P, int i, const ec_point_t& A24) {
+void mul_by_odd_prime(ec_point_t& P, int i, const ec_point_t& A24) {
   xMULv2(P, P, &TORSION_ODD_PRIMES[i], static_cast<int>(p_plus_minus_bitlength[i]), A24);
 }
-
-}  // namespace
 
 void cofactor_multiples(ec_point_t pts[], const ec_point_t& A24, int start, int end) {
   while (end - start != 1) {
     const int mid = start + (end - start + 1) / 2;
     pts[mid] = pts[start];
-    for (int i = start; i < mid; i++) mul_by_prime(pts[mid], i, A24);
-    for (int i = mid; i < end; i++) mul_by_prime(pts[start], i, A24);
+    for (int i = start; i < mid; i++) mul_by_odd_prime(pts[mid], i, A24);
+    for (int i = mid; i < end; i++) mul_by_odd_prime(pts[start], i, A24);
     cofactor_multiples(pts, A24, start, mid);
     start = mid;
   }

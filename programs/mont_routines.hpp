@@ -23,6 +23,9 @@ bool isrational(ec_point_t P, fp2_t A);
 void ladder3pt(ec_point_t& R, const std::uint64_t k[4], const ec_point_t& P, const ec_point_t& Q,
                const ec_point_t& PQ, const ec_point_t& A24);
 
+// P = [TORSION_ODD_PRIMES[i]]P by xMULv2 with the bit count p_plus_minus_bitlength[i]; i in 0..2.
+void mul_by_odd_prime(ec_point_t& P, int i, const ec_point_t& A24);
+
 // pts is indexed like TORSION_ODD_PRIMES. For each i in [start, end) (end > start):
 // pts[i] = [product of l_j for j in [start, end), j != i] times pts[start] on entry, by divide and
 // conquer with xMULv2. A range of one index leaves the array unchanged.

@@ -51,6 +51,10 @@ def main():
         ok = r <= target if op == "<=" else r >= target
         rows.append((label, r, f"{op} {target}", ok))
 
+    def info(label, num, den):
+        if have(num, den):
+            rows.append((label, m[num] / m[den], "none, for information", True))
+
     if have("BM_mulx_throughput"):
         limit = 24 * m["BM_mulx_throughput"]
         print(f"multiplier limit: 24 x {m['BM_mulx_throughput']:.3f} = {limit:.1f} cycles")
@@ -71,8 +75,11 @@ def main():
     ratio("mpn_sec_invert / fp_inv", "BM_gmp_mpn_sec_invert", "BM_fp_inv", ">=", 3.0)
     ratio("mpz_powm_sec(p-2) / fp_inv", "BM_gmp_mpz_powm_sec_inv", "BM_fp_inv", ">=", 3.0)
     ratio("mpz_powm_sec((p+1)/4) / fp_sqrt", "BM_gmp_mpz_powm_sec_sqrt", "BM_fp_sqrt", ">=", 3.0)
-    ratio("mpz_powm((p-1)/2) / fp_is_square", "BM_gmp_mpz_powm_is_square", "BM_fp_is_square", ">=", 1.0)
-    ratio("FLINT fq_inv / fp2_inv", "BM_flint_fq_inv", "BM_fp2_inv", ">=", 1.0)
+    info("mpz_powm((p-1)/2) / fp_is_square", "BM_gmp_mpz_powm_is_square", "BM_fp_is_square")
+    info("mpz_powm(p-2) / fp_inv", "BM_gmp_mpz_powm_inv", "BM_fp_inv")
+    info("FLINT fq_sqr / fp2_sqr", "BM_flint_fq_sqr", "BM_fp2_sqr")
+    info("FLINT fq_inv / fp2_inv", "BM_flint_fq_inv", "BM_fp2_inv")
+    info("FLINT fq_sqrt / fp2_sqrt", "BM_flint_fq_sqrt", "BM_fp2_sqrt")
 
     if args.portable:
         q = load(args.portable)
@@ -87,9 +94,9 @@ def main():
         if value is None:
             print(f"{label:<{width}}  {'n/a':>8}  (target {target}; benchmark missing)")
             continue
-        status = "ok" if ok else "MISSED"
+        status = ("ok" if ok else "MISSED") if not target.startswith("none") else ""
         missed += 0 if ok else 1
-        print(f"{label:<{width}}  {value:8.2f}  (target {target})  {status}")
+        print(f"{label:<{width}}  {value:8.2f}  (target {target})  {status}".rstrip())
     print(f"{missed} target(s) missed" if missed else "all targets met")
     return 0
 

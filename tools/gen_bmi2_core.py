@@ -239,8 +239,11 @@ def gen_mul_wide_mem():
 
 
 def asm_block(lines, outs, ins, clobbers):
+    # volatile where the block writes memory: its register outputs are dead, and a non-volatile
+    # asm with dead outputs may be discarded.
+    kw = "__asm__ volatile(" if '"memory"' in clobbers else "__asm__("
     body = "\n".join('      "%s\\n\\t"' % l for l in lines)
-    return ("  __asm__(\n" + body + "\n      : " + ", ".join(outs) + "\n      : " + ", ".join(ins) +
+    return ("  " + kw + "\n" + body + "\n      : " + ", ".join(outs) + "\n      : " + ", ".join(ins) +
             "\n      : " + ", ".join(clobbers) + ");\n")
 
 
@@ -294,16 +297,51 @@ def fn_redc():
 
 
 def fn_mul_wide():
-    t = [f"t{i}" for i in range(8)]
-    L = gen_mul_wide_mem()
-    names = t + ["lo", "hi"]
+    """out[0..7] = a*b, row by row on a rotating five-word window; each finished low word is
+    stored at once, which keeps the register count low (also for unoptimised builds)."""
+    w = ["w0", "w1", "w2", "w3", "w4"]
+    L = [
+        "movq 0(%[a]), %%rdx",
+        f"mulxq 0(%[b]), %[{w[0]}], %[{w[1]}]",
+        f"mulxq 8(%[b]), %[lo], %[{w[2]}]",
+        f"addq %[lo], %[{w[1]}]",
+        f"mulxq 16(%[b]), %[lo], %[{w[3]}]",
+        f"adcq %[lo], %[{w[2]}]",
+        f"mulxq 24(%[b]), %[lo], %[{w[4]}]",
+        f"adcq %[lo], %[{w[3]}]",
+        f"adcq $0, %[{w[4]}]",
+        f"movq %[{w[0]}], 0(%[out])",
+    ]
+    w = w[1:] + w[:1]
+    for i in range(1, 4):
+        L += [
+            f"movq {8 * i}(%[a]), %%rdx",
+            f"xorl %k[{w[4]}], %k[{w[4]}]",
+            f"mulxq 0(%[b]), %[lo], %[hi]",
+            f"adcxq %[lo], %[{w[0]}]",
+            f"adoxq %[hi], %[{w[1]}]",
+            f"mulxq 8(%[b]), %[lo], %[hi]",
+            f"adcxq %[lo], %[{w[1]}]",
+            f"adoxq %[hi], %[{w[2]}]",
+            f"mulxq 16(%[b]), %[lo], %[hi]",
+            f"adcxq %[lo], %[{w[2]}]",
+            f"adoxq %[hi], %[{w[3]}]",
+            f"mulxq 24(%[b]), %[lo], %[hi]",
+            f"adcxq %[lo], %[{w[3]}]",
+            f"adoxq %[hi], %[{w[4]}]",
+            f"movl $0, %k[lo]",
+            f"adcxq %[lo], %[{w[4]}]",
+            f"movq %[{w[0]}], {8 * i}(%[out])",
+        ]
+        w = w[1:] + w[:1]
+    for k in range(4):
+        L.append(f"movq %[{w[k]}], {8 * (4 + k)}(%[out])")
+    names = ["w0", "w1", "w2", "w3", "w4", "lo", "hi"]
     outs = [f'[{n}] "=&r"({n})' for n in names]
-    ins = ['[a] "r"(a)', '[b] "r"(b)', '"m"(*reinterpret_cast<const std::uint64_t(*)[4]>(a))',
-           '"m"(*reinterpret_cast<const std::uint64_t(*)[4]>(b))']
-    stores = "".join(f"  out[{i}] = t{i};\n" for i in range(8))
-    return ("// out[0..7] = a*b (16 MULX, two carry chains).\n"
+    ins = ['[a] "r"(a)', '[b] "r"(b)', '[out] "r"(out)']
+    return ("// out[0..7] = a*b (16 MULX, two carry chains). out may alias neither a nor b.\n"
             "inline void mul_wide(std::uint64_t out[8], const std::uint64_t a[4], const std::uint64_t b[4]) {\n"
-            f"  std::uint64_t {regs(names)};\n" + asm_block(L, outs, ins, ['"rdx"', '"cc"']) + stores + "}\n")
+            f"  std::uint64_t {regs(names)};\n" + asm_block(L, outs, ins, ['"rdx"', '"cc"', '"memory"']) + "}\n")
 
 
 def fn_sqr_wide():

@@ -134,6 +134,9 @@ TEST(EcFormulas, DoublingMatchesReference) {
       R = Pp;
       xDBLv2(R, R, A24);
       EXPECT_TRUE(same_record(R, Q)) << side.name;
+      R = A24;  // the output may also be the curve record
+      xDBLv2(R, Pp, R);
+      EXPECT_TRUE(same_record(R, Q)) << side.name;
     }
   }
 }

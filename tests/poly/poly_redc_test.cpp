@@ -375,6 +375,27 @@ TEST(RemainderTrees, AgreeWithHornerAtTheLeafRoots) {
   }
 }
 
+// The scaled descent needs no linear leaves: over quadratic leaves (nodes up to two degrees
+// apart, so the sibling may be the shorter polynomial) each leaf's x^-1 coefficient is
+// (g mod F)_1 / F_2, times the root input's scalar.
+TEST(RemainderTrees, ScaledTreeOverQuadraticLeaves) {
+  test::TestRng rng(test::test_seed());
+  for (int n = 1; n <= 12; n++) {
+    SCOPED_TRACE(testing::Message() << "n=" << n);
+    const LinearTree t(rng, n, 3);
+    const Poly g = random_poly(rng, t.deg[0] + 5);
+    fp2_t scalar;
+    const Poly G = scaled_root_series(t, g, scalar);
+    Poly out(n);
+    multieval_scaled(out.data(), G.data(), t.ptree.data(), t.deg.data(), 0, n);
+    for (int j = 0; j < n; j++) {
+      SCOPED_TRACE(testing::Message() << "leaf=" << j);
+      const Poly r = mod_ref(g, t.leaves[j]);
+      EXPECT_TRUE(eq(out[j], mul(scalar, mul(r[1], inv(t.leaves[j][2])))));
+    }
+  }
+}
+
 TEST(ReciprocalTree, SingleLeafRootGetsItsReciprocal) {
   test::TestRng rng(test::test_seed());
   for (int leng = 2; leng <= 12; leng++) {
