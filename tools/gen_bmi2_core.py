@@ -238,13 +238,22 @@ def gen_mul_wide_mem():
     return L
 
 
-def asm_block(lines, outs, ins, clobbers):
-    # volatile where the block writes memory: its register outputs are dead, and a non-volatile
-    # asm with dead outputs may be discarded.
-    kw = "__asm__ volatile(" if '"memory"' in clobbers else "__asm__("
+def asm_block(lines, outs, ins, clobbers, mem_ins=()):
+    """An asm statement. mem_ins are "m" operands that tell the optimiser which memory the block
+    reads; unoptimised builds get a "memory" clobber instead (GCC -O0 would spend a register
+    on every memory operand, and these blocks use nearly all of them)."""
     body = "\n".join('      "%s\\n\\t"' % l for l in lines)
-    return ("  " + kw + "\n" + body + "\n      : " + ", ".join(outs) + "\n      : " + ", ".join(ins) +
-            "\n      : " + ", ".join(clobbers) + ");\n")
+    def stmt(kw, ins_, clob):
+        return ("  " + kw + "\n" + body + "\n      : " + ", ".join(outs) + "\n      : " +
+                ", ".join(ins_) + "\n      : " + ", ".join(clob) + ");\n")
+    if not mem_ins:
+        return stmt("__asm__(", ins, clobbers)
+    return ("#if defined(__OPTIMIZE__)\n" + stmt("__asm__(", list(ins) + list(mem_ins), clobbers) +
+            "#else\n" + stmt("__asm__ volatile(", ins, list(clobbers) + ['"memory"']) + "#endif\n")
+
+
+def mem4(ptr, n=4):
+    return f'"m"(*reinterpret_cast<const std::uint64_t(*)[{n}]>({ptr}))'
 
 
 CONSTS = ['[p1] "m"(kAsmP[1])', '[p2] "m"(kAsmP[2])', '[p3] "m"(kAsmP[3])']
@@ -264,11 +273,11 @@ def fn_mul():
     L = text.split("\n")
     names = ["w0", "w1", "w2", "w3", "w4", "lo", "hi", "t"]
     outs = [f'[{n}] "=&r"({n})' for n in names]
-    ins = ['[a] "r"(a)', '[b] "r"(b)', '"m"(*reinterpret_cast<const std::uint64_t(*)[4]>(a))',
-           '"m"(*reinterpret_cast<const std::uint64_t(*)[4]>(b))'] + CONSTS
-    return ("// out = a*b*2^-256 mod p (a, b below p): interleaved product and reduction, 24 MULX.\n"
+    ins = ['[a] "r"(a)', '[b] "r"(b)'] + CONSTS
+    return ("// out = a*b*2^-256 mod p (a, b below 2p; result below p): interleaved product and\n"
+            "// reduction, 24 MULX.\n"
             "inline void mul(std::uint64_t out[4], const std::uint64_t a[4], const std::uint64_t b[4]) {\n"
-            f"  std::uint64_t {regs(names)};\n" + asm_block(L, outs, ins, ['"rdx"', '"cc"']) +
+            f"  std::uint64_t {regs(names)};\n" + asm_block(L, outs, ins, ['"rdx"', '"cc"'], [mem4("a"), mem4("b")]) +
             f"  out[0] = {free[0]};\n  out[1] = {free[1]};\n  out[2] = {free[2]};\n  out[3] = {free[3]};\n}}\n")
 
 
@@ -277,10 +286,10 @@ def fn_sqr():
     L = gen_sqr_wide(t) + gen_redc8(t, "tmp") + final_sub(t[4:], t[:4])
     names = t + ["lo", "hi", "tmp"]
     outs = [f'[{n}] "=&r"({n})' for n in names]
-    ins = ['[a] "r"(a)', '"m"(*reinterpret_cast<const std::uint64_t(*)[4]>(a))'] + CONSTS
+    ins = ['[a] "r"(a)'] + CONSTS
     return ("// out = a^2*2^-256 mod p (a below p): 10 MULX for the square, 8 for the reduction.\n"
             "inline void square(std::uint64_t out[4], const std::uint64_t a[4]) {\n"
-            f"  std::uint64_t {regs(names)};\n" + asm_block(L, outs, ins, ['"rdx"', '"cc"']) +
+            f"  std::uint64_t {regs(names)};\n" + asm_block(L, outs, ins, ['"rdx"', '"cc"'], [mem4("a")]) +
             "  out[0] = t0;\n  out[1] = t1;\n  out[2] = t2;\n  out[3] = t3;\n}\n")
 
 
@@ -289,59 +298,24 @@ def fn_redc():
     L = [f"movq {8 * i}(%[a]), %[{t[i]}]" for i in range(8)] + gen_redc8(t, "tmp") + final_sub(t[4:], t[:4])
     names = t + ["lo", "hi", "tmp"]
     outs = [f'[{n}] "=&r"({n})' for n in names]
-    ins = ['[a] "r"(a)', '"m"(*reinterpret_cast<const std::uint64_t(*)[8]>(a))'] + CONSTS
+    ins = ['[a] "r"(a)'] + CONSTS
     return ("// out = a*2^-256 mod p for a (eight words) below 2^256 * p.\n"
             "inline void redc(std::uint64_t out[4], const std::uint64_t a[8]) {\n"
-            f"  std::uint64_t {regs(names)};\n" + asm_block(L, outs, ins, ['"rdx"', '"cc"']) +
+            f"  std::uint64_t {regs(names)};\n" + asm_block(L, outs, ins, ['"rdx"', '"cc"'], [mem4("a", 8)]) +
             "  out[0] = t0;\n  out[1] = t1;\n  out[2] = t2;\n  out[3] = t3;\n}\n")
 
 
 def fn_mul_wide():
-    """out[0..7] = a*b, row by row on a rotating five-word window; each finished low word is
-    stored at once, which keeps the register count low (also for unoptimised builds)."""
-    w = ["w0", "w1", "w2", "w3", "w4"]
-    L = [
-        "movq 0(%[a]), %%rdx",
-        f"mulxq 0(%[b]), %[{w[0]}], %[{w[1]}]",
-        f"mulxq 8(%[b]), %[lo], %[{w[2]}]",
-        f"addq %[lo], %[{w[1]}]",
-        f"mulxq 16(%[b]), %[lo], %[{w[3]}]",
-        f"adcq %[lo], %[{w[2]}]",
-        f"mulxq 24(%[b]), %[lo], %[{w[4]}]",
-        f"adcq %[lo], %[{w[3]}]",
-        f"adcq $0, %[{w[4]}]",
-        f"movq %[{w[0]}], 0(%[out])",
-    ]
-    w = w[1:] + w[:1]
-    for i in range(1, 4):
-        L += [
-            f"movq {8 * i}(%[a]), %%rdx",
-            f"xorl %k[{w[4]}], %k[{w[4]}]",
-            f"mulxq 0(%[b]), %[lo], %[hi]",
-            f"adcxq %[lo], %[{w[0]}]",
-            f"adoxq %[hi], %[{w[1]}]",
-            f"mulxq 8(%[b]), %[lo], %[hi]",
-            f"adcxq %[lo], %[{w[1]}]",
-            f"adoxq %[hi], %[{w[2]}]",
-            f"mulxq 16(%[b]), %[lo], %[hi]",
-            f"adcxq %[lo], %[{w[2]}]",
-            f"adoxq %[hi], %[{w[3]}]",
-            f"mulxq 24(%[b]), %[lo], %[hi]",
-            f"adcxq %[lo], %[{w[3]}]",
-            f"adoxq %[hi], %[{w[4]}]",
-            f"movl $0, %k[lo]",
-            f"adcxq %[lo], %[{w[4]}]",
-            f"movq %[{w[0]}], {8 * i}(%[out])",
-        ]
-        w = w[1:] + w[:1]
-    for k in range(4):
-        L.append(f"movq %[{w[k]}], {8 * (4 + k)}(%[out])")
-    names = ["w0", "w1", "w2", "w3", "w4", "lo", "hi"]
+    t = [f"t{i}" for i in range(8)]
+    L = gen_mul_wide_mem()
+    names = t + ["lo", "hi"]
     outs = [f'[{n}] "=&r"({n})' for n in names]
-    ins = ['[a] "r"(a)', '[b] "r"(b)', '[out] "r"(out)']
-    return ("// out[0..7] = a*b (16 MULX, two carry chains). out may alias neither a nor b.\n"
+    ins = ['[a] "r"(a)', '[b] "r"(b)']
+    stores = "".join(f"  out[{i}] = t{i};\n" for i in range(8))
+    return ("// out[0..7] = a*b (16 MULX, two carry chains).\n"
             "inline void mul_wide(std::uint64_t out[8], const std::uint64_t a[4], const std::uint64_t b[4]) {\n"
-            f"  std::uint64_t {regs(names)};\n" + asm_block(L, outs, ins, ['"rdx"', '"cc"', '"memory"']) + "}\n")
+            f"  std::uint64_t {regs(names)};\n" + asm_block(L, outs, ins, ['"rdx"', '"cc"'], [mem4("a"), mem4("b")]) +
+            stores + "}\n")
 
 
 def fn_sqr_wide():
@@ -349,11 +323,11 @@ def fn_sqr_wide():
     L = gen_sqr_wide(t)
     names = t + ["lo", "hi"]
     outs = [f'[{n}] "=&r"({n})' for n in names]
-    ins = ['[a] "r"(a)', '"m"(*reinterpret_cast<const std::uint64_t(*)[4]>(a))']
+    ins = ['[a] "r"(a)']
     stores = "".join(f"  out[{i}] = t{i};\n" for i in range(8))
     return ("// out[0..7] = a^2 (10 MULX).\n"
             "inline void sqr_wide(std::uint64_t out[8], const std::uint64_t a[4]) {\n"
-            f"  std::uint64_t {regs(names)};\n" + asm_block(L, outs, ins, ['"rdx"', '"cc"']) + stores + "}\n")
+            f"  std::uint64_t {regs(names)};\n" + asm_block(L, outs, ins, ['"rdx"', '"cc"'], [mem4("a")]) + stores + "}\n")
 
 
 def main():

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The benchmark report: builds the release preset, runs every Google Benchmark binary (each times
+# our operations and its peers in one run), then writes docs/benchmarks.md and docs/benchmarks.png
+# (tools/bench_report.py, pairing and targets in tools/bench_pairs.tsv, chart by gnuplot).
+# As root, the optional peer packages (FLINT, NTL, PARI, gnuplot) are installed first; without
+# them the peers are skipped and the report says so.
+#
+#   tools/bench-report.sh            (about five minutes)
+# Environment: ISO254_BUILD_DIR (default build/release), ISO254_BENCH_RESULTS (keep the JSON files
+# in this directory; default: a temporary one), ISO254_BENCH_CPU (the core to pin to; default: the
+# last one, "none" to not pin).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/packages.sh
+tools/deps.sh "${BUILD_PACKAGES[@]}" python3 -- "${PEER_PACKAGES[@]}"
+
+build=${ISO254_BUILD_DIR:-build/release}
+if [ "$build" = build/release ]; then
+  cmake --preset release >/dev/null
+else
+  cmake --preset release -B "$build" >/dev/null
+fi
+cmake --build "$build" -j "$(nproc)"
+
+if [ -n "${ISO254_BENCH_RESULTS:-}" ]; then
+  results=$ISO254_BENCH_RESULTS
+  mkdir -p "$results"
+else
+  results=$(mktemp -d)
+  trap 'rm -rf "$results"' EXIT
+fi
+
+# Pin to one core so that the figures of one binary come from one core; the machine should be
+# otherwise idle.
+cpu=${ISO254_BENCH_CPU:-$(($(nproc) - 1))}
+pin=()
+if [ "$cpu" != none ] && command -v taskset >/dev/null; then pin=(taskset -c "$cpu"); fi
+
+# Five repetitions (the report uses the medians). The minimum time per repetition keeps the whole
+# run to a few minutes: bench_poly has about 900 benchmarks, the others a few dozen.
+declare -A min_time=([gf]=0.1 [ec]=0.1 [dlog]=0.2 [isogeny]=0.05 [poly]=0.02)
+status=0
+for exe in "$build"/bench/bench_*; do
+  [ -x "$exe" ] || continue
+  name=${exe##*/bench_}
+  echo
+  echo "==== bench_$name"
+  start=$SECONDS
+  if ! "${pin[@]}" "$exe" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+      --benchmark_min_time="${min_time[$name]:-0.05}" \
+      --benchmark_out="$results/bench_$name.json" --benchmark_out_format=json; then
+    echo "bench_$name failed" >&2
+    status=1
+  fi
+  echo "(bench_$name: $((SECONDS - start)) s)"
+done
+
+echo
+python3 tools/bench_report.py --results "$results" --build "$build" \
+  --out docs/benchmarks.md --chart docs/benchmarks.png || status=1
+exit "$status"
