@@ -19,7 +19,7 @@ inline std::uint64_t ct_barrier(std::uint64_t x) {
 // All ones if bit (0 or 1) is 1, else zero.
 inline std::uint64_t ct_mask(std::uint64_t bit) { return ct_barrier(0 - bit); }
 
-
+// a[0..3] <-> b[0..3] under mask.
 inline void swap_words4(std::uint64_t* a, std::uint64_t* b, std::uint64_t mask) {
   for (int i = 0; i < 4; i++) {
     const std::uint64_t t = mask & (a[i] ^ b[i]);
@@ -36,6 +36,7 @@ inline void point_swap(ec_point_t& P, ec_point_t& Q, std::uint64_t mask) {
   swap_words4(P.z.im.limb, Q.z.im.limb, mask);
 }
 
+// out[0..3] = b if mask is all ones, else a; out may be a or b.
 inline void select_words4(std::uint64_t* out, const std::uint64_t* a, const std::uint64_t* b,
                           std::uint64_t mask) {
   for (int i = 0; i < 4; i++) out[i] = (mask & b[i]) | (~mask & a[i]);

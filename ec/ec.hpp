@@ -95,7 +95,7 @@ void ec_dbl(ec_point_t& Q, const ec_curve_t& E, const ec_point_t& P);
 
 // Q = [2]P with the curve in A24 form (a24 : c24) = (A + 2C : 4C).
 //   X' = c24 (X + Z)^2 (X - Z)^2,  Z' = 4XZ (c24 (X - Z)^2 + a24 4XZ).
-// Cost 4M + 2S + 4a. Gives the same record as xDBL on the matching (A : C).
+// Cost 4M + 2S + 4a. Gives the same record as xDBL on the matching (A : C). Q may be P or A24.
 void xDBLv2(ec_point_t& Q, const ec_point_t& P, const ec_point_t& A24);
 
 // Differential addition R = P + Q given PQ = x(P - Q):
@@ -157,7 +157,8 @@ void ec_biscalar_mul(ec_point_t& S, const ec_curve_t& E, const std::uint64_t k[4
 void select_ct(std::uint64_t* out, const std::uint64_t* a, const std::uint64_t* b, std::uint64_t mask,
                int n);
 
-// For i in [0, n): t = mask & (a[i] ^ b[i]); a[i] ^= t; b[i] ^= t. Nothing for n <= 0.
+// For i in [0, n): t = mask & (a[i] ^ b[i]); a[i] ^= t; b[i] ^= t, in that order of i. Nothing for
+// n <= 0. a and b may be the same array (nothing changes).
 void swap_ct(std::uint64_t* a, std::uint64_t* b, std::uint64_t mask, int n);
 
 }  // namespace iso254

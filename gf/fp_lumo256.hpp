@@ -12,11 +12,16 @@
 // word exactly and costs two 64x64 multiplications (q*P2, q*P3) plus a shift (q*2^62).
 //
 // Backends. Two cores implement the same functions and give bit-identical results:
-//   lumo_portable: unsigned __int128 arithmetic, any 64-bit GCC/Clang target;
+//   lumo_portable: unsigned __int128 products, add/subtract with carry (ADC/SBB intrinsics on
+//                  x86-64, __int128 elsewhere), any 64-bit GCC/Clang target;
 //   lumo_bmi2:     x86-64 inline assembly with MULX/ADCX/ADOX (needs a CPU with BMI2 and ADX).
 // The build defines ISO254_GF_BMI2=1 when the bmi2 core is selected (ISO254_BACKEND); the
 // fiat_p256_* entry points then dispatch to it. Both cores are always declared (the bmi2 one on
-// x86-64 only) so that tests can compare them in one binary.
+// x86-64 only) so that tests can compare them in one binary. Each core has
+//   mul_wide(t[8], a, b), sqr_wide(t[8], a): the double-width product (t must not alias a, b);
+//   redc(out, t[8]): t * 2^-256 mod p, fully reduced, for any t below 2^256 * p;
+//   mul(out, a, b), square(out, a): Montgomery products, fully reduced; mul also accepts
+//   unreduced factors below 2p (the lazy GF(p^2) squaring relies on it).
 #pragma once
 
 #include <cstdint>

@@ -184,8 +184,7 @@ int ibz_sqrt_mod_p(ibz_t& r, const ibz_t& a, const ibz_t& p);
 // return 1; under the conditions of ibz_sqrt_mod_p, else return 0 and leave r.
 int ibz_sqrt_mod_2p(ibz_t& r, const ibz_t& a, const ibz_t& p);
 
-// ---- Read-only constants
-// ---------------------------------------------------------------------------
+// ---- Read-only constants ------------------------------------------------------------------------
 
 // 0 (size 0, its limb pointer aims at one zero word), 1, 2 and 3.
 extern const ibz_t ibz_const_zero;

@@ -229,10 +229,65 @@ TEST(Lumo256, DivstepsInvert) {
   }
 }
 
+// The cores' internal entry points on the ranges the lazy GF(p^2) code uses: Montgomery products
+// of unreduced factors below 2p, and reductions of double-width values below 2^256 * p.
+template <class Core>
+void check_core_ranges(std::uint64_t seed) {
+  TestRng rng(seed);
+  SCOPED_TRACE(testing::Message() << "seed=" << rng.seed());
+  const mpz_class& P = prime();
+  mpz_class rinv;
+  mpz_invert(rinv.get_mpz_t(), mont_R().get_mpz_t(), P.get_mpz_t());
+  const mpz_class two_p_minus_1 = 2 * P - 1;
+  for (int k = 0; k < test_iters(3000); ++k) {
+    mpz_class A = raw_to_mpz(rng.fp()), B = raw_to_mpz(rng.fp());
+    if (k % 2) A += P;  // below 2p
+    if (k % 3 == 0) B += P;
+    if (k == 0) A = B = two_p_minus_1;
+    const fp_t a = mpz_to_raw(A), b = mpz_to_raw(B);
+    SCOPED_TRACE(testing::Message() << "a=" << fp_hex(a) << " b=" << fp_hex(b));
+    fp_t c;
+    Core::mul(c.limb, a.limb, b.limb);
+    ASSERT_EQ(raw_to_mpz(c), ref_mod(A * B * rinv));
+    std::uint64_t w[8];
+    Core::mul_wide(w, a.limb, b.limb);
+    ASSERT_EQ(limbs_to_mpz(w, 8), A * B);
+    Core::sqr_wide(w, a.limb);
+    ASSERT_EQ(limbs_to_mpz(w, 8), A * A);
+    // redc on t = x*2^256 + y just below 2^256 * p and on random values in range.
+    mpz_class T = (k == 0) ? mpz_class(mont_R() * P - 1) : mpz_class(ref_mod(A * B) * mont_R() / 2 + B);
+    std::uint64_t tw[8] = {};
+    mpz_export(tw, nullptr, -1, 8, 0, 0, T.get_mpz_t());
+    Core::redc(c.limb, tw);
+    ASSERT_EQ(raw_to_mpz(c), ref_mod(T * rinv));
+  }
+}
+
+struct PortableCore {
+  static void mul(std::uint64_t* o, const std::uint64_t* a, const std::uint64_t* b) { lumo_portable::mul(o, a, b); }
+  static void mul_wide(std::uint64_t* o, const std::uint64_t* a, const std::uint64_t* b) { lumo_portable::mul_wide(o, a, b); }
+  static void sqr_wide(std::uint64_t* o, const std::uint64_t* a) { lumo_portable::sqr_wide(o, a); }
+  static void redc(std::uint64_t* o, const std::uint64_t* t) { lumo_portable::redc(o, t); }
+};
+
+TEST(Lumo256Backends, PortableCoreOnLazyRanges) { check_core_ranges<PortableCore>(test_seed() + 46); }
+
 #if defined(__x86_64__)
 bool cpu_has_bmi2_adx() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("adx");
+}
+
+struct Bmi2Core {
+  static void mul(std::uint64_t* o, const std::uint64_t* a, const std::uint64_t* b) { lumo_bmi2::mul(o, a, b); }
+  static void mul_wide(std::uint64_t* o, const std::uint64_t* a, const std::uint64_t* b) { lumo_bmi2::mul_wide(o, a, b); }
+  static void sqr_wide(std::uint64_t* o, const std::uint64_t* a) { lumo_bmi2::sqr_wide(o, a); }
+  static void redc(std::uint64_t* o, const std::uint64_t* t) { lumo_bmi2::redc(o, t); }
+};
+
+TEST(Lumo256Backends, Bmi2CoreOnLazyRanges) {
+  if (!cpu_has_bmi2_adx()) GTEST_SKIP() << "CPU lacks BMI2/ADX";
+  check_core_ranges<Bmi2Core>(test_seed() + 47);
 }
 
 TEST(Lumo256Backends, Bmi2AndPortableAgree) {
