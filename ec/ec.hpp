@@ -153,7 +153,9 @@ void ec_biscalar_mul(ec_point_t& S, const ec_curve_t& E, const std::uint64_t k[4
 // ---------------------------------------------------------------------------------------------
 
 // out[i] = (mask & b[i]) | (~mask & a[i]) for i in [0, n): out = b if mask is all ones, else a.
-// Nothing for n <= 0. out may overlap a or b in any way (each word is read before it is written).
+// Nothing for n <= 0. out may overlap a or b in any way: the result is b or a as they were on entry
+// (a partial overlap is copied in the direction that reads each source word before it is
+// overwritten).
 void select_ct(std::uint64_t* out, const std::uint64_t* a, const std::uint64_t* b, std::uint64_t mask,
                int n);
 

@@ -310,11 +310,13 @@ inline void fiat_p256_square(std::uint64_t out1[4], const std::uint64_t arg1[4])
   lumo_core::square(out1, arg1);
 }
 
-// out1 = arg1 + arg2 mod p (inputs below p): add with a carry bit, subtract p, keep the sum if
-// the subtraction borrowed.
+// out1 = arg1 + arg2 mod p (inputs below p): add, subtract p, keep the sum if the subtraction
+// borrowed. The sum is below 2p < 2^255, so it never carries out of the fourth word and the
+// fifth (carry) word of a generic 256-bit modulus is always zero here.
 inline void fiat_p256_add(std::uint64_t out1[4], const std::uint64_t arg1[4], const std::uint64_t arg2[4]) {
   using gf_detail::addc;
   using gf_detail::subb;
+  static_assert((gf_detail::P3 >> 62) == 0, "p < 2^254");
   std::uint64_t c = 0;
   const std::uint64_t t0 = addc(arg1[0], arg2[0], c);
   const std::uint64_t t1 = addc(arg1[1], arg2[1], c);
@@ -325,7 +327,6 @@ inline void fiat_p256_add(std::uint64_t out1[4], const std::uint64_t arg1[4], co
   const std::uint64_t s1 = subb(t1, gf_detail::P1, br);
   const std::uint64_t s2 = subb(t2, gf_detail::P2, br);
   const std::uint64_t s3 = subb(t3, gf_detail::P3, br);
-  subb(c, 0, br);  // the borrow out of the fifth (carry) word
   const std::uint64_t mask = gf_detail::value_barrier(0 - br);
   out1[0] = (t0 & mask) | (s0 & ~mask);
   out1[1] = (t1 & mask) | (s1 & ~mask);

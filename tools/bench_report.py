@@ -234,8 +234,8 @@ class Pairs:
 def fmt_value(v):
     if v is None:
         return "—"
-    if v >= 1e6:
-        return f"{v:,.0f}".replace(",", "\u202f")
+    if v >= 1000:
+        return f"{v:,.0f}"
     if v >= 100:
         return f"{v:.0f}"
     if v >= 10:
@@ -409,7 +409,7 @@ def library_versions():
          or header_define(hdr("flint/flint.h"), r'#define __FLINT_VERSION\s+(\d+)\s*\n#define __FLINT_VERSION_MINOR\s+(\d+)\s*\n'
                           r'#define __FLINT_VERSION_PATCHLEVEL\s+(\d+)'), "libflint-dev"),
         ("NTL", header_define(hdr("NTL/version.h"), r'#define NTL_VERSION\s+"([^"]+)"'), "libntl-dev"),
-        ("PARI", header_define(hdr("pari/paricfg.h"), r'#define PARI_VERSION\s+"([^"]+)"'), "libpari-dev"),
+        ("PARI", header_define(hdr("pari/paricfg.h"), r'#define PARIVERSION\s+"[^"]*Version ([\d.]+)'), "libpari-dev"),
         ("Google Benchmark", run(["pkg-config", "--modversion", "benchmark"]), "libbenchmark-dev"),
     ]
 

@@ -118,6 +118,13 @@ void check_masks(std::uint64_t mask) {
   select_ct(want.w, a.w, b.w, mask, 4);
   select_ct(got.w, a.w, b.w, poisoned(mask), 4);
   expect_same(got, want, "select_ct");
+  // Partial overlap of out with a: the other copying path.
+  std::uint64_t buf[5], buf_ct[5];
+  for (auto& w : buf) w = next_word();
+  std::memcpy(buf_ct, buf, sizeof buf);
+  select_ct(buf, buf + 1, b.w, mask, 4);
+  select_ct(buf_ct, buf_ct + 1, b.w, poisoned(mask), 4);
+  expect_same(buf_ct, buf, "select_ct (overlap)");
   Scalar a1 = a, b1 = b, a2 = a, b2 = b;
   swap_ct(a1.w, b1.w, mask, 4);
   swap_ct(a2.w, b2.w, poisoned(mask), 4);
