@@ -3,7 +3,9 @@
 // when every check passes, 255 at the first failure, 1 on a missing or malformed argument.
 //
 // reps is the number of repetitions of each randomised test (<= 0 runs only the fixed checks), bits
-// the size of the random numbers from which primes are searched (0 to 65536). The prime searches
+// the size of the random numbers from which primes are searched (0 to 65536). A search that reaches
+// the even prime 2 fails with "Should not happen.." when bits is 0 or 1 (no odd prime of that size
+// exists to test); for larger sizes it moves on to the next prime. The prime searches
 // use GMP's Mersenne-Twister generator seeded with 1, so they repeat from run to run; the interval
 // samplers draw from the system random source.
 #include <gmp.h>
@@ -114,6 +116,9 @@ int test_ibz_sqrt_mod_p_2p(int reps, int bits) {
       } else if (ibz_mod_ui(c.v, 8) == 1) {
         ibz_copy(p1.v, c.v);
         have1 = true;
+      } else if (bits >= 2 && ibz_mod_ui(c.v, 2) == 0) {
+        // A start of 0 or 1 reaches the even prime 2 first; the odd primes come next.
+        continue;
       } else {
         std::printf("Should not happen..\n");
         return -1;

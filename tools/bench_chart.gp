@@ -22,27 +22,30 @@ set format y "10^{%L}"
 set ylabel unit." per operation"
 set boxwidth 0.85
 set xrange [-0.8:*]
-set yrange [*:*]
+set yrange [*:ops_ymax]
 set key off
-eval "set xtics rotate by -30 left nomirror font ',12' (".optics.")"
+eval "set xtics noenhanced rotate by -30 left nomirror font ',12' (".optics.")"
 set palette maxcolors 4
 set palette defined (0 "#1f5fb4", 1 "#e08a2c", 2 "#b5443a", 3 "#6a9a3a")
 unset colorbox
 plot datadir."/ops.dat" using 1:2:3 with boxes lc palette notitle, \
-     "" using 1:($2*1.25):4 with labels rotate by 90 left font ",10" notitle
+     "" using 1:($2*1.25):4 with labels rotate by 90 left font ",10" noenhanced notitle
 unset xtics
 set xtics auto rotate by 0 font ",12"
 unset palette
 unset xrange
+set yrange [*:*]
 
 # ---- curves against n -------------------------------------------------------------------------
 set logscale xy
 set format x "%g"
 set format y "10^{%L}"
-set key top left box opaque font ",12"
+set key top left box opaque noenhanced font ",12"
+set autoscale xfix
+set offsets graph 0.02, graph 0.02, 0, 0
 set style data linespoints
 
-set title "Polynomial product over GF(p^2): length n × length n" font ",15"
+set title "Polynomial product over GF(p²): length n × length n" font ",15"
 set xlabel "length n"
 set ylabel unit
 plot for [i=1:poly_n] datadir."/".word(poly_files, i) using 1:2 pt 7 ps 0.6 lw 2 \

@@ -601,7 +601,7 @@ def write_chart(args, pairs, results):
     tmp = tempfile.mkdtemp(prefix="iso254-chart-")
     try:
         # Panel 1: grouped bars, one cluster per operation: ours first, then each peer.
-        bars, tics, x = [], [], 0.0
+        bars, tics, x, top = [], [], 0.0, 1.0
         for op in pairs.chart_ops:
             rows = [o for o in pairs.ops if o["op"] == op and o["peer"] != "-" and "{" not in o["peer_ref"]]
             if not rows:
@@ -621,6 +621,7 @@ def write_chart(args, pairs, results):
             start = x
             for name, v, color in entries:
                 bars.append(f"{x:.2f}\t{v:.6g}\t{color}\t\"{name}\"")
+                top = max(top, v)
                 x += 1
             tics.append(f"\"{short_op(op)}\" {(start + x - 1) / 2:.2f}")
             x += 0.8
@@ -642,7 +643,7 @@ def write_chart(args, pairs, results):
                 with open(os.path.join(tmp, fname), "w") as f:
                     f.write("".join(f"{n}\t{v:.6g}\n" for n, v in pts))
                 curves.setdefault(c["panel"], []).append((fname, c["label"]))
-        env_lines = [f"datadir = '{tmp}'", f"out = '{args.chart}'", f"unit = '{results.unit}'",
+        env_lines = [f"datadir = '{tmp}'", f"out = '{args.chart}'", f"unit = '{results.unit}'", f"ops_ymax = {top * 40:.6g}",
                      "optics = '" + ", ".join(tics).replace("'", "") + "'"]
         for panel in ("poly", "multieval", "velu"):
             lst = curves.get(panel, [])
