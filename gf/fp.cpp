@@ -17,27 +17,40 @@ void fp_frommont(fp_t& c, const fp_t& a) { fiat_p256_from_montgomery(c.limb, a.l
 
 // ---- exponentiation by (p - 3)/4 ------------------------------------------------------------
 //
-// Left-to-right sliding windows over the public exponent. The window plan is computed at compile
-// time from the exponent table: each step squares `sq` times and then multiplies by the odd
-// power a^(2*idx + 1) from a table (idx = NONE: squarings only). The run depends only on the
-// exponent, never on the base.
+// (p - 3)/4 = 2^124 * 3^78 * 13 - 1 = (3^78 * 13 - 1) * 2^124 + (2^124 - 1): 124 low ones under a
+// 128-bit high part h. The run of ones is a^(2^124 - 1), built from the chain
+// z_k = a^(2^k - 1), z_(j+k) = z_j^(2^k) * z_k over k = 1, 2, 3, 6, 12, 24, 30, 31, 62, 124
+// (123 squarings, 9 multiplications). Then a^e = (a^(2^124))^h * z_124 with a^(2^124) = z_124 * a,
+// and the power by h uses left-to-right sliding windows over odd powers. The window plan is
+// computed at compile time from the exponent; the run depends only on the exponent, never on the
+// base.
 namespace {
 
-constexpr int kWindow = 5;
-constexpr int kTable = 1 << (kWindow - 1);  // odd powers a^1, a^3, ..., a^(2^W - 1)
+constexpr int kLowOnes = 124;
+constexpr int kWindow = 4;
+constexpr int kTable = 1 << (kWindow - 1);  // odd powers b^1, b^3, ..., b^(2^W - 1)
 constexpr std::uint8_t kNone = 0xff;
+
+consteval bool low_bits_are_ones() {
+  if (gf_consts::EXP_3DIV4[0] != ~0ULL) return false;
+  return (gf_consts::EXP_3DIV4[1] & ((1ULL << (kLowOnes - 64)) - 1)) == (1ULL << (kLowOnes - 64)) - 1;
+}
+static_assert(low_bits_are_ones(), "(p - 3)/4 ends in 124 ones");
 
 struct ExpStep {
   std::uint16_t sq;
   std::uint8_t idx;
 };
 
+// Bit i of the high part h = ((p - 3)/4) >> 124.
 constexpr int exp_bit(int i) {
-  return static_cast<int>((gf_consts::EXP_3DIV4[static_cast<unsigned>(i) / 64] >> (i % 64)) & 1);
+  const int j = i + kLowOnes;
+  if (j >= 256) return 0;
+  return static_cast<int>((gf_consts::EXP_3DIV4[static_cast<unsigned>(j) / 64] >> (j % 64)) & 1);
 }
 
 constexpr int exp_top_bit() {
-  for (int i = 255; i >= 0; --i)
+  for (int i = 255 - kLowOnes; i >= 0; --i)
     if (exp_bit(i)) return i;
   return -1;
 }
@@ -104,35 +117,66 @@ consteval ExpPlan make_exp_plan() {
 
 constexpr ExpPlan kExpPlan = make_exp_plan();
 
+// The chain for 2^124 - 1: step k takes z_(from) to z_(from + add) = z_from^(2^add) * z_add.
+struct OnesStep {
+  std::uint8_t from, add;
+};
+constexpr OnesStep kOnes[] = {{1, 1}, {2, 1}, {3, 3}, {6, 6}, {12, 12}, {24, 6}, {30, 1}, {31, 31}, {62, 62}};
+
+consteval bool ones_chain_ok() {
+  int have = 1;  // z_1 = a
+  bool known[kLowOnes + 1] = {};
+  known[1] = true;
+  for (const OnesStep& s : kOnes) {
+    if (s.from != have || !known[s.add]) return false;
+    have = s.from + s.add;
+    if (have > kLowOnes) return false;
+    known[have] = true;
+  }
+  return have == kLowOnes;
+}
+static_assert(ones_chain_ok(), "the chain reaches 2^124 - 1");
+
 consteval int plan_squarings() {
-  int s = 1;  // a^2 for the table
+  int s = kLowOnes - 1 + 1;  // the chain, and b^2 for the table
   for (const ExpStep& st : kExpPlan.steps) s += st.sq;
   return s;
 }
 
 consteval int plan_multiplications() {
-  int m = kTable - 1;  // table a^3 .. a^(2^W - 1)
+  int m = static_cast<int>(sizeof kOnes / sizeof kOnes[0]) + 2 + (kTable - 1);  // chain, b, final, table
   for (const ExpStep& st : kExpPlan.steps) m += st.idx != kNone;
   return m;
 }
 
-static_assert(plan_squarings() <= 252, "one squaring per exponent bit below the first window, plus a^2");
-static_assert(plan_multiplications() < 64, "the window plan needs a few dozen multiplications");
+static_assert(plan_squarings() <= 251, "one squaring per exponent bit");
+static_assert(plan_multiplications() <= 44, "a few dozen multiplications");
 
 }  // namespace
 
 void fp_exp3div4(fp_t& c, const fp_t& a) {
+  // z[k] holds a^(2^k - 1) for the lengths the chain reuses (1, 3, 6, 12, 31, 62, ...).
+  fp_t z[kLowOnes + 1];
+  z[1] = a;
+  fp_t x = a;
+  for (const OnesStep& s : kOnes) {
+    for (unsigned k = 0; k < s.add; ++k) fp_sqr(x, x);
+    fp_mul(x, x, z[s.add]);
+    z[s.from + s.add] = x;
+  }
+  // x = a^(2^124 - 1); b = a^(2^124).
+  const fp_t ones = x;
   fp_t table[kTable];
-  fp_t a2;
-  table[0] = a;
-  fp_sqr(a2, a);
-  for (int k = 1; k < kTable; ++k) fp_mul(table[k], table[k - 1], a2);
-  fp_t x = table[kExpPlan.first];
+  fp_t b2;
+  fp_mul(table[0], ones, a);
+  fp_sqr(b2, table[0]);
+  for (int k = 1; k < kTable; ++k) fp_mul(table[k], table[k - 1], b2);
+  x = table[kExpPlan.first];
   for (const ExpStep& st : kExpPlan.steps) {
     for (unsigned s = 0; s < st.sq; ++s) fp_sqr(x, x);
     if (st.idx != kNone) fp_mul(x, x, table[st.idx]);  // public exponent digit
   }
-  c = x;
+  fp_mul(c, x, ones);
 }
 
 void fp_inv(fp_t& a) {
