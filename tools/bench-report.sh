@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The benchmark report: builds the release preset, runs every Google Benchmark binary (each times
-# our operations and its peers in one run), then writes docs/benchmarks.md and docs/benchmarks.png
-# (tools/bench_report.py, pairing and targets in tools/bench_pairs.tsv, chart by gnuplot).
+# our operations and its peers in one run) and bench_gf of the portable preset (the backends
+# compared), then writes docs/benchmarks.md and docs/benchmarks.png (tools/bench_report.py; what is
+# compared with what, and the targets, in tools/bench_pairs.tsv; the chart by gnuplot).
 # As root, the optional peer packages (FLINT, NTL, PARI, gnuplot) are installed first; without
 # them the peers are skipped and the report says so.
 #
 #   tools/bench-report.sh            (about five minutes)
-# Environment: ISO254_BUILD_DIR (default build/release), ISO254_BENCH_RESULTS (keep the JSON files
+# Environment: ISO254_BUILD_DIR (default build/release), ISO254_PORTABLE_BUILD_DIR (default
+# build/portable; "none" skips the backend comparison), ISO254_BENCH_RESULTS (keep the JSON files
 # in this directory; default: a temporary one), ISO254_BENCH_CPU (the core to pin to; default: the
-# last one, "none" to not pin).
+# last one; "none" to not pin).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
@@ -21,6 +23,15 @@ else
   cmake --preset release -B "$build" >/dev/null
 fi
 cmake --build "$build" -j "$(nproc)"
+portable=${ISO254_PORTABLE_BUILD_DIR:-build/portable}
+if [ "$portable" != none ]; then
+  if [ "$portable" = build/portable ]; then
+    cmake --preset portable >/dev/null
+  else
+    cmake --preset portable -B "$portable" >/dev/null
+  fi
+  cmake --build "$portable" -j "$(nproc)" --target bench_gf
+fi
 
 if [ -n "${ISO254_BENCH_RESULTS:-}" ]; then
   results=$ISO254_BENCH_RESULTS
@@ -40,20 +51,25 @@ if [ "$cpu" != none ] && command -v taskset >/dev/null; then pin=(taskset -c "$c
 # run to a few minutes: bench_poly has about 900 benchmarks, the others a few dozen.
 declare -A min_time=([gf]=0.1 [ec]=0.1 [dlog]=0.2 [isogeny]=0.05 [poly]=0.02)
 status=0
+run_bench() {  # <executable> <results name> <minimum time>
+  echo
+  echo "==== $1"
+  local start=$SECONDS
+  if ! "${pin[@]}" "$1" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+      --benchmark_min_time="$3" --benchmark_out="$results/bench_$2.json" --benchmark_out_format=json; then
+    echo "$1 failed" >&2
+    status=1
+  fi
+  echo "($1: $((SECONDS - start)) s)"
+}
 for exe in "$build"/bench/bench_*; do
   [ -x "$exe" ] || continue
   name=${exe##*/bench_}
-  echo
-  echo "==== bench_$name"
-  start=$SECONDS
-  if ! "${pin[@]}" "$exe" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-      --benchmark_min_time="${min_time[$name]:-0.05}" \
-      --benchmark_out="$results/bench_$name.json" --benchmark_out_format=json; then
-    echo "bench_$name failed" >&2
-    status=1
-  fi
-  echo "(bench_$name: $((SECONDS - start)) s)"
+  run_bench "$exe" "$name" "${min_time[$name]:-0.05}"
 done
+if [ "$portable" != none ]; then
+  run_bench "$portable/bench/bench_gf" gf_portable "${min_time[gf]}"
+fi
 
 echo
 python3 tools/bench_report.py --results "$results" --build "$build" \

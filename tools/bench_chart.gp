@@ -27,12 +27,18 @@ set key off
 eval "set xtics noenhanced rotate by -30 left nomirror font ',12' (".optics.")"
 set palette maxcolors 4
 set palette defined (0 "#1f5fb4", 1 "#e08a2c", 2 "#b5443a", 3 "#6a9a3a")
+set cbrange [0:3]
 unset colorbox
-plot datadir."/ops.dat" using 1:2:3 with boxes lc palette notitle, \
-     "" using 1:($2*1.25):4 with labels rotate by 90 left font ",10" noenhanced notitle
+if (ops_n > 0) {
+  plot datadir."/ops.dat" using 1:2:3 with boxes lc palette notitle, \
+       "" using 1:($2*1.25):4 with labels rotate by 90 left font ",10" noenhanced notitle
+} else {
+  set label 1 "not measured" at graph 0.5, 0.5 center
+  plot [0:1] [1:10] NaN notitle
+  unset label 1
+}
 unset xtics
 set xtics auto rotate by 0 font ",12"
-unset palette
 unset xrange
 set yrange [*:*]
 
@@ -48,17 +54,41 @@ set style data linespoints
 set title "Polynomial product over GF(p²): length n × length n" font ",15"
 set xlabel "length n"
 set ylabel unit
-plot for [i=1:poly_n] datadir."/".word(poly_files, i) using 1:2 pt 7 ps 0.6 lw 2 \
-     title value(sprintf("poly_label%d", i - 1))
+if (poly_n > 0) {
+  plot for [i=1:poly_n] datadir."/".word(poly_files, i) using 1:2 pt 7 ps 0.6 lw 2 \
+       title value(sprintf("poly_label%d", i - 1))
+} else {
+  set label 1 "not measured" at graph 0.5, 0.5 center
+  unset key
+  plot [1:10] [1:10] NaN notitle
+  unset label 1
+  set key
+}
 
 set title "Multipoint evaluation: degree-n polynomial at n points" font ",15"
 set xlabel "points n"
-plot for [i=1:multieval_n] datadir."/".word(multieval_files, i) using 1:2 pt 7 ps 0.8 lw 2 \
-     title value(sprintf("multieval_label%d", i - 1))
+if (multieval_n > 0) {
+  plot for [i=1:multieval_n] datadir."/".word(multieval_files, i) using 1:2 pt 7 ps 0.8 lw 2 \
+       title value(sprintf("multieval_label%d", i - 1))
+} else {
+  set label 1 "not measured" at graph 0.5, 0.5 center
+  unset key
+  plot [1:10] [1:10] NaN notitle
+  unset label 1
+  set key
+}
 
 set title "Odd-degree isogeny (kernel, codomain, one evaluation) by degree" font ",15"
 set xlabel "degree"
-plot for [i=1:velu_n] datadir."/".word(velu_files, i) using 1:2 pt 7 ps 0.8 lw 2 \
-     title value(sprintf("velu_label%d", i - 1))
+if (velu_n > 0) {
+  plot for [i=1:velu_n] datadir."/".word(velu_files, i) using 1:2 pt 7 ps 0.8 lw 2 \
+       title value(sprintf("velu_label%d", i - 1))
+} else {
+  set label 1 "not measured" at graph 0.5, 0.5 center
+  unset key
+  plot [1:10] [1:10] NaN notitle
+  unset label 1
+  set key
+}
 
 unset multiplot

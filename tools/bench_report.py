@@ -12,9 +12,7 @@ installed. Python standard library only.
 
 import argparse
 import ast
-import datetime
 import json
-import math
 import operator
 import os
 import platform
@@ -414,6 +412,14 @@ def library_versions():
     ]
 
 
+def load_text(results):
+    loads = [c["load_avg"][0] for c in results.context.values() if c.get("load_avg")]
+    if not loads:
+        return "unknown"
+    return (f"1-minute load average {min(loads):.2f} to {max(loads):.2f} at the start of the binaries "
+            "(figures are steadier on an idle machine)")
+
+
 def backend(build):
     try:
         with open(os.path.join(build, "build.ninja")) as f:
@@ -465,6 +471,7 @@ def write_report(args, pairs, results):
         ["compiler", compiler[0] if compiler else cxx],
         ["build", f"{build_type} `{flags}`, GF(p) backend {backend(args.build)}"],
         ["system", f"{platform.system()} {platform.release()}"],
+        ["load", load_text(results)],
     ], ["l", "l"]))
     add("")
     add(md_table(["library", "version (header)", "Debian package"],
@@ -481,8 +488,10 @@ def write_report(args, pairs, results):
         over = t["range_text"] if t["range"] else ""
         if v is None:
             unavailable += 1
+            names = sorted(set(missing))
+            more = f" and {len(names) - 1} more" if len(names) > 1 else ""
             rows.append([t["section"], t["label"], over, "—", f"{t['cmp']} {t['value']:g}",
-                         "not measured (" + ", ".join(sorted(set(missing)))[:80] + ")"])
+                         f"not measured: {names[0]}{more}"])
             continue
         ok = passes(t, v)
         missed += 0 if ok else 1
@@ -643,7 +652,7 @@ def write_chart(args, pairs, results):
                 with open(os.path.join(tmp, fname), "w") as f:
                     f.write("".join(f"{n}\t{v:.6g}\n" for n, v in pts))
                 curves.setdefault(c["panel"], []).append((fname, c["label"]))
-        env_lines = [f"datadir = '{tmp}'", f"out = '{args.chart}'", f"unit = '{results.unit}'", f"ops_ymax = {top * 40:.6g}",
+        env_lines = [f"datadir = '{tmp}'", f"ops_n = {len(bars)}", f"out = '{args.chart}'", f"unit = '{results.unit}'", f"ops_ymax = {top * 40:.6g}",
                      "optics = '" + ", ".join(tics).replace("'", "") + "'"]
         for panel in ("poly", "multieval", "velu"):
             lst = curves.get(panel, [])
