@@ -8,11 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <random>
-#include <string>
-#include <vector>
 
+#include "bench/bench_support.hpp"
 #include "ec/dlog.hpp"
 #include "ec/ec.hpp"
 #include "ec/jacobian.hpp"
@@ -24,24 +22,13 @@
 #endif
 
 using namespace iso254;
+using iso254_bench::load_point;
+using iso254_bench::mont_one;
+using iso254_bench::Timings;
 
 namespace {
 
 constexpr int kPoints = 16;
-
-fp2_t mont_one() {
-  fp2_t o;
-  fp2_set(o, 0);
-  fp_mont_setone(o.re);
-  return o;
-}
-
-ec_point_t load(const fp2_t& x) {
-  ec_point_t P;
-  fp2_tomont(P.x, x);
-  P.z = mont_one();
-  return P;
-}
 
 struct Inputs {
   std::mt19937_64 gen{4242};
@@ -52,13 +39,7 @@ struct Inputs {
   fp2_t A, u, v;
   jac_point_t P, Q;  // random full points of E0 (orders with a large odd part: no chain ends at 0)
 
-  fp2_t rnd() {
-    fp2_t r;
-    for (auto& w : r.re.limb) w = gen();
-    for (auto& w : r.im.limb) w = gen();
-    fp2_tomont(r, r);
-    return r;
-  }
+  fp2_t rnd() { return iso254_bench::random_fp2(gen); }
   jac_point_t point() {
     for (;;) {
       jac_point_t R;
@@ -77,8 +58,8 @@ struct Inputs {
     fp2_set(E.A, 0);
     E.C = mont_one();
     A = E.A;
-    B2 = {load(xP2), load(xQ2), load(xPQ2)};
-    B3 = {load(xP3), load(xQ3), load(xPQ3)};
+    B2 = {load_point(xP2), load_point(xQ2), load_point(xPQ2)};
+    B3 = {load_point(xP3), load_point(xQ3), load_point(xPQ3)};
     for (int i = 0; i < kPoints; ++i) {
       std::uint64_t k[4] = {gen(), gen() >> 2, 0, 0}, l[4] = {gen(), gen() >> 2, 0, 0};
       xDBLMUL(R2[i], B2.P, k, B2.Q, l, B2.PQ, E);
@@ -100,19 +81,10 @@ Inputs& in() {
   return inputs;
 }
 
-void BM_fp2_mul(benchmark::State& state) {
-  fp2_t a = in().u;
-  const fp2_t b = in().v;
-  for (auto _ : state) fp2_mul(a, a, b);
-  benchmark::DoNotOptimize(a);
-}
+void BM_fp2_mul(benchmark::State& state) { iso254_bench::time_fp2_mul(state, in().u, in().v); }
 BENCHMARK(BM_fp2_mul);
 
-void BM_fp2_sqr(benchmark::State& state) {
-  fp2_t a = in().u;
-  for (auto _ : state) fp2_sqr(a, a);
-  benchmark::DoNotOptimize(a);
-}
+void BM_fp2_sqr(benchmark::State& state) { iso254_bench::time_fp2_sqr(state, in().u); }
 BENCHMARK(BM_fp2_sqr);
 
 void BM_DBL(benchmark::State& state) {
@@ -196,34 +168,8 @@ BENCHMARK(BM_pari_elllog_2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_pari_elllog_3)->Unit(benchmark::kMicrosecond);
 #endif
 
-// The console table, and the real time per iteration (ns) of every benchmark for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ns;
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.error_occurred) continue;
-      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-      if (r.run_type == Run::RT_Aggregate && !median) continue;
-      std::string name = r.run_name.function_name;
-      const double t = r.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
-                       benchmark::GetTimeUnitMultiplier(r.time_unit);
-      if (median || !medians_.count(name)) ns[name] = t;
-      if (median) medians_[name] = true;
-    }
-  }
-
- private:
-  std::map<std::string, bool> medians_;
-};
-
-void print_ratios(const std::map<std::string, double>& ns) {
-  auto get = [&ns](const char* name) {
-    auto it = ns.find(name);
-    return it == ns.end() ? 0.0 : it->second;
-  };
+void print_ratios(const Timings& ns) {
+  auto get = [&ns](const char* name) { return iso254_bench::timing(ns, name); };
   const double M = get("BM_fp2_mul");
   if (M <= 0) return;
   std::printf("\nIn multiples of fp2_mul (%.1f ns):\n", M);
@@ -248,12 +194,4 @@ void print_ratios(const std::map<std::string, double>& ns) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  print_ratios(reporter.ns);
-  return 0;
-}
+int main(int argc, char** argv) { return iso254_bench::run_benchmarks(argc, argv, print_ratios); }

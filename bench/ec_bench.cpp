@@ -13,10 +13,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <random>
-#include <string>
 
+#include "bench/bench_support.hpp"
 #include "ec/ec.hpp"
 #include "gf/fp.hpp"
 #include "gf/fp2.hpp"
@@ -25,6 +24,7 @@
 #endif
 
 using namespace iso254;
+using iso254_bench::Timings;
 
 namespace {
 
@@ -37,13 +37,7 @@ struct Inputs {
 
   Inputs() {
     std::mt19937_64 gen(2024);
-    auto rnd = [&gen]() {
-      fp2_t r;
-      for (auto& w : r.re.limb) w = gen();
-      for (auto& w : r.im.limb) w = gen();
-      fp2_tomont(r, r);
-      return r;
-    };
+    auto rnd = [&gen]() { return iso254_bench::random_fp2(gen); };
     fp2_set(E.A, 0);
     fp2_set(E.C, 1);
     fp2_tomont(E.C, E.C);
@@ -84,31 +78,9 @@ const Inputs& in() {
   return inputs;
 }
 
-void BM_fp2_mul(benchmark::State& state) {
-  fp2_t a = in().a;
-  const fp2_t b = in().b;
-  for (auto _ : state) {
-    fp2_mul(a, a, b);
-    benchmark::DoNotOptimize(a);
-  }
-}
-
-void BM_fp2_sqr(benchmark::State& state) {
-  fp2_t a = in().a;
-  for (auto _ : state) {
-    fp2_sqr(a, a);
-    benchmark::DoNotOptimize(a);
-  }
-}
-
-void BM_fp2_add(benchmark::State& state) {
-  fp2_t a = in().a;
-  const fp2_t b = in().b;
-  for (auto _ : state) {
-    fp2_add(a, a, b);
-    benchmark::DoNotOptimize(a);
-  }
-}
+void BM_fp2_mul(benchmark::State& state) { iso254_bench::time_fp2_mul(state, in().a, in().b); }
+void BM_fp2_sqr(benchmark::State& state) { iso254_bench::time_fp2_sqr(state, in().a); }
+void BM_fp2_add(benchmark::State& state) { iso254_bench::time_fp2_add(state, in().a, in().b); }
 
 void BM_xDBL(benchmark::State& state) {
   ec_point_t R = in().P;
@@ -224,34 +196,8 @@ void BM_pari_ellmul(benchmark::State& state) {
 BENCHMARK(BM_pari_ellmul)->Unit(benchmark::kMicrosecond);
 #endif
 
-// The console table, and the real time per iteration (ns) of every benchmark for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ns;
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.error_occurred) continue;
-      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-      if (r.run_type == Run::RT_Aggregate && !median) continue;
-      std::string name = r.run_name.function_name;
-      const double t = r.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
-                       benchmark::GetTimeUnitMultiplier(r.time_unit);
-      if (median || !medians_.count(name)) ns[name] = t;
-      if (median) medians_[name] = true;
-    }
-  }
-
- private:
-  std::map<std::string, bool> medians_;
-};
-
-void print_ratios(const std::map<std::string, double>& ns) {
-  auto get = [&ns](const char* name) {
-    auto it = ns.find(name);
-    return it == ns.end() ? 0.0 : it->second;
-  };
+void print_ratios(const Timings& ns) {
+  auto get = [&ns](const char* name) { return iso254_bench::timing(ns, name); };
   const double M = get("BM_fp2_mul"), S = get("BM_fp2_sqr"), a = get("BM_fp2_add");
   if (M <= 0) return;
   std::printf("\nIn multiples of fp2_mul (%.1f ns):\n", M);
@@ -278,12 +224,4 @@ void print_ratios(const std::map<std::string, double>& ns) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  print_ratios(reporter.ns);
-  return 0;
-}
+int main(int argc, char** argv) { return iso254_bench::run_benchmarks(argc, argv, print_ratios); }

@@ -1,9 +1,6 @@
 #include "bench/ec_bench_pari.hpp"
 
-#include <pari/pari.h>
-
-#include <cstdio>
-#include <string>
+#include "bench/pari_support.hpp"
 
 namespace iso254_bench {
 
@@ -11,35 +8,14 @@ namespace {
 
 GEN g_curve, g_point, g_scalar;
 
-std::string hex256(const std::uint64_t w[4]) {
-  char buf[80];
-  std::snprintf(buf, sizeof buf, "0x%016llx%016llx%016llx%016llx", (unsigned long long)w[3],
-                (unsigned long long)w[2], (unsigned long long)w[1], (unsigned long long)w[0]);
-  return buf;
-}
-
-void to_words(GEN n, std::uint64_t w[4]) {
-  pari_sp av = avma;
-  for (int i = 0; i < 4; i++) {
-    w[i] = static_cast<std::uint64_t>(itou(modii(n, int2n(64))));
-    n = shifti(n, -64);
-  }
-  set_avma(av);
-}
-
 }  // namespace
 
 bool pari_ellmul_setup(const std::uint64_t x_re[4], const std::uint64_t x_im[4],
                        const std::uint64_t k[4]) {
-  pari_init(64000000, 0);
-  const std::string prog =
-      "my(p = 2^126 * 3^78 * 13 - 1, w = ffgen(Mod(1, p) * 'w^2 + Mod(1, p), 'w), "
-      "E = ellinit([0, 0, 0, 1, 0], w), x = " + hex256(x_re) + " * w^0 + " + hex256(x_im) +
-      " * w, y = ellordinate(E, x)); if (#y == 0, 0, [E, [x, y[1]]])";
-  GEN r = gp_read_str(prog.c_str());
-  if (typ(r) != t_VEC) return false;
-  g_curve = gclone(gel(r, 1));
-  g_point = gclone(gel(r, 2));
+  g_curve = pari_e0();
+  GEN P = gp_read_str(point_expr(x_re, x_im).c_str());
+  if (typ(P) != t_VEC) return false;
+  g_point = gclone(P);
   g_scalar = gclone(gp_read_str(hex256(k).c_str()));
   return true;
 }
@@ -50,10 +26,7 @@ void pari_ellmul_run(std::uint64_t x_re[4], std::uint64_t x_im[4]) {
   if (lg(R) < 3) {  // the point at infinity
     for (int i = 0; i < 4; i++) x_re[i] = x_im[i] = 0;
   } else {
-    GEN x = gel(R, 1);
-    GEN pol = FF_to_FpXQ(x);
-    to_words(lg(pol) > 2 ? gel(pol, 2) : gen_0, x_re);
-    to_words(lg(pol) > 3 ? gel(pol, 3) : gen_0, x_im);
+    ff_to_words(gel(R, 1), x_re, x_im);
   }
   set_avma(av);
 }

@@ -8,10 +8,10 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.hpp"
 #include "ec/ec.hpp"
 #include "ec/torsion_constants.hpp"
 #include "gf/fp2.hpp"
@@ -23,16 +23,10 @@
 #endif
 
 using namespace iso254;
+using iso254_bench::load_point;
+using iso254_bench::Timings;
 
 namespace {
-
-ec_point_t load_point(const fp2_t& raw) {
-  ec_point_t P;
-  fp2_tomont(P.x, raw);
-  fp_mont_setone(P.z.re);
-  fp_set(P.z.im, 0);
-  return P;
-}
 
 ec_point_t mul(const ec_point_t& P, std::uint64_t k, const ec_point_t& A24) {
   ec_point_t Q;
@@ -47,9 +41,7 @@ struct Inputs {
   fp2_t a, b;
 
   Inputs() {
-    fp2_t one;
-    fp_mont_setone(one.re);
-    fp_set(one.im, 0);
+    const fp2_t one = iso254_bench::mont_one();
     fp2_add(A24.x, one, one);
     fp2_add(A24.z, A24.x, A24.x);
     PA = load_point(xPA);
@@ -74,23 +66,10 @@ const Inputs& in() {
   return inputs;
 }
 
-void BM_fp2_mul(benchmark::State& state) {
-  fp2_t a = in().a;
-  const fp2_t b = in().b;
-  for (auto _ : state) {
-    fp2_mul(a, a, b);
-    benchmark::DoNotOptimize(a);
-  }
-}
+void BM_fp2_mul(benchmark::State& state) { iso254_bench::time_fp2_mul(state, in().a, in().b); }
 BENCHMARK(BM_fp2_mul);
 
-void BM_fp2_sqr(benchmark::State& state) {
-  fp2_t a = in().a;
-  for (auto _ : state) {
-    fp2_sqr(a, a);
-    benchmark::DoNotOptimize(a);
-  }
-}
+void BM_fp2_sqr(benchmark::State& state) { iso254_bench::time_fp2_sqr(state, in().a); }
 BENCHMARK(BM_fp2_sqr);
 
 // ---------------------------------------------------------------------------------------------
@@ -304,35 +283,8 @@ void BM_pari_isogeny(benchmark::State& state) {
 BENCHMARK(BM_pari_isogeny)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 #endif
 
-// The console table, and the real time per iteration (ns) of every benchmark for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ns;
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.error_occurred) continue;
-      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-      if (r.run_type == Run::RT_Aggregate && !median) continue;
-      std::string name = r.run_name.function_name;
-      if (!r.run_name.args.empty()) name += "/" + r.run_name.args;
-      const double t = r.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
-                       benchmark::GetTimeUnitMultiplier(r.time_unit);
-      if (median || !medians_.count(name)) ns[name] = t;
-      if (median) medians_[name] = true;
-    }
-  }
-
- private:
-  std::map<std::string, bool> medians_;
-};
-
-void print_ratios(const std::map<std::string, double>& ns) {
-  auto get = [&ns](const std::string& name) {
-    auto it = ns.find(name);
-    return it == ns.end() ? 0.0 : it->second;
-  };
+void print_ratios(const Timings& ns) {
+  auto get = [&ns](const std::string& name) { return iso254_bench::timing(ns, name); };
   const double M = get("BM_fp2_mul");
   if (M <= 0) return;
   std::printf("\nIn multiples of fp2_mul (%.1f ns):\n", M);
@@ -379,12 +331,4 @@ void print_ratios(const std::map<std::string, double>& ns) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  print_ratios(reporter.ns);
-  return 0;
-}
+int main(int argc, char** argv) { return iso254_bench::run_benchmarks(argc, argv, print_ratios); }

@@ -36,13 +36,10 @@ void set_one(fp2_t& a) {
 void sqrt_eval(ec_point_t& out, const ec_point_t& Q, const ec_point_t& E) {
   kps_storage_t& s = kps_state;
   const int sJ = s.sJ, sK = s.sK;
-  const fp2_t& a24 = E.x;
   const fp2_t& c24 = E.z;
 
   fp2_t t;
-  fp2_add(t, a24, a24);
-  fp2_sub(t, t, c24);
-  fp2_add(t, t, t);
+  kps_four_a(t, E);
 
   fp2_t qp, qm, u, v, w, x2, z2;
   fp2_add(qp, Q.x, Q.z);

@@ -63,13 +63,10 @@ void ej_resultant(fp2_t& out, const fp2_t* EJ) {
 void sqrt_codomain(ec_point_t& B, const ec_point_t& E) {
   kps_storage_t& s = kps_state;
   const int sJ = s.sJ, sK = s.sK;
-  const fp2_t& a24 = E.x;
   const fp2_t& c24 = E.z;
 
   fp2_t t;
-  fp2_add(t, a24, a24);
-  fp2_sub(t, t, c24);
-  fp2_add(t, t, t);  // 2 (2 a24 - c24) = 4A when c24 = 4C
+  kps_four_a(t, E);
 
   for (int j = 0; j < sJ; j++) {
     fp2_t u, v, r;

@@ -34,13 +34,23 @@ bool parse_count(const char* text, std::int32_t& out) {
   return true;
 }
 
+namespace {
+
+[[noreturn]] void usage_exit(const char* usage) {
+  std::fprintf(stderr, "%s\n", usage);
+  std::exit(2);
+}
+
+}  // namespace
+
 std::int32_t count_or_usage(const char* text, const char* usage) {
   std::int32_t count = 0;
-  if (!parse_count(text, count)) {
-    std::fprintf(stderr, "%s\n", usage);
-    std::exit(2);
-  }
+  if (!parse_count(text, count)) usage_exit(usage);
   return count;
+}
+
+void reject_arguments(int argc, const char* usage) {
+  if (argc > 1) usage_exit(usage);
 }
 
 void report_mismatch(const char* format, ...) {

@@ -28,6 +28,10 @@ bool parse_count(const char* text, std::int32_t& out);
 // count_or_usage: the parsed count, or the usage line on standard error and exit status 2.
 std::int32_t count_or_usage(const char* text, const char* usage);
 
+// reject_arguments: for a program that takes no arguments; with any (argc > 1) the usage line on
+// standard error and exit status 2.
+void reject_arguments(int argc, const char* usage);
+
 // report_mismatch: prints the printf-formatted line (a newline is added) on standard output and
 // ends the program with exit status 1. Used for the first failed check of a test program.
 [[noreturn]] void report_mismatch(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -49,14 +49,6 @@ void eval_4(ec_point_t& R, const ec_point_t& P, const fp2_t& K0, const fp2_t& K1
   fp2_mul(R.z, R.z, t0);
 }
 
-ec_point_t load_point(const fp2_t& x) {
-  ec_point_t P;
-  fp2_tomont(P.x, x);
-  fp_mont_setone(P.z.re);
-  fp_set(P.z.im, 0);
-  return P;
-}
-
 const char* const kPointNames[3] = {"P", "Q", "P-Q"};
 
 // The point of prime index i has exactly the order TORSION_ODD_PRIMES[i]: it is not infinity, and
@@ -76,23 +68,13 @@ void check_prime_order(ec_point_t& T, int i, const ec_point_t& A24, const char* 
 int main(int argc, char** argv) {
   if (argc > 1) TEST_LOOPS = count_or_usage(argv[1], kUsage);
 
-  ec_curve_t E;
-  fp2_set(E.A, 0);
-  fp_mont_setone(E.C.re);
-  fp_set(E.C.im, 0);
-  ec_point_t A24;
-  fp2_set(A24.x, 0);
-  fp_mont_setone(A24.z.re);
-  fp_set(A24.z.im, 0);
-  fp2_add(A24.z, A24.z, A24.z);
-  fp2_add(A24.x, A24.x, A24.z);
-  fp2_add(A24.z, A24.z, A24.z);
+  const ec_point_t A24 = start_curve_a24();
   fp2_t A;
   coeff(A, A24);
   if (!fp2_is_zero(A)) report_mismatch("mont-test: coeff of the start curve is not 0 (setup)");
 
   // Setup, first side: [3^77] of the A basis, then its cofactor multiples of orders 3 and 13.
-  ec_point_t basis[3] = {load_point(xPA), load_point(xQA), load_point(xPQA)};
+  ec_point_t basis[3] = {load_basis_point(xPA), load_basis_point(xQA), load_basis_point(xPQA)};
   for (int j = 0; j < 3; j++) {
     if (!isrational(basis[j], A))
       report_mismatch("mont-test: A basis %s is not on the curve (setup)", kPointNames[j]);
@@ -116,7 +98,7 @@ int main(int argc, char** argv) {
   }
 
   // Setup, second side: the B basis and its multiples of order 11.
-  ec_point_t basis_b[3] = {load_point(xPB), load_point(xQB), load_point(xPQB)};
+  ec_point_t basis_b[3] = {load_basis_point(xPB), load_basis_point(xQB), load_basis_point(xPQB)};
   for (int j = 0; j < 3; j++) {
     if (isrational(basis_b[j], A))
       report_mismatch("mont-test: B basis %s is on the curve, not on its twist (setup)", kPointNames[j]);
@@ -131,8 +113,8 @@ int main(int argc, char** argv) {
     check_prime_order(arrays[j][2], 2, A24, what, -1);
   }
 
-  const ec_point_t PA = load_point(xPA), QA = load_point(xQA), PQA = load_point(xPQA);
-  const ec_point_t PB = load_point(xPB), QB = load_point(xQB), PQB = load_point(xPQB);
+  const ec_point_t PA = load_basis_point(xPA), QA = load_basis_point(xQA), PQA = load_basis_point(xPQA);
+  const ec_point_t PB = load_basis_point(xPB), QB = load_basis_point(xQB), PQB = load_basis_point(xPQB);
 
   std::int32_t i;
   for (i = 0; i < TEST_LOOPS; i++) {

@@ -4,6 +4,25 @@
 
 namespace iso254 {
 
+ec_point_t start_curve_a24() {
+  ec_point_t A24;
+  fp2_set(A24.x, 0);
+  fp_mont_setone(A24.z.re);
+  fp_set(A24.z.im, 0);
+  fp2_add(A24.z, A24.z, A24.z);
+  fp2_add(A24.x, A24.x, A24.z);
+  fp2_add(A24.z, A24.z, A24.z);
+  return A24;
+}
+
+ec_point_t load_basis_point(const fp2_t& x) {
+  ec_point_t P;
+  fp2_tomont(P.x, x);
+  fp_mont_setone(P.z.re);
+  fp_set(P.z.im, 0);
+  return P;
+}
+
 void coeff(fp2_t& out, ec_point_t A24) {
   fp2_t t;
   fp2_add(t, A24.x, A24.x);

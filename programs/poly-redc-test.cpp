@@ -5,8 +5,8 @@
 // schoolbook long division, reciprocal trees (every reciprocal checked at the root and along
 // random walks), and the unscaled and scaled remainder trees against direct reductions leaf by
 // leaf (ratios of two polynomials, in which the scalars cancel). The first failed check prints one
-// line naming the test and the sizes and ends the program with exit status 1. Arguments are
-// ignored.
+// line naming the test and the sizes and ends the program with exit status 1. Any argument prints
+// the usage line on standard error and exits with status 2.
 
 #include <cstdio>
 #include <cstdlib>
@@ -323,7 +323,8 @@ void test_scaled_remainder_tree() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char**) {
+  reject_arguments(argc, "usage: poly-redc-test   (no arguments)");
   test_reciprocals();
   test_reduction();
   test_reciprocal_tree();

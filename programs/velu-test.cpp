@@ -24,66 +24,15 @@
 #include "isogeny/xeval.hpp"
 #include "isogeny/xisog.hpp"
 #include "programs/common.hpp"
+#include "programs/mont_routines.hpp"
 
 using namespace iso254;
 
 namespace {
 
-// out = 2(2X - Z)/Z for A24 = (X : Z): the affine coefficient A/C of the curve.
-void coeff(fp2_t& out, ec_point_t A24) {
-  fp2_t t;
-  fp2_add(t, A24.x, A24.x);
-  fp2_sub(t, t, A24.z);
-  out = A24.z;
-  fp2_inv(out);
-  fp2_add(t, t, t);
-  fp2_mul(out, t, out);
-}
-
-// R = x(P + [k]Q) given PQ = x(P - Q), k four words: the right-to-left three-point ladder on the
-// A24 form, all 256 bits processed.
-void ladder3pt(ec_point_t& R, const std::uint64_t k[4], const ec_point_t& P, const ec_point_t& Q,
-               const ec_point_t& PQ, const ec_point_t& A24) {
-  ec_point_t R0 = Q, R1 = P, R2 = PQ;
-  for (int w = 0; w < 4; w++) {
-    for (int b = 0; b < 64; b++) {
-      const std::uint64_t m = ((k[w] >> b) & 1) - 1;  // all ones for a 0 bit
-      swap_points(R1, R2, m);
-      xDBLADD(R0, R1, R0, R1, R2, A24);
-      swap_points(R1, R2, m);
-    }
-  }
-  R = R1;
-}
-
 // k = four rand() words, least significant first.
 void random_scalar(std::uint64_t k[4]) {
   for (int w = 0; w < 4; w++) k[w] = static_cast<std::uint64_t>(std::rand());
-}
-
-ec_point_t load_point(const fp2_t& x) {
-  ec_point_t P;
-  fp2_tomont(P.x, x);
-  fp_mont_setone(P.z.re);
-  fp_set(P.z.im, 0);
-  return P;
-}
-
-// The start curve y^2 = x^3 + x as the A24 record (2 : 4).
-ec_point_t start_curve() {
-  ec_point_t A24;
-  fp2_set(A24.x, 0);
-  fp_mont_setone(A24.z.re);
-  fp_set(A24.z.im, 0);
-  fp2_add(A24.z, A24.z, A24.z);
-  fp2_add(A24.x, A24.x, A24.z);
-  fp2_add(A24.z, A24.z, A24.z);
-  return A24;
-}
-
-// P = [TORSION_ODD_PRIMES[i]]P.
-void mul_by_prime(ec_point_t& P, int i, const ec_point_t& A24) {
-  xMULv2(P, P, &TORSION_ODD_PRIMES[i], static_cast<int>(p_plus_minus_bitlength[i]), A24);
 }
 
 unsigned long prime(int i) { return static_cast<unsigned long>(TORSION_ODD_PRIMES[i]); }
@@ -93,7 +42,7 @@ unsigned long prime(int i) { return static_cast<unsigned long>(TORSION_ODD_PRIME
 void check_prime_order(const ec_point_t& T, int i, const ec_point_t& A24, const char* what, int step) {
   if (ec_is_zero(T)) report_mismatch("velu-test: %s is infinity (prime %lu)", what, prime(step));
   ec_point_t U = T;
-  mul_by_prime(U, i, A24);
+  mul_by_odd_prime(U, i, A24);
   if (!ec_is_zero(U))
     report_mismatch("velu-test: [%lu]%s is not infinity (prime %lu)", prime(i), what, prime(step));
 }
@@ -102,12 +51,12 @@ void check_prime_order(const ec_point_t& T, int i, const ec_point_t& A24, const 
 // [3^78]T are not. i is the prime index of the isogeny T went through.
 void check_order_A(const ec_point_t& T, const ec_point_t& A24, int i) {
   ec_point_t U = T;
-  for (std::uint64_t e = 1; e < TORSION_ODD_POWERS[0]; e++) mul_by_prime(U, 0, A24);  // [3^77]T
+  for (std::uint64_t e = 1; e < TORSION_ODD_POWERS[0]; e++) mul_by_odd_prime(U, 0, A24);  // [3^77]T
   ec_point_t W = U, V = U;
-  mul_by_prime(W, 1, A24);  // [3^77 * 13]T
-  mul_by_prime(V, 0, A24);  // [3^78]T
+  mul_by_odd_prime(W, 1, A24);  // [3^77 * 13]T
+  mul_by_odd_prime(V, 0, A24);  // [3^78]T
   ec_point_t N = V;
-  mul_by_prime(N, 1, A24);  // [3^78 * 13]T
+  mul_by_odd_prime(N, 1, A24);  // [3^78 * 13]T
   if (ec_is_zero(W) || ec_is_zero(V) || !ec_is_zero(N))
     report_mismatch("velu-test: the image of PA does not have the order 3^78*13 (prime %lu)", prime(i));
 }
@@ -159,26 +108,22 @@ void isogeny_step(int i, const ec_point_t& K, ec_point_t& A24, fp2_t& Aff, ec_po
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  (void)argv;
-  if (argc > 1) {
-    std::fputs("usage: velu-test   (no arguments)\n", stderr);
-    return 2;
-  }
+int main(int argc, char**) {
+  reject_arguments(argc, "usage: velu-test   (no arguments)");
 
-  ec_point_t A24 = start_curve();
+  ec_point_t A24 = start_curve_a24();
   fp2_t Aff;
   coeff(Aff, A24);
 
-  ec_point_t PA = load_point(xPA), QA = load_point(xQA), PQA = load_point(xPQA);
-  ec_point_t PB = load_point(xPB), QB = load_point(xQB), PQB = load_point(xPQB);
+  ec_point_t PA = load_basis_point(xPA), QA = load_basis_point(xQA), PQA = load_basis_point(xPQA);
+  ec_point_t PB = load_basis_point(xPB), QB = load_basis_point(xQB), PQB = load_basis_point(xPQB);
 
   // First side: primes 3 and 13 from the A basis multiplied by 3^77.
   for (int i = 0; i < 2; i++) {
     for (std::uint64_t e = 1; e < TORSION_ODD_POWERS[i]; e++) {
-      mul_by_prime(PA, i, A24);
-      mul_by_prime(QA, i, A24);
-      mul_by_prime(PQA, i, A24);
+      mul_by_odd_prime(PA, i, A24);
+      mul_by_odd_prime(QA, i, A24);
+      mul_by_odd_prime(PQA, i, A24);
     }
   }
   std::uint64_t k[4];
@@ -189,7 +134,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 2; i++) {
     progress(i + 1, 50 * i);
     ec_point_t K = R;
-    if (i == 0) mul_by_prime(K, 1, A24);
+    if (i == 0) mul_by_odd_prime(K, 1, A24);
     check_prime_order(K, i, A24, "the kernel generator", i);
     ec_point_t* pts[2] = {&PB, &R};
     isogeny_step(i, K, A24, Aff, pts, 2);
@@ -202,18 +147,18 @@ int main(int argc, char** argv) {
   }
 
   // Second side: prime 11 from the B basis on a fresh start curve.
-  A24 = start_curve();
+  A24 = start_curve_a24();
   coeff(Aff, A24);
-  PA = load_point(xPA);
-  QA = load_point(xQA);
-  PQA = load_point(xPQA);
-  PB = load_point(xPB);
-  QB = load_point(xQB);
-  PQB = load_point(xPQB);
+  PA = load_basis_point(xPA);
+  QA = load_basis_point(xQA);
+  PQA = load_basis_point(xPQA);
+  PB = load_basis_point(xPB);
+  QB = load_basis_point(xQB);
+  PQB = load_basis_point(xPQB);
   for (std::uint64_t e = 1; e < TORSION_ODD_POWERS[2]; e++) {
-    mul_by_prime(PB, 2, A24);
-    mul_by_prime(QB, 2, A24);
-    mul_by_prime(PQB, 2, A24);
+    mul_by_odd_prime(PB, 2, A24);
+    mul_by_odd_prime(QB, 2, A24);
+    mul_by_odd_prime(PQB, 2, A24);
   }
   random_scalar(k);
   ladder3pt(R, k, PB, QB, PQB, A24);

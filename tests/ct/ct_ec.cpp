@@ -14,7 +14,7 @@
 #include "gf/fp.hpp"
 #include "gf/fp2.hpp"
 #include "programs/mont_routines.hpp"
-#include "tests/support/ct_poison.hpp"
+#include "tests/ct/ct_harness.hpp"
 
 using namespace iso254;
 
@@ -22,12 +22,7 @@ namespace {
 
 std::uint64_t rng_state = 0x9e3779b97f4a7c15ULL;
 
-std::uint64_t next_word() {  // xorshift64*: public test data
-  rng_state ^= rng_state >> 12;
-  rng_state ^= rng_state << 25;
-  rng_state ^= rng_state >> 27;
-  return rng_state * 0x2545f4914f6cdd1dULL;
-}
+std::uint64_t next_word() { return ct::xorshift_next(rng_state); }
 
 fp2_t random_fp2() {
   fp2_t a;
@@ -39,21 +34,12 @@ fp2_t random_fp2() {
 
 ec_point_t random_point() { return {random_fp2(), random_fp2()}; }
 
-int failures = 0;
+using ct::poisoned;
 
 template <class T>
 void expect_same(const T& got, const T& want, const char* what) {
   ct::unpoison(got);
-  if (std::memcmp(&got, &want, sizeof got) != 0) {
-    std::printf("ct_ec: result mismatch in %s\n", what);
-    ++failures;
-  }
-}
-
-template <class T>
-T poisoned(T x) {
-  ct::poison(x);
-  return x;
+  ct::check(std::memcmp(&got, &want, sizeof got) == 0, what);
 }
 
 struct Scalar {
@@ -148,19 +134,7 @@ int leak_demo() {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const bool demo = argc > 1 && std::strcmp(argv[1], "--leak-demo") == 0;
-  if (argc > 2 || (argc == 2 && !demo)) {
-    std::fprintf(stderr, "usage: valgrind --error-exitcode=1 %s [--leak-demo]\n", argv[0]);
-    return 2;
-  }
-  if (demo) return leak_demo();
-  if (!ct::running_under_memcheck()) {
-    std::fprintf(stderr, "ct_ec: not running under valgrind memcheck; refusing to pass by accident\n");
-    return 1;
-  }
+void check_all() {
   check_formulas();
   const std::uint64_t all = ~std::uint64_t{0};
   const Scalar zero{{0, 0, 0, 0}}, ones{{all, all, all, all}};
@@ -175,7 +149,10 @@ int main(int argc, char** argv) {
   check_ladders(zero, ones);
   check_masks(0);
   check_masks(all);
-  if (failures) return 1;
-  std::puts("ct_ec: curve formulas and ladders ran without secret-dependent branches or indices");
-  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return ct::ct_main(argc, argv, "ct_ec", "curve formulas and ladders", leak_demo, check_all);
 }

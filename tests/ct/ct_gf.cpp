@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "gf/fp2.hpp"
-#include "tests/support/ct_poison.hpp"
+#include "tests/ct/ct_harness.hpp"
 
 using namespace iso254;
 
@@ -18,12 +18,7 @@ namespace {
 
 std::uint64_t rng_state = 0x2545f4914f6cdd1dULL;
 
-std::uint64_t next_word() {  // xorshift64*: public test data
-  rng_state ^= rng_state >> 12;
-  rng_state ^= rng_state << 25;
-  rng_state ^= rng_state >> 27;
-  return rng_state * 0x2545f4914f6cdd1dULL;
-}
+std::uint64_t next_word() { return ct::xorshift_next(rng_state); }
 
 fp_t random_fp() {
   fp_t a;
@@ -32,14 +27,8 @@ fp_t random_fp() {
   return a;
 }
 
-int failures = 0;
-
-void check(bool ok, const char* what) {
-  if (!ok) {
-    std::printf("ct_gf: result mismatch in %s\n", what);
-    ++failures;
-  }
-}
+using ct::check;
+using ct::poisoned;
 
 bool same(const fp_t& a, const fp_t& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 bool same(const fp2_t& a, const fp2_t& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -51,10 +40,6 @@ void run(const char* what, F f, const In&... in) {
   Out want{};
   f(want, in...);
   Out got{};
-  auto poisoned = [&](auto x) {
-    ct::poison(x);
-    return x;
-  };
   f(got, poisoned(in)...);
   ct::unpoison(got);
   check(same(got, want), what);
@@ -63,10 +48,6 @@ void run(const char* what, F f, const In&... in) {
 template <class F, class... In>
 void run_pred(const char* what, F f, const In&... in) {
   const bool want = f(in...);
-  auto poisoned = [&](auto x) {
-    ct::poison(x);
-    return x;
-  };
   bool got = f(poisoned(in)...);
   ct::unpoison(got);
   check(got == want, what);
@@ -116,20 +97,7 @@ int leak_demo() {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const bool demo = argc > 1 && std::strcmp(argv[1], "--leak-demo") == 0;
-  if (argc > 2 || (argc == 2 && !demo)) {
-    std::fprintf(stderr, "usage: valgrind --error-exitcode=1 %s [--leak-demo]\n", argv[0]);
-    return 2;
-  }
-  // The demo exits 0 by itself: only memcheck's error exit code can make it fail.
-  if (demo) return leak_demo();
-  if (!ct::running_under_memcheck()) {
-    std::fprintf(stderr, "ct_gf: not running under valgrind memcheck; refusing to pass by accident\n");
-    return 1;
-  }
+void check_all() {
   const fp_t zero = {{0, 0, 0, 0}};
   fp_t one;
   fp_mont_setone(one);
@@ -141,7 +109,10 @@ int main(int argc, char** argv) {
     check_fp2({a, b}, {b, random_fp()});
   }
   check_fp2({zero, zero}, {one, zero});
-  if (failures) return 1;
-  std::puts("ct_gf: field operations ran without secret-dependent branches or indices");
-  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return ct::ct_main(argc, argv, "ct_gf", "field operations", leak_demo, check_all);
 }

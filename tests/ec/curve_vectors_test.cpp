@@ -5,67 +5,22 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ec_reference.hpp"
 #include "programs/mont_routines.hpp"
+#include "tests/support/vector_file.hpp"
 
 using namespace iso254;
 using namespace iso254::ec_test;
+using iso254::test::hex_words;
+using iso254::test::parse_fp2;
+using iso254::test::read_blocks;
+using iso254::test::vector_block;
 
 namespace {
-
-using Block = std::map<std::string, std::string>;
-
-std::vector<Block> read_blocks(const std::string& path) {
-  std::ifstream in(path);
-  EXPECT_TRUE(in.good()) << "cannot open " << path;
-  std::vector<Block> blocks;
-  Block cur;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line[0] == '#') continue;
-    if (line.find_first_not_of(" \t\r") == std::string::npos) {
-      if (!cur.empty()) blocks.push_back(cur);
-      cur.clear();
-      continue;
-    }
-    const auto eq = line.find(" = ");
-    EXPECT_NE(eq, std::string::npos) << line;
-    if (eq == std::string::npos) continue;
-    cur[line.substr(0, eq)] = line.substr(eq + 3);
-  }
-  if (!cur.empty()) blocks.push_back(cur);
-  return blocks;
-}
-
-// A plain hexadecimal integer below 2^256 ("0x..." or bare digits) as four words.
-void parse_words(const std::string& text, std::uint64_t w[4]) {
-  std::string h = text;
-  if (h.rfind("0x", 0) == 0) h = h.substr(2);
-  for (int i = 0; i < 4; i++) w[i] = 0;
-  ASSERT_LE(h.size(), 64u) << text;
-  for (std::size_t i = 0; i < h.size(); i++) {
-    const std::size_t pos = h.size() - 1 - i;  // digit i from the right
-    const std::uint64_t d = std::stoull(h.substr(pos, 1), nullptr, 16);
-    w[i / 16] |= d << (4 * (i % 16));
-  }
-}
-
-fp2_t parse_fp2(const std::string& text) {
-  std::istringstream s(text);
-  std::string re, im;
-  s >> re >> im;
-  fp2_t x;
-  parse_words(re, x.re.limb);
-  parse_words(im, x.im.limb);
-  fp2_tomont(x, x);
-  return x;
-}
 
 struct Scalar {
   std::uint64_t w[4];
@@ -73,7 +28,7 @@ struct Scalar {
 
 Scalar parse_scalar(const std::string& text) {
   Scalar k;
-  parse_words(text, k.w);
+  hex_words(text, k.w);
   return k;
 }
 
@@ -92,13 +47,13 @@ const fp2_t& lambda() {
   return l;
 }
 
-ec_point_t point(const Block& b, const char* key) { return to_proj(parse_x(b.at(key)), lambda()); }
+ec_point_t point(const vector_block& b, const char* key) { return to_proj(parse_x(b.at(key)), lambda()); }
 
 TEST(CurveVectors, AllRoutinesMatchPari) {
-  const std::vector<Block> blocks = read_blocks(ISO254_CURVE_VECTORS);
+  const std::vector<vector_block> blocks = read_blocks(ISO254_CURVE_VECTORS);
   ASSERT_FALSE(blocks.empty());
   std::map<std::string, int> seen;
-  for (const Block& b : blocks) {
+  for (const vector_block& b : blocks) {
     if (!b.count("op")) continue;
     const std::string& op = b.at("op");
     const std::string note = op + ": " + (b.count("note") ? b.at("note") : "");

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
@@ -22,6 +21,7 @@
 #include "ec/torsion_constants.hpp"
 #include "gf/fp.hpp"
 #include "gf/fp2.hpp"
+#include "tests/support/vector_file.hpp"
 
 using namespace iso254;
 
@@ -359,27 +359,9 @@ TEST(Dlog3Step, FastAndLiteralRoutesGiveTheDigits) {
   }
 }
 
-// Blocks of "key = value" lines separated by blank lines; '#' lines are comments.
-std::vector<std::map<std::string, std::string>> read_blocks(const std::string& path) {
-  std::vector<std::map<std::string, std::string>> blocks(1);
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line[0] == '#') continue;
-    if (line.empty()) {
-      if (!blocks.back().empty()) blocks.emplace_back();
-      continue;
-    }
-    const auto eq = line.find(" = ");
-    if (eq != std::string::npos) blocks.back()[line.substr(0, eq)] = line.substr(eq + 3);
-  }
-  if (blocks.back().empty()) blocks.pop_back();
-  return blocks;
-}
-
 // The PARI/GP table: each R (affine, plain) and the canonical logarithm PARI derived.
 TEST(Dlog, PariTable) {
-  const auto blocks = read_blocks(ISO254_DLOG_VECTORS);
+  const auto blocks = test::read_blocks(ISO254_DLOG_VECTORS);
   ASSERT_FALSE(blocks.empty()) << "no blocks in " << ISO254_DLOG_VECTORS;
   const Torsion t2 = two_torsion(), t3 = three_torsion();
   for (const auto& blk : blocks) {

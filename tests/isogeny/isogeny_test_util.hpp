@@ -5,7 +5,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <fstream>
 #include <cstddef>
 #include <map>
 #include <sstream>
@@ -17,6 +16,7 @@
 #include "ec/ec.hpp"
 #include "ec/torsion_constants.hpp"
 #include "gf/fp2.hpp"
+#include "tests/support/vector_file.hpp"
 
 namespace iso254::isotest {
 
@@ -119,53 +119,10 @@ inline std::string hex_of(const fp2_t& a) {
   return part(t.re) + " " + part(t.im);
 }
 
-// The blocks of a known-answer file: 'key = value' lines, blocks separated by blank lines, '#'
-// starting a comment line.
-using vector_block = std::map<std::string, std::string>;
-inline std::vector<vector_block> read_blocks(const std::string& path) {
-  std::vector<vector_block> blocks;
-  std::ifstream in(path);
-  std::string line;
-  vector_block cur;
-  auto flush = [&] {
-    if (!cur.empty()) blocks.push_back(cur);
-    cur.clear();
-  };
-  while (std::getline(in, line)) {
-    if (!line.empty() && line[0] == '#') continue;
-    const auto eq = line.find(" = ");
-    if (eq == std::string::npos) {
-      flush();
-      continue;
-    }
-    cur[line.substr(0, eq)] = line.substr(eq + 3);
-  }
-  flush();
-  return blocks;
-}
-
-// The words of a plain hexadecimal integer "0x..." (below 2^256), least significant first.
-inline void hex_words(const std::string& h, std::uint64_t w[4]) {
-  for (int k = 0; k < 4; k++) w[k] = 0;
-  for (std::size_t k = 2; k < h.size(); k++) {
-    const char c = h[k];
-    const std::uint64_t d = c <= '9' ? static_cast<std::uint64_t>(c - '0') : static_cast<std::uint64_t>(c - 'a' + 10);
-    for (int m = 3; m > 0; m--) w[m] = (w[m] << 4) | (w[m - 1] >> 60);
-    w[0] = (w[0] << 4) | d;
-  }
-}
-
-// A field element "0x<re> 0x<im>" (plain values) in Montgomery form.
-inline fp2_t parse_fp2(const std::string& text) {
-  std::istringstream is(text);
-  std::string re, im;
-  is >> re >> im;
-  fp2_t a;
-  hex_words(re, a.re.limb);
-  hex_words(im, a.im.limb);
-  fp2_tomont(a, a);
-  return a;
-}
+using test::hex_words;
+using test::parse_fp2;
+using test::read_blocks;
+using test::vector_block;
 
 // All the field elements of a line of "re im" pairs.
 inline std::vector<fp2_t> parse_fp2_list(const std::string& text) {

@@ -3,9 +3,7 @@
 set -u
 source "$(dirname "$0")/expect.sh"
 exe=$1
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-: >"$dir/empty"
+setup_scratch
 usage="usage: ec-test test|bench <reps>   (reps: a whole decimal number)"
 sep=$'\n'"$(printf '%.0s-' {1..104})"$'\n'
 

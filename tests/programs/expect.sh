@@ -3,6 +3,15 @@
 #   expect_run <label> <expected status> <expected stdout file> <expected stderr file> -- <command...>
 # Prints a diff of the first difference and counts failures in $failures.
 failures=0
+
+# setup_scratch: a temporary directory $dir, removed when the script exits, holding the empty file
+# $dir/empty (the expected output of a stream that must stay silent).
+setup_scratch() {
+  dir=$(mktemp -d)
+  trap 'rm -rf "$dir"' EXIT
+  : >"$dir/empty"
+}
+
 expect_run() {
   local label=$1 status=$2 out=$3 err=$4
   shift 5

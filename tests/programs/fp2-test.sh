@@ -3,9 +3,7 @@
 set -u
 source "$(dirname "$0")/expect.sh"
 exe=$1
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-: >"$dir/empty"
+setup_scratch
 usage='usage: fp2-test [loops]   (loops: a whole decimal number)'
 
 closing() { printf '[%2d%%] Tested fp2_t arithmetic:\tNo errors!\n' "$1"; }

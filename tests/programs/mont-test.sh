@@ -4,9 +4,7 @@
 set -u
 source "$(dirname "$0")/expect.sh"
 exe=$1
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-: >"$dir/empty"
+setup_scratch
 usage='usage: mont-test [count]   (count: a whole decimal number)'
 subject="EC differential arithmetic"
 

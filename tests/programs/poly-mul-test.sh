@@ -7,9 +7,7 @@ set -u
 source "$(dirname "$0")/expect.sh"
 exe=$1
 faulty=${2:-}
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-: >"$dir/empty"
+setup_scratch
 
 # progress <from> <to> <divisor> <format> [total]: one line per value v, percentage 100*v/divisor;
 # a format that shows the tree size also gets v and the total.

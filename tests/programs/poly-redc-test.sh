@@ -1,12 +1,10 @@
 #!/usr/bin/env bash
 # poly-redc-test's output and exit status: the progress lines of its five tests, each closing
-# line, the final line; arguments are ignored and every run prints the same.
+# line, the final line; every run prints the same, and any argument gives the usage line and status 2.
 set -u
 source "$(dirname "$0")/expect.sh"
 exe=$1
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-: >"$dir/empty"
+setup_scratch
 
 # progress <from> <to> <format>: one line per size s, percentage (100*s) >> 5; a format that
 # shows the tree size also gets s and 32.
@@ -36,7 +34,11 @@ progress() {
 } >"$dir/expected"
 
 expect_run "no argument" 0 "$dir/expected" "$dir/empty" -- "$exe"
-expect_run "arguments ignored" 0 "$dir/expected" "$dir/empty" -- "$exe" 5 x
 expect_run "repeatable" 0 "$dir/expected" "$dir/empty" -- "$exe"
+
+echo "usage: poly-redc-test   (no arguments)" >"$dir/usage"
+expect_run "argument" 2 "$dir/empty" "$dir/usage" -- "$exe" 5
+expect_run "two arguments" 2 "$dir/empty" "$dir/usage" -- "$exe" 5 x
+expect_run "empty argument" 2 "$dir/empty" "$dir/usage" -- "$exe" ""
 
 [ "$failures" -eq 0 ]

@@ -4,9 +4,7 @@ set -u
 source "$(dirname "$0")/expect.sh"
 exe=$1
 faulty=${2:-}
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-: >"$dir/empty"
+setup_scratch
 
 prime() {  # <number> <percentage> <prime>
   printf '// Processing the %d-th prime:\t%2d%%\r\033[K' "$1" "$2"

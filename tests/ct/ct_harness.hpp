@@ -1,0 +1,65 @@
+// tests/ct/ct_harness.hpp: what the constant-time programs share besides the poisoning itself.
+//
+// Public test data from a seeded xorshift64*, poisoned copies of inputs, the mismatch count of the
+// run, and the main that selects the leak demo, refuses to run outside memcheck and turns the
+// mismatch count into the exit status.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "tests/support/ct_poison.hpp"
+
+namespace iso254::ct {
+
+// xorshift64*: the next public test word from state.
+inline std::uint64_t xorshift_next(std::uint64_t& state) {
+  state ^= state >> 12;
+  state ^= state << 25;
+  state ^= state >> 27;
+  return state * 0x2545f4914f6cdd1dULL;
+}
+
+// A copy of x marked secret.
+template <class T>
+T poisoned(T x) {
+  poison(x);
+  return x;
+}
+
+// The name the program reports under, and its result mismatches so far.
+inline const char* program_name = "ct";
+inline int mismatches = 0;
+
+// Counts a mismatch (ok false) and names it on standard output.
+inline void check(bool ok, const char* what) {
+  if (!ok) {
+    std::printf("%s: result mismatch in %s\n", program_name, what);
+    ++mismatches;
+  }
+}
+
+// The main of a constant-time program: "--leak-demo" runs leak_demo (which exits 0 by itself: only
+// memcheck's error exit code can make it fail); otherwise checks() runs, under memcheck only, and
+// the program passes iff no result mismatched. Any other argument: usage, exit status 2.
+inline int ct_main(int argc, char** argv, const char* name, const char* subject, int (*leak_demo)(),
+                   void (*checks)()) {
+  program_name = name;
+  const bool demo = argc > 1 && std::strcmp(argv[1], "--leak-demo") == 0;
+  if (argc > 2 || (argc == 2 && !demo)) {
+    std::fprintf(stderr, "usage: valgrind --error-exitcode=1 %s [--leak-demo]\n", argv[0]);
+    return 2;
+  }
+  if (demo) return leak_demo();
+  if (!running_under_memcheck()) {
+    std::fprintf(stderr, "%s: not running under valgrind memcheck; refusing to pass by accident\n", name);
+    return 1;
+  }
+  checks();
+  if (mismatches) return 1;
+  std::printf("%s: %s ran without secret-dependent branches or indices\n", name, subject);
+  return 0;
+}
+
+}  // namespace iso254::ct
