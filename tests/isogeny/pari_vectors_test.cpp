@@ -152,8 +152,8 @@ TEST(PariIsogeny, SingleIsogeniesOfE0) {
     }
   }
   EXPECT_GE(checked, 20);
-  // The codomains land on listed models often enough that the images' x-coordinates are compared.
-  EXPECT_GE(matched_models, checked / 2);
+  // Every codomain lands on one of the listed models, so every image x-coordinate is compared.
+  EXPECT_EQ(matched_models, checked);
 }
 
 // 63 4-isogenies down P2 (singular steps where the kernel point is (+-1 : 1)); every intermediate
