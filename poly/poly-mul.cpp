@@ -3,11 +3,16 @@
 // Every public multiplication routine sizes one scratch buffer for its whole recursion (a bound
 // that the ws_* functions below compute from the lengths), takes it from the stack when it fits
 // POLY_STACK_SCRATCH coefficients and from the heap otherwise, and hands it to the recursive
-// workers (*_r), which carve their temporaries from it in call order. The workers read all their
-// inputs into locals or scratch before their first write to h, which is what makes every
-// aliasing arrangement of the header safe.
+// workers (*_r), which carve their temporaries from it in call order.
+//
+// The workers write their output directly (children of a Karatsuba level write into the parent's
+// output, the recombination works in place), so they require an output that shares no storage
+// with the inputs. The public routines check the arrangement of the caller's arrays: when the
+// output overlaps an input, the product is formed in scratch and copied out at the end, which
+// gives every aliasing arrangement of the header.
 #include "poly/poly-mul.hpp"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -112,9 +117,15 @@ long ws_middle(int leng, int lenf) {
 }
 
 // Runs fn(Scratch) on a buffer of at least w coefficients: the stack when it fits, else the heap.
+// Small calls (most calls of the trees) get a small frame, so that their scratch stays next to
+// the caller's data in the cache.
 template <class Fn>
 void with_scratch(long w, Fn fn) {
-  if (w <= POLY_STACK_SCRATCH) {
+  constexpr int kSmall = 64;
+  if (w <= kSmall) {
+    fp2_t buf[kSmall];
+    fn(Scratch{buf, buf + kSmall});
+  } else if (w <= POLY_STACK_SCRATCH) {
     fp2_t buf[POLY_STACK_SCRATCH];
     fn(Scratch{buf, buf + POLY_STACK_SCRATCH});
   } else {
@@ -127,7 +138,58 @@ void with_scratch(long w, Fn fn) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Full product. lenf, leng >= 0.
+// Full product. lenf, leng >= 0; h shares no storage with f or g.
+
+// The 2 x 2 product, 3 multiplications.
+inline void mul2(fp2_t* h, const fp2_t* f, const fp2_t* g) {
+  fp2_t st, t, u;
+  add(st, f[0], f[1]);
+  add(t, g[0], g[1]);
+  mul(u, f[0], g[0]);
+  mul(h[2], f[1], g[1]);
+  mul(st, st, t);
+  sub(st, st, u);
+  sub(h[1], st, h[2]);
+  h[0] = u;
+}
+
+// The Karatsuba recombination in place. On entry h[0 .. 2nf-2] holds PL = f_lo*g_lo, h[2nf-1]
+// is unset and h[2nf ..] holds PH = f_hi*g_hi (lph coefficients); PM = SF*SG has lpm = m + nf - 1
+// meaningful coefficients. The middle term x^nf (PM - PL - PH) is added with the differences
+// D[i] = PL[nf+i] - PH[i] shared between the two blocks it overlaps:
+//   h[nf+i]  = PL[nf+i] + PM[i] - PL[i] - PH[i]          = (PM[i] - PL[i]) + D[i],
+//   h[2nf+i] = PH[i] + PM[nf+i] - PL[nf+i] - PH[nf+i]    = (PM[nf+i] - PH[nf+i]) - D[i],
+// for i < nf - 1; then h[2nf-1] and the coefficients past PL's end. Each step reads every entry
+// of h it needs before it writes one.
+inline void karatsuba_combine(fp2_t* h, const fp2_t* PM, int nf, int lpm, int lph) {
+  fp2_t* H = h + 2 * nf;
+  for (int i = 0; i < nf - 1; i++) {
+    fp2_t d, a;
+    sub(d, h[nf + i], H[i]);
+    sub(a, PM[i], h[i]);
+    add(h[nf + i], a, d);
+    if (nf + i < lph) {
+      sub(a, PM[nf + i], H[nf + i]);
+      sub(H[i], a, d);
+    } else {
+      sub(H[i], PM[nf + i], d);
+    }
+  }
+  {
+    fp2_t a;
+    sub(a, PM[nf - 1], h[nf - 1]);
+    sub(h[2 * nf - 1], a, H[nf - 1]);
+  }
+  for (int j = 2 * nf - 1; j < lpm; j++) {  // PL has no coefficient here
+    if (j < lph) {
+      fp2_t a;
+      sub(a, PM[j], H[j]);
+      add(h[nf + j], h[nf + j], a);
+    } else {
+      add(h[nf + j], h[nf + j], PM[j]);
+    }
+  }
+}
 
 void mul_r(fp2_t* h, const fp2_t* f, int lenf, const fp2_t* g, int leng, Scratch s) {
   if (lenf < leng) {
@@ -146,23 +208,13 @@ void mul_r(fp2_t* h, const fp2_t* f, int lenf, const fp2_t* g, int leng, Scratch
   }
 
   if (leng == 1) {
-    fp2_t* FC = s.take(lenf);
-    for (int i = 0; i < lenf; i++) FC[i] = f[i];
     const fp2_t c = g[0];
-    for (int i = 0; i < lenf; i++) mul(h[i], FC[i], c);
+    for (int i = 0; i < lenf; i++) mul(h[i], f[i], c);
     return;
   }
 
   if (lenf == 2) {  // leng = 2: 3 multiplications
-    fp2_t st, t, u;
-    add(st, f[0], f[1]);
-    add(t, g[0], g[1]);
-    mul(u, f[0], g[0]);
-    mul(h[2], f[1], g[1]);
-    mul(st, st, t);
-    sub(st, st, u);
-    sub(h[1], st, h[2]);
-    h[0] = u;
+    mul2(h, f, g);
     return;
   }
 
@@ -175,28 +227,17 @@ void mul_r(fp2_t* h, const fp2_t* f, int lenf, const fp2_t* g, int leng, Scratch
     mul(d, d, c);
     sub(d, d, b);
     sub(d, d, a);
-    mul(c, f[2], g[1]);
+    mul(h[3], f[2], g[1]);
     mul(h[2], f[2], g[0]);
     add(h[2], h[2], b);
     h[0] = a;
     h[1] = d;
-    h[3] = c;
     return;
   }
 
   if (lenf == 3) {  // leng = 3: 6 multiplications
     fp2_t T[3];
-    {
-      fp2_t st, t, u;
-      add(st, f[1], f[2]);
-      add(t, g[1], g[2]);
-      mul(u, f[1], g[1]);
-      mul(T[2], f[2], g[2]);
-      mul(st, st, t);
-      sub(st, st, u);
-      sub(T[1], st, T[2]);
-      T[0] = u;
-    }
+    mul2(T, f + 1, g + 1);
     fp2_t a, b, c, h0;
     add(a, f[0], f[1]);
     add(b, g[0], g[1]);
@@ -220,24 +261,20 @@ void mul_r(fp2_t* h, const fp2_t* f, int lenf, const fp2_t* g, int leng, Scratch
   const int nf = lenf / 2;
   const int m = lenf - nf;
 
-  if (leng <= nf) {  // unbalanced: f_lo*g and f_hi*g
-    fp2_t* P = s.take(nf + leng - 1);
+  if (leng <= nf) {  // unbalanced: f_lo*g into h, f_hi*g into scratch, then the overlap
     fp2_t* Q = s.take(m + leng - 1);
-    mul_r(P, f, nf, g, leng, s);
+    mul_r(h, f, nf, g, leng, s);
     mul_r(Q, f + nf, m, g, leng, s);
-    for (int i = 0; i < nf; i++) h[i] = P[i];
-    for (int i = nf; i <= nf + leng - 2; i++) add(h[i], P[i], Q[i - nf]);
-    for (int i = nf + leng - 1; i <= lenf + leng - 2; i++) h[i] = Q[i - nf];
+    for (int i = 0; i < leng - 1; i++) add(h[nf + i], h[nf + i], Q[i]);
+    for (int i = leng - 1; i < m + leng - 1; i++) h[nf + i] = Q[i];
     return;
   }
 
-  // Karatsuba
+  // Karatsuba: PL and PH straight into h, PM in scratch.
   const int k = leng - nf;  // 1 <= k <= m
   fp2_t* SF = s.take(m);
   fp2_t* SG = s.take(m);
-  fp2_t* PL = s.take(2 * nf - 1);
   fp2_t* PM = s.take(2 * m - 1);
-  fp2_t* PH = s.take(m + k - 1);
 
   for (int i = 0; i < nf; i++) add(SF[i], f[i], f[nf + i]);
   if (lenf & 1) SF[nf] = f[lenf - 1];
@@ -245,23 +282,21 @@ void mul_r(fp2_t* h, const fp2_t* f, int lenf, const fp2_t* g, int leng, Scratch
   for (int i = 0; i < kk; i++) add(SG[i], g[i], g[nf + i]);
   for (int i = kk; i < nf; i++) SG[i] = g[i];
 
-  mul_r(PL, f, nf, g, nf, s);
-  mul_r(PH, f + nf, m, g + nf, k, s);
-  if ((lenf & 1) && leng == lenf) {
-    SG[nf] = g[leng - 1];
-    mul_r(PM, SF, m, SG, m, s);
+  if (nf == 2 && m == 2 && k == 2) {  // 4 x 4: the three 2 x 2 products written in line
+    mul2(h, f, g);
+    mul2(h + 4, f + 2, g + 2);
+    mul2(PM, SF, SG);
   } else {
-    mul_r(PM, SF, m, SG, nf, s);
+    mul_r(h, f, nf, g, nf, s);
+    mul_r(h + 2 * nf, f + nf, m, g + nf, k, s);
+    if ((lenf & 1) && leng == lenf) {
+      SG[nf] = g[leng - 1];
+      mul_r(PM, SF, m, SG, m, s);  // its top coefficient cancels against PH's and is not read
+    } else {
+      mul_r(PM, SF, m, SG, nf, s);
+    }
   }
-
-  for (int i = 0; i < m + k - 1; i++) sub(PM[i], PM[i], PH[i]);
-  for (int i = 0; i < 2 * nf - 1; i++) sub(PM[i], PM[i], PL[i]);
-
-  for (int i = 0; i < nf; i++) h[i] = PL[i];
-  for (int i = nf; i <= 2 * nf - 2; i++) add(h[i], PL[i], PM[i - nf]);
-  h[2 * nf - 1] = PM[nf - 1];
-  for (int i = 2 * nf; i <= 2 * nf + m - 2; i++) add(h[i], PM[i - nf], PH[i - 2 * nf]);
-  for (int i = 2 * nf + m - 1; i <= lenf + leng - 2; i++) h[i] = PH[i - 2 * nf];
+  karatsuba_combine(h, PM, nf, m + nf - 1, m + k - 1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -413,12 +448,50 @@ void low_r(fp2_t* h, int n, const fp2_t* f, int lenf, const fp2_t* g, int leng, 
 }
 
 // ---------------------------------------------------------------------------------------------
-// Balanced middle product (transposed Karatsuba). n >= 0.
+// Balanced middle product (transposed Karatsuba). n >= 0. Every write to h comes after the last
+// read of g and f, so h may share storage with them.
+
+// Size 2, 3 multiplications: the recursion of size 2 written out (T = f0 + f1, S1 = g1 - g0,
+// T' = f1 + f2; h0 = g1 T - S1 f1, h1 = g0 T' + S1 f1).
+inline void quasi2(fp2_t* h, const fp2_t* g, const fp2_t* f) {
+  fp2_t t, s1, s2, s3, mm;
+  add(t, f[0], f[1]);
+  mul(s2, g[1], t);
+  sub(s1, g[1], g[0]);
+  mul(s3, s1, f[1]);
+  add(t, f[1], f[2]);
+  mul(mm, g[0], t);
+  sub(h[0], s2, s3);
+  add(h[1], mm, s3);
+}
+
+// Size 3, 7 multiplications: the recursion of size 3 (m = 2, nf = 1) written out.
+inline void quasi3(fp2_t* h, const fp2_t* g, const fp2_t* f) {
+  fp2_t T[3], S1[2], S2[2], S3[2], M;
+  for (int i = 0; i < 3; i++) add(T[i], f[i], f[2 + i]);
+  quasi2(S2, g + 1, T);
+  S1[0] = g[1];
+  sub(S1[1], g[2], g[0]);
+  quasi2(S3, S1, f + 2);
+  add(T[0], f[2], f[4]);
+  mul(M, g[0], T[0]);
+  sub(h[0], S2[0], S3[0]);
+  sub(h[1], S2[1], S3[1]);
+  add(h[2], M, S3[0]);
+}
 
 void quasi_r(fp2_t* h, const fp2_t* g, int n, const fp2_t* f, Scratch s) {
   if (n <= 0) return;
   if (n == 1) {
     mul(h[0], g[0], f[0]);
+    return;
+  }
+  if (n == 2) {
+    quasi2(h, g, f);
+    return;
+  }
+  if (n == 3) {
+    quasi3(h, g, f);
     return;
   }
   const int nf = n / 2;
@@ -629,6 +702,32 @@ void sr_eq_r(fp2_t* h, const fp2_t* f, const fp2_t* g, int L, Scratch s) {
 
 inline int nonneg(int x) { return x < 0 ? 0 : x; }
 
+// Whether the arrays a[0 .. na-1] and b[0 .. nb-1] share storage. vartime: on the addresses only.
+bool overlaps(const fp2_t* a, int na, const fp2_t* b, int nb) {
+  if (na <= 0 || nb <= 0) return false;
+  const auto pa = reinterpret_cast<std::uintptr_t>(a);
+  const auto pb = reinterpret_cast<std::uintptr_t>(b);
+  return pa < pb + static_cast<std::uintptr_t>(nb) * sizeof(fp2_t) &&
+         pb < pa + static_cast<std::uintptr_t>(na) * sizeof(fp2_t);
+}
+
+// Runs worker(out, scratch) for an output of len coefficients at h: directly when h shares no
+// storage with the inputs a[0 .. na-1] and b[0 .. nb-1], otherwise into scratch that is copied to
+// h once every input has been read. w is the worker's own scratch bound.
+template <class Worker>
+void with_output(fp2_t* h, int len, const fp2_t* a, int na, const fp2_t* b, int nb, long w,
+                 Worker worker) {
+  if (!overlaps(h, len, a, na) && !overlaps(h, len, b, nb)) {
+    with_scratch(w, [&](Scratch s) { worker(h, s); });
+    return;
+  }
+  with_scratch(w + len, [&](Scratch s) {
+    fp2_t* t = s.take(len);
+    worker(t, s);
+    for (int i = 0; i < len; i++) h[i] = t[i];
+  });
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -637,16 +736,18 @@ inline int nonneg(int x) { return x < 0 ? 0 : x; }
 void poly_mul(fp2_t* h, const fp2_t* f, int lenf, const fp2_t* g, int leng) {
   lenf = nonneg(lenf);
   leng = nonneg(leng);
-  if (lenf + leng - 1 <= 0) return;
-  with_scratch(ws_mul(imax(lenf, leng)),
-               [&](Scratch s) { mul_r(h, f, lenf, g, leng, s); });
+  const int len = lenf + leng - 1;
+  if (len <= 0) return;
+  with_output(h, len, f, lenf, g, leng, ws_mul(imax(lenf, leng)),
+              [&](fp2_t* out, Scratch s) { mul_r(out, f, lenf, g, leng, s); });
 }
 
 void poly_mul_low(fp2_t* h, int n, const fp2_t* f, int lenf, const fp2_t* g, int leng) {
   if (n <= 0) return;
   lenf = nonneg(lenf);
   leng = nonneg(leng);
-  with_scratch(ws_low(n), [&](Scratch s) { low_r(h, n, f, lenf, g, leng, s); });
+  with_output(h, n, f, imin(lenf, n), g, imin(leng, n), ws_low(n),
+              [&](fp2_t* out, Scratch s) { low_r(out, n, f, lenf, g, leng, s); });
 }
 
 void quasi_poly_mul_middle(fp2_t* h, const fp2_t* g, int n, const fp2_t* f) {
@@ -680,6 +781,11 @@ void poly_mul_selfreciprocal(fp2_t* h, const fp2_t* f, int lenf, const fp2_t* g,
     const int H = N >> 1;
     poly_mul_low(h, H, f, lenf, g, leng);
     for (int i = H; i <= N - 2; i++) h[i] = h[N - 2 - i];
+    return;
+  }
+  if (lenf >= 6 && (lenf & 1) == 0) {  // the only branch that writes h before its last read
+    with_output(h, 2 * lenf - 1, f, lenf, g, leng, ws_sr_eq(lenf),
+                [&](fp2_t* out, Scratch s) { sr_eq_r(out, f, g, lenf, s); });
     return;
   }
   with_scratch(ws_sr_eq(lenf), [&](Scratch s) { sr_eq_r(h, f, g, lenf, s); });

@@ -9,7 +9,8 @@
 // Aliasing: every multiplication routine reads all of its inputs before it writes its output, so
 // the output may share storage with either input in any arrangement, e.g. h = f with g stored
 // directly after f (the product overwrites both factors), or h = g for the middle product. This
-// holds for poly_mul_selfreciprocal at every length as well.
+// holds for poly_mul_selfreciprocal at every length as well. (Where the recursion would write the
+// output early, an output that overlaps an input is formed in scratch and copied out at the end.)
 //
 // Timing: the routines branch on the lengths only, never on coefficient values; each coefficient
 // operation is the constant-time field arithmetic of gf/fp2.hpp.
