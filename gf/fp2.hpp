@@ -87,17 +87,15 @@ inline constexpr std::uint64_t P_SQUARED[8] = {
     0x0000000000000001ULL, 0x8000000000000000ULL, 0xb78fa2f000c474edULL, 0x3fb08a28546e3522ULL,
     0x90ab5a84d0450615ULL, 0xb340e0591d6870adULL, 0x99c982dd37d973c2ULL, 0x064c70942f2576d2ULL};
 
-}  // namespace gf_detail
-
-// fp2_mul: c = a*b = (a.re*b.re - a.im*b.im) + i*((a.re + a.im)(b.re + b.im) - a.re*b.re - a.im*b.im).
-// Three double-width products and two reductions (lazy reduction; the result is the canonical
-// one, bit for bit that of three reduced Montgomery products).
-inline void fp2_mul(fp2_t& c, const fp2_t& a, const fp2_t& b) {
-  using gf_detail::addc;
-  using gf_detail::subb;
+// The lazy-reduction routes in C on the selected core. fp2_sqr always takes its route; fp2_mul
+// takes it on the portable backend (the bmi2 backend runs the same formulas as one assembly
+// block, which keeps the double-width values in registers).
+// fp2_mul_lazy: three double-width products and two reductions; re = a.re*b.re - a.im*b.im + p^2
+// under a mask when negative, im = (a.re + a.im)(b.re + b.im) - a.re*b.re - a.im*b.im.
+inline void fp2_mul_lazy(fp2_t& c, const fp2_t& a, const fp2_t& b) {
   std::uint64_t sa[4], sb[4], t0[8], t1[8], t2[8];
-  gf_detail::add_lazy(sa, a.re, a.im);  // < 2p
-  gf_detail::add_lazy(sb, b.re, b.im);
+  add_lazy(sa, a.re, a.im);  // < 2p
+  add_lazy(sb, b.re, b.im);
   lumo_core::mul_wide(t0, a.re.limb, b.re.limb);
   lumo_core::mul_wide(t1, a.im.limb, b.im.limb);
   lumo_core::mul_wide(t2, sa, sb);
@@ -109,23 +107,41 @@ inline void fp2_mul(fp2_t& c, const fp2_t& a, const fp2_t& b) {
   // re: t0 - t1, plus p^2 if negative (mask), so in [0, p^2).
   br = 0;
   for (int i = 0; i < 8; ++i) t0[i] = subb(t0[i], t1[i], br);
-  const std::uint64_t mask = gf_detail::value_barrier(0 - br);
+  const std::uint64_t mask = value_barrier(0 - br);
   std::uint64_t cy = 0;
-  for (int i = 0; i < 8; ++i) t0[i] = addc(t0[i], gf_detail::P_SQUARED[i] & mask, cy);
+  for (int i = 0; i < 8; ++i) t0[i] = addc(t0[i], P_SQUARED[i] & mask, cy);
   lumo_core::redc(c.re.limb, t0);
   lumo_core::redc(c.im.limb, t2);
 }
 
-// fp2_sqr: c = a^2 = (a.re + a.im)(a.re - a.im) + i*(2*a.re*a.im). Two Montgomery products on
-// unreduced factors below 2p (their product is below 2^256 * p, so the result is canonical).
-inline void fp2_sqr(fp2_t& c, const fp2_t& a) {
+// fp2_sqr_lazy: re = (a.re + a.im)(a.re + p - a.im), im = (2*a.re)*a.im: two Montgomery products
+// on unreduced factors below 2p (their product is below 2^256 * p, so the result is canonical).
+inline void fp2_sqr_lazy(fp2_t& c, const fp2_t& a) {
   std::uint64_t s[4], d[4], r2[4];
-  gf_detail::add_lazy(s, a.re, a.im);
-  gf_detail::sub_lazy(d, a.re, a.im);
-  gf_detail::add_lazy(r2, a.re, a.re);
+  add_lazy(s, a.re, a.im);
+  sub_lazy(d, a.re, a.im);
+  add_lazy(r2, a.re, a.re);
   lumo_core::mul(c.im.limb, r2, a.im.limb);
   lumo_core::mul(c.re.limb, s, d);
 }
+
+}  // namespace gf_detail
+
+// fp2_mul: c = a*b = (a.re*b.re - a.im*b.im) + i*((a.re + a.im)(b.re + b.im) - a.re*b.re - a.im*b.im).
+// Three double-width products and two reductions (lazy reduction; the result is the canonical
+// one, bit for bit that of three reduced Montgomery products).
+inline void fp2_mul(fp2_t& c, const fp2_t& a, const fp2_t& b) {
+#if defined(ISO254_GF_BMI2) && ISO254_GF_BMI2
+  static_assert(sizeof(fp2_t) == 8 * sizeof(std::uint64_t), "fp2_t is eight packed limbs");
+  lumo_bmi2::fp2_mul(c.re.limb, a.re.limb, b.re.limb);
+#else
+  gf_detail::fp2_mul_lazy(c, a, b);
+#endif
+}
+
+// fp2_sqr: c = a^2 = (a.re + a.im)(a.re - a.im) + i*(2*a.re*a.im). Two Montgomery products on
+// unreduced factors below 2p; canonical result.
+inline void fp2_sqr(fp2_t& c, const fp2_t& a) { gf_detail::fp2_sqr_lazy(c, a); }
 
 // fp2_inv: a = a^-1 = conj(a) / (re^2 + im^2), in place; 0 stays 0.
 void fp2_inv(fp2_t& a);

@@ -22,6 +22,8 @@
 //   redc(out, t[8]): t * 2^-256 mod p, fully reduced, for any t below 2^256 * p;
 //   mul(out, a, b), square(out, a): Montgomery products, fully reduced; mul also accepts
 //   unreduced factors below 2p (the lazy GF(p^2) squaring relies on it).
+// The bmi2 core also has fp2_mul(out, a, b) on eight-word GF(p^2) elements (re limbs, then im
+// limbs): the whole lazy-reduction GF(p^2) product as one assembly block.
 #pragma once
 
 #include <cstdint>

@@ -240,15 +240,15 @@ def gen_mul_wide_mem():
 
 def asm_block(lines, outs, ins, clobbers, mem_ins=()):
     """An asm statement. mem_ins are "m" operands that tell the optimiser which memory the block
-    reads; unoptimised builds get a "memory" clobber instead (GCC -O0 would spend a register
-    on every memory operand, and these blocks use nearly all of them)."""
+    reads; unoptimised builds and Clang get a "memory" clobber instead (GCC -O0 and Clang spend
+    a register on every memory operand, and these blocks use nearly all of them)."""
     body = "\n".join('      "%s\\n\\t"' % l for l in lines)
     def stmt(kw, ins_, clob):
         return ("  " + kw + "\n" + body + "\n      : " + ", ".join(outs) + "\n      : " +
                 ", ".join(ins_) + "\n      : " + ", ".join(clob) + ");\n")
     if not mem_ins:
         return stmt("__asm__(", ins, clobbers)
-    return ("#if defined(__OPTIMIZE__)\n" + stmt("__asm__(", list(ins) + list(mem_ins), clobbers) +
+    return ("#if defined(__OPTIMIZE__) && !defined(__clang__)\n" + stmt("__asm__(", list(ins) + list(mem_ins), clobbers) +
             "#else\n" + stmt("__asm__ volatile(", ins, list(clobbers) + ['"memory"']) + "#endif\n")
 
 
@@ -330,12 +330,165 @@ def fn_sqr_wide():
             f"  std::uint64_t {regs(names)};\n" + asm_block(L, outs, ins, ['"rdx"', '"cc"'], [mem4("a")]) + stores + "}\n")
 
 
+# ---- GF(p^2): whole products in one block, on fixed registers --------------------------------
+#
+# These blocks name their registers themselves (the compiler only supplies the pointer operands),
+# so that no compiler needs more than three free registers to place them. They read and write
+# memory through pointers and declare a "memory" clobber.
+
+FIXED_REGS = {"t0": "r8", "t1": "r9", "t2": "r10", "t3": "r11", "t4": "r12", "t5": "r13",
+              "t6": "r14", "t7": "r15", "lo": "rax", "hi": "rcx"}
+LOW32 = {"rax": "eax", "rcx": "ecx", "rbx": "ebx"}
+
+
+def fix_regs(lines, names):
+    """Replaces %[name] / %k[name] of the names in `names` by their fixed registers."""
+    out = []
+    for l in lines:
+        for n, r in names.items():
+            l = l.replace(f"%k[{n}]", "%%" + LOW32.get(r, r + "d")).replace(f"%[{n}]", "%%" + r)
+        out.append(l)
+    return out
+
+
+def gen_product(t, x, y):
+    """t[0..7] = x*y, row by row with two carry chains; x(i), y(j) give the memory operands of
+    the words. Uses lo, hi, rdx."""
+    L = [
+        f"movq {x(0)}, %%rdx",
+        f"mulxq {y(0)}, %[{t[0]}], %[{t[1]}]",
+        f"mulxq {y(1)}, %[lo], %[{t[2]}]",
+        f"addq %[lo], %[{t[1]}]",
+        f"mulxq {y(2)}, %[lo], %[{t[3]}]",
+        f"adcq %[lo], %[{t[2]}]",
+        f"mulxq {y(3)}, %[lo], %[{t[4]}]",
+        f"adcq %[lo], %[{t[3]}]",
+        f"adcq $0, %[{t[4]}]",
+    ]
+    for i in range(1, 4):
+        L += [f"movq {x(i)}, %%rdx", f"xorl %k[{t[i + 4]}], %k[{t[i + 4]}]"]
+        for j in range(4):
+            L += [
+                f"mulxq {y(j)}, %[lo], %[hi]",
+                f"adcxq %[lo], %[{t[i + j]}]",
+                f"adoxq %[hi], %[{t[i + j + 1]}]",
+            ]
+        L += ["movl $0, %k[lo]", f"adcxq %[lo], %[{t[i + 4]}]"]
+    return L
+
+
+def gen_redc8_lohi(t):
+    """Reduces t[0..7] (< 2^256 * p) to t[4..7] < 2p with two scratch registers (lo, hi). Step i:
+    q = t[i]; CF chain adds q << 62, lo(q*P2), lo(q*P3) at words i+1..i+3, OF chain adds q >> 2,
+    hi(q*P2), hi(q*P3) at words i+2..i+4; the CF carry into word i+4 rides with the carry kept
+    from the previous step, and CF + OF out of word i+4 is kept in t[i] for the next step."""
+    L = []
+    carry = None
+    for i in range(4):
+        q = t[i]
+        L += [
+            f"movq %[{q}], %%rdx",
+            f"movq %[{q}], %[lo]",
+            "shrq $2, %[lo]",
+            f"shlq $62, %[{q}]",
+            "xorl %k[hi], %k[hi]",              # clears CF and OF
+            f"adcxq %[{q}], %[{t[i + 1]}]",
+            f"adoxq %[lo], %[{t[i + 2]}]",
+            "mulxq %[p2], %[lo], %[hi]",
+            f"adcxq %[lo], %[{t[i + 2]}]",
+            f"adoxq %[hi], %[{t[i + 3]}]",
+            "mulxq %[p3], %[lo], %[hi]",
+            f"adcxq %[lo], %[{t[i + 3]}]",
+            f"adoxq %[hi], %[{t[i + 4]}]",
+        ]
+        if carry is None:
+            L += ["movl $0, %k[lo]", f"adcxq %[lo], %[{t[i + 4]}]"]
+        else:
+            L += [f"adcxq %[{carry}], %[{t[i + 4]}]"]
+        if i < 3:
+            L += [
+                f"movl $0, %k[{q}]",
+                f"adcxq %[{q}], %[{q}]",          # q = CF
+                "movl $0, %k[lo]",
+                f"adoxq %[lo], %[{q}]",           # + OF
+            ]
+            carry = q
+        # i = 3: nothing leaves t[7] (t + Q*p is below 2^512).
+    return L
+
+
+def final_sub_lohi(t):
+    """t[0..3] = t[4..7] - p unless that borrows, else t[4..7]."""
+    return final_sub(t[4:], t[:4])
+
+
+P = 2**126 * 3**78 * 13 - 1
+
+
+def p_times_2_254():
+    """p * 2^254 as eight words (words 0..2 are zero): a multiple of p above every product of
+    two reduced values; added to a0*b0 - a1*b1 it keeps the value non-negative and below
+    p * 2^255."""
+    m = P << 254
+    return [(m >> (64 * i)) & (2**64 - 1) for i in range(8)]
+
+
+def fn_fp2_mul():
+    t = [f"t{i}" for i in range(8)]
+    a = lambda off: (lambda i: f"{off + 8 * i}(%[a])")
+    b = lambda off: (lambda i: f"{off + 8 * i}(%[b])")
+    s = lambda off: (lambda i: f"{off + 8 * i}(%[s])")
+    # Scratch: s[0..3] = a0 + a1, s[4..7] = b0 + b1, s[8..15] = a1*b1, s[16..23] = a0*b0,
+    # s[24] = the output pointer.
+    L = []
+    for src, dst in (("a", 0), ("b", 32)):
+        for i in range(4):
+            r = "lo" if i % 2 == 0 else "hi"
+            L += [f"movq {8 * i}(%[{src}]), %[{r}]",
+                  f"{'addq' if i == 0 else 'adcq'} {32 + 8 * i}(%[{src}]), %[{r}]",
+                  f"movq %[{r}], {dst + 8 * i}(%[s])"]
+    # a1*b1 -> s[8..15].
+    L += gen_product(t, a(32), b(32))
+    L += [f"movq %[{t[i]}], {64 + 8 * i}(%[s])" for i in range(8)]
+    # a0*b0 -> s[16..23]; re = a0*b0 - a1*b1 + p*2^254 (in [0, p*2^255)).
+    L += gen_product(t, a(0), b(0))
+    L += [f"movq %[{t[i]}], {128 + 8 * i}(%[s])" for i in range(8)]
+    L += [f"{'subq' if i == 0 else 'sbbq'} {64 + 8 * i}(%[s]), %[{t[i]}]" for i in range(8)]
+    L += [f"{'addq' if i == 3 else 'adcq'} %[m{i}], %[{t[i]}]" for i in range(3, 8)]
+    L += gen_redc8_lohi(t) + final_sub_lohi(t)
+    # a and b are read completely: the output may overwrite them now.
+    L += ["movq 192(%[s]), %%rdx"] + [f"movq %[{t[i]}], {8 * i}(%%rdx)" for i in range(4)]
+    # im = (a0 + a1)(b0 + b1) - a0*b0 - a1*b1 (in [0, 2p^2)).
+    L += gen_product(t, s(0), s(32))
+    L += [f"{'subq' if i == 0 else 'sbbq'} {128 + 8 * i}(%[s]), %[{t[i]}]" for i in range(8)]
+    L += [f"{'subq' if i == 0 else 'sbbq'} {64 + 8 * i}(%[s]), %[{t[i]}]" for i in range(8)]
+    L += gen_redc8_lohi(t) + final_sub_lohi(t)
+    L += ["movq 192(%[s]), %%rdx"] + [f"movq %[{t[i]}], {32 + 8 * i}(%%rdx)" for i in range(4)]
+    L = fix_regs(L, FIXED_REGS)
+    m = p_times_2_254()
+    consts = CONSTS + [f'[m{i}] "m"(kAsmP2e254[{i}])' for i in range(3, 8)]
+    clob = ['"rax"', '"rcx"', '"rdx"'] + [f'"r{i}"' for i in range(8, 16)] + ['"cc"', '"memory"']
+    body = "\n".join('      "%s\\n\\t"' % l for l in L)
+    return ("// p * 2^254, the offset that keeps a0*b0 - a1*b1 non-negative before its reduction.\n"
+            "constexpr std::uint64_t kAsmP2e254[8] = {\n    " +
+            ",\n    ".join(", ".join(f"0x{w:016x}ULL" for w in m[k:k + 4]) for k in (0, 4)) + "};\n\n"
+            "// GF(p^2) product: out = a*b with a = (a[0..3], a[4..7]) = re + i*im, likewise b and out,\n"
+            "// in Montgomery form. Three double-width products (a1*b1, a0*b0, (a0 + a1)(b0 + b1)), the\n"
+            "// combinations re = a0*b0 - a1*b1 + p*2^254 and im = (a0 + a1)(b0 + b1) - a0*b0 - a1*b1,\n"
+            "// both below p*2^256, and one reduction each: 64 MULX. out may be a or b (it is written\n"
+            "// only after the last read of them).\n"
+            "inline void fp2_mul(std::uint64_t* out, const std::uint64_t* a, const std::uint64_t* b) {\n"
+            "  std::uint64_t s[25];\n"
+            "  s[24] = reinterpret_cast<std::uintptr_t>(out);\n"
+            "  __asm__ volatile(\n" + body + "\n      :\n      : [a] \"r\"(a), [b] \"r\"(b), [s] \"r\"(s), " +
+            ", ".join(consts) + "\n      : " + ", ".join(clob) + ");\n}\n")
+
 def main():
     print(HEADER)
     print("// Limbs of p for memory operands (internal linkage: addressed RIP-relative in every unit).")
     print("constexpr std::uint64_t kAsmP[4] = {gf_detail::P0, gf_detail::P1, gf_detail::P2, gf_detail::P3};")
     print()
-    for f in (fn_mul, fn_sqr, fn_redc, fn_mul_wide, fn_sqr_wide):
+    for f in (fn_mul, fn_sqr, fn_redc, fn_mul_wide, fn_sqr_wide, fn_fp2_mul):
         print(f())
 
 

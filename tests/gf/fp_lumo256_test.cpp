@@ -7,7 +7,12 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 #include "gf/fp.hpp"
+#include "gf/fp2.hpp"
 #include "tests/support/field_ref.hpp"
 
 using namespace iso254;
@@ -273,9 +278,12 @@ struct PortableCore {
 TEST(Lumo256Backends, PortableCoreOnLazyRanges) { check_core_ranges<PortableCore>(test_seed() + 46); }
 
 #if defined(__x86_64__)
+// CPUID leaf 7: EBX bit 8 = BMI2, bit 19 = ADX (read directly: not every compiler's
+// __builtin_cpu_supports knows "adx").
 bool cpu_has_bmi2_adx() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("adx");
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
+  return (ebx >> 8 & 1) && (ebx >> 19 & 1);
 }
 
 struct Bmi2Core {
@@ -325,6 +333,47 @@ TEST(Lumo256Backends, Bmi2AndPortableAgree) {
     lumo_bmi2::mul(c2.limb, c2.limb, b.limb);
     lumo_portable::mul(c1.limb, a.limb, b.limb);
     ASSERT_EQ(raw_to_mpz(c1), raw_to_mpz(c2)) << "bmi2 mul in place";
+  }
+}
+// The GF(p^2) product block of the bmi2 core against GMP and against the C route on the selected core,
+// with the output on a fresh object, on a and on b. The corners drive each combination to its
+// bounds: a0*b0 - a1*b1 at its most negative and most positive, and im near 2p^2.
+TEST(Lumo256Backends, Bmi2Fp2MulMatchesGmpAndTheCRoute) {
+  if (!cpu_has_bmi2_adx()) GTEST_SKIP() << "CPU lacks BMI2/ADX";
+  TestRng rng(test_seed() + 48);
+  SCOPED_TRACE(testing::Message() << "seed=" << rng.seed());
+  const fp_t pm1 = mpz_to_raw(prime() - 1), pm2 = mpz_to_raw(prime() - 2), zero{}, one{{1, 0, 0, 0}};
+  const fp_t corners[] = {zero, one, pm1, pm2, mpz_to_raw(mont_R() % prime())};
+  std::vector<fp2_t> xs;
+  for (const fp_t& re : corners)
+    for (const fp_t& im : corners) xs.push_back({re, im});
+  for (int i = 0; i < test_iters(2000); ++i) xs.push_back(rng.fp2());
+  auto bmi2_mul = [](fp2_t& c, const fp2_t& a, const fp2_t& b) {
+    lumo_bmi2::fp2_mul(c.re.limb, a.re.limb, b.re.limb);
+  };
+  auto same = [](const fp2_t& x, const fp2_t& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+  // Every pair of corners, then each random value against a few others.
+  const std::size_t n = xs.size(), nc = std::size(corners) * std::size(corners);
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  for (std::size_t i = 0; i < nc; ++i)
+    for (std::size_t j = 0; j < nc; ++j) pairs.emplace_back(i, j);
+  for (std::size_t i = nc; i < n; ++i)
+    for (std::size_t j : {i, (i * 7 + 3) % n, (i + 1) % n}) pairs.emplace_back(i, j);
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    const fp2_t& a = xs[pairs[k].first];
+    const fp2_t& b = xs[pairs[k].second];
+    SCOPED_TRACE(testing::Message() << "a=" << fp2_hex(a) << " b=" << fp2_hex(b));
+    fp2_t c, r;
+    bmi2_mul(c, a, b);
+    gf_detail::fp2_mul_lazy(r, a, b);
+    ASSERT_TRUE(same(c, r)) << "fp2_mul against the C route";
+    if (k < nc * nc || k % 64 == 0) {
+      ASSERT_EQ(fp2_value(c), ref_mul(fp2_value(a), fp2_value(b)));
+    }
+    fp2_t x = a, y = b;
+    bmi2_mul(x, x, b);
+    bmi2_mul(y, a, y);
+    ASSERT_TRUE(same(x, c) && same(y, c)) << "fp2_mul with the output on an input";
   }
 }
 #endif
