@@ -20,9 +20,7 @@
 #include "gf/fp2.hpp"
 
 #if ISO254_HAVE_FLINT
-#include <flint/fmpz.h>
-#include <flint/fmpz_mod_poly.h>
-#include <flint/fq.h>
+#include "bench/flint_support.hpp"
 #endif
 
 using namespace iso254;
@@ -391,29 +389,7 @@ BENCHMARK(BM_openssl_mont_mul);
 // ---- peer: FLINT fq on GF(p)[x]/(x^2 + 1) -----------------------------------------------------
 
 #if ISO254_HAVE_FLINT
-struct FlintField {
-  fmpz_t p;
-  fmpz_mod_ctx_t mod_ctx;
-  fmpz_mod_poly_t modulus;
-  fq_ctx_t ctx;
-  FlintField() {
-    fmpz_init(p);
-    mpz_t pz;
-    mpz_init(pz);
-    mpz_import(pz, 4, -1, 8, 0, 0, iso254::p.limb);
-    fmpz_set_mpz(p, pz);
-    mpz_clear(pz);
-    fmpz_mod_ctx_init(mod_ctx, p);
-    fmpz_mod_poly_init(modulus, mod_ctx);
-    fmpz_mod_poly_set_coeff_ui(modulus, 2, 1, mod_ctx);
-    fmpz_mod_poly_set_coeff_ui(modulus, 0, 1, mod_ctx);
-    fq_ctx_init_modulus(ctx, modulus, mod_ctx, "i");
-  }
-};
-FlintField& flint() {
-  static FlintField f;
-  return f;
-}
+using iso254_bench::flint_field;
 
 void flint_random(fq_t r) {
   fmpz_poly_t t;
@@ -427,13 +403,13 @@ void flint_random(fq_t r) {
     fmpz_poly_set_coeff_fmpz(t, k, c);
     fmpz_clear(c);
   }
-  fq_set_fmpz_poly(r, t, flint().ctx);
+  fq_set_fmpz_poly(r, t, flint_field().ctx);
   fmpz_poly_clear(t);
 }
 
 template <class F>
 void flint_bench(benchmark::State& st, F op) {
-  FlintField& f = flint();
+  iso254_bench::FlintField& f = flint_field();
   fq_t a, b;
   fq_init(a, f.ctx);
   fq_init(b, f.ctx);

@@ -1,52 +1,20 @@
 // FLINT peers of bench_poly: GF(p^2) as fq with modulus x^2 + 1, polynomial products with
 // fq_poly_mul, fq_poly_mul_KS and fq_poly_mul_univariate, and a product tree of linear leaves
 // with the same split as ours.
-#include <flint/flint.h>
-#include <flint/fmpz.h>
-#include <flint/fmpz_mod.h>
-#include <flint/fmpz_mod_poly.h>
-#include <flint/fq.h>
 #include <flint/fq_poly.h>
 
 #include <vector>
 
+#include "bench/flint_support.hpp"
 #include "bench/poly_bench.hpp"
 
 namespace {
 
-// The field and a random state, set up once.
-struct Field {
-  fmpz_t p;
-  fmpz_mod_ctx_t mod;
-  fq_ctx_t ctx;
-  flint_rand_t rnd;
-
-  Field() {
-    fmpz_init(p);
-    fmpz_set_ui(p, 3);
-    fmpz_pow_ui(p, p, 78);
-    fmpz_mul_ui(p, p, 13);
-    fmpz_mul_2exp(p, p, 126);
-    fmpz_sub_ui(p, p, 1);
-    fmpz_mod_ctx_init(mod, p);
-    fmpz_mod_poly_t m;
-    fmpz_mod_poly_init(m, mod);
-    fmpz_mod_poly_set_coeff_ui(m, 2, 1, mod);
-    fmpz_mod_poly_set_coeff_ui(m, 0, 1, mod);
-    fq_ctx_init_modulus(ctx, m, mod, "i");
-    fmpz_mod_poly_clear(m, mod);
-    flint_randinit(rnd);
-  }
-};
-
-Field& field() {
-  static Field f;
-  return f;
-}
+using iso254_bench::flint_field;
 
 // A random polynomial of exactly len coefficients (nonzero leading one).
 void random_poly(fq_poly_t f, slong len) {
-  Field& F = field();
+  iso254_bench::FlintField& F = flint_field();
   fq_t c;
   fq_init(c, F.ctx);
   for (slong i = 0; i < len; i++) {
@@ -62,7 +30,7 @@ void random_poly(fq_poly_t f, slong len) {
 using MulFn = void (*)(fq_poly_t, const fq_poly_t, const fq_poly_t, const fq_ctx_t);
 
 void run_mul(benchmark::State& state, MulFn mul) {
-  Field& F = field();
+  iso254_bench::FlintField& F = flint_field();
   const slong len = state.range(0);
   fq_poly_t f, g, h;
   fq_poly_init(f, F.ctx);
@@ -91,7 +59,7 @@ BENCHMARK(BM_flint_fq_poly_mul_univariate)->Apply(polybench::product_lengths);
 // until the whole tree is released, as in ours.
 void build(std::vector<fq_poly_struct>& nodes, int root, const std::vector<fq_poly_struct>& leaves, int first,
            int n) {
-  Field& F = field();
+  iso254_bench::FlintField& F = flint_field();
   fq_poly_struct* node = &nodes[static_cast<std::size_t>(root)];
   fq_poly_init(node, F.ctx);
   if (n == 1) {
@@ -110,11 +78,11 @@ void clear(std::vector<fq_poly_struct>& nodes, int root, int n) {
     clear(nodes, 2 * root + 1, n - n / 2);
     clear(nodes, 2 * root + 2, n / 2);
   }
-  fq_poly_clear(&nodes[static_cast<std::size_t>(root)], field().ctx);
+  fq_poly_clear(&nodes[static_cast<std::size_t>(root)], flint_field().ctx);
 }
 
 void BM_flint_product_tree_LENFeq2(benchmark::State& state) {
-  Field& F = field();
+  iso254_bench::FlintField& F = flint_field();
   const int n = static_cast<int>(state.range(0));
   std::vector<fq_poly_struct> leaves(static_cast<std::size_t>(n));
   for (auto& l : leaves) {

@@ -2,50 +2,15 @@
 // remainder trees in poly_redc_bench.cpp: n random points, a random polynomial of degree n, the
 // same leaf counts. Timed with its subproduct tree built inside the call (the like-for-like total)
 // and with a prebuilt tree (evaluation only).
-#include <flint/fmpz.h>
-#include <flint/fmpz_mod.h>
-#include <flint/fmpz_mod_poly.h>
-#include <flint/fq.h>
 #include <flint/fq_poly.h>
 #include <flint/fq_vec.h>
 
+#include "bench/flint_support.hpp"
 #include "bench/poly_bench.hpp"
 
 namespace {
 
-// GF(p^2) as FLINT's fq with modulus x^2 + 1 over p = 2^126 * 3^78 * 13 - 1.
-struct FlintField {
-  fmpz_t p;
-  fmpz_mod_ctx_t ctxp;
-  fq_ctx_t ctx;
-  FlintField() {
-    fmpz_init(p);
-    fmpz_set_ui(p, 3);
-    fmpz_pow_ui(p, p, 78);
-    fmpz_mul_2exp(p, p, 126);
-    fmpz_mul_ui(p, p, 13);
-    fmpz_sub_ui(p, p, 1);
-    fmpz_mod_ctx_init(ctxp, p);
-    fmpz_mod_poly_t modulus;
-    fmpz_mod_poly_init(modulus, ctxp);
-    fmpz_mod_poly_set_coeff_ui(modulus, 2, 1, ctxp);
-    fmpz_mod_poly_set_coeff_ui(modulus, 0, 1, ctxp);
-    fq_ctx_init_modulus(ctx, modulus, ctxp, "i");
-    fmpz_mod_poly_clear(modulus, ctxp);
-  }
-  ~FlintField() {
-    fq_ctx_clear(ctx);
-    fmpz_mod_ctx_clear(ctxp);
-    fmpz_clear(p);
-  }
-  FlintField(const FlintField&) = delete;
-  FlintField& operator=(const FlintField&) = delete;
-};
-
-FlintField& flint_field() {
-  static FlintField f;
-  return f;
-}
+using iso254_bench::flint_field;
 
 // n random points and a random polynomial of degree n.
 struct FlintInstance {
