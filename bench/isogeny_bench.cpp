@@ -256,11 +256,7 @@ bool pari_ready(int slot) {
       kps_t(slot, in().K[slot], in().A24);
       xisog_t(B, slot, in().A24);
       ec_curve_t E;
-      fp2_t t;
-      fp2_add(t, B.x, B.x);
-      fp2_sub(t, t, B.z);
-      fp2_add(E.A, t, t);
-      E.C = B.z;
+      ec_curve_from_A24(E, B);
       fp2_t j;
       ec_j_inv(j, E);
       fp2_frommont(j, j);

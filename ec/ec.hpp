@@ -111,6 +111,10 @@ void ec_add(ec_point_t& R, const ec_point_t& P, const ec_point_t& Q, const ec_po
 void xDBLADD(ec_point_t& R, ec_point_t& S, const ec_point_t& P, const ec_point_t& Q,
              const ec_point_t& PQ, const ec_point_t& A24);
 
+// E = (4 a24 - 2 c24 : c24), the (A : C) form of the curve given as (a24 : c24) = (A + 2C : 4C) (a
+// projective multiple of (A : C)). Cost 3a.
+void ec_curve_from_A24(ec_curve_t& E, const ec_point_t& A24);
+
 // j = 256 (A^2 - 3C^2)^3 / (C^4 (A^2 - 4C^2)). A singular curve (A = +-2C) inverts 0 and gives 0.
 // Variable time (inversion).
 void ec_j_inv(fp2_t& j, const ec_curve_t& E);

@@ -133,6 +133,14 @@ void xDBLADD(ec_point_t& R, ec_point_t& S, const ec_point_t& P, const ec_point_t
   fp2_mul(S.x, S.x, PQ.z);   // X of P + Q
 }
 
+void ec_curve_from_A24(ec_curve_t& E, const ec_point_t& A24) {
+  fp2_t t;
+  fp2_add(t, A24.x, A24.x);
+  fp2_sub(t, t, A24.z);
+  E.C = A24.z;
+  fp2_add(E.A, t, t);
+}
+
 void ec_j_inv(fp2_t& j, const ec_curve_t& E) {
   fp2_t t0, t1;
   fp2_sqr(t1, E.C);

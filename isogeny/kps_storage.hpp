@@ -150,9 +150,9 @@ inline fp2_t& kps_slot(int k) { return (k & 1) ? kps_state.K[k >> 1].z : kps_sta
 // t = 2 (2 a24 - c24) for the A24 record (a24 : c24): 4A when c24 = 4C. Both square-root steps
 // (codomain and evaluation) scale by it.
 inline void kps_four_a(fp2_t& t, const ec_point_t& A24) {
-  fp2_add(t, A24.x, A24.x);
-  fp2_sub(t, t, A24.z);
-  fp2_add(t, t, t);
+  ec_curve_t E;
+  ec_curve_from_A24(E, A24);
+  t = E.A;
 }
 
 }  // namespace iso254

@@ -24,13 +24,11 @@ ec_point_t load_basis_point(const fp2_t& x) {
 }
 
 void coeff(fp2_t& out, ec_point_t A24) {
-  fp2_t t;
-  fp2_add(t, A24.x, A24.x);
-  fp2_sub(t, t, A24.z);
-  out = A24.z;
+  ec_curve_t E;
+  ec_curve_from_A24(E, A24);
+  out = E.C;
   fp2_inv(out);
-  fp2_add(t, t, t);
-  fp2_mul(out, t, out);
+  fp2_mul(out, E.A, out);
 }
 
 bool isrational(ec_point_t P, fp2_t A) {

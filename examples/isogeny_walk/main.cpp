@@ -58,11 +58,7 @@ void print_hex(const fp_t& a) {
 // Prints the j-invariant of the curve A24 = (a24 : c24), i.e. (A : C) = (4 a24 - 2 c24 : c24).
 void print_j(const char* what, const ec_point_t& A24) {
   ec_curve_t E;
-  fp2_t t;
-  fp2_add(t, A24.x, A24.x);
-  fp2_sub(t, t, A24.z);
-  fp2_add(E.A, t, t);
-  E.C = A24.z;
+  ec_curve_from_A24(E, A24);
   fp2_t j;
   ec_j_inv(j, E);
   fp2_frommont(j, j);

@@ -239,3 +239,21 @@ TEST(EcFormulas, JInvariant) {
 }
 
 }  // namespace
+
+TEST(EcRecords, CurveFromA24IsAProjectiveMultipleOfTheCurve) {
+  Rng rng(31);
+  for (int n = 0; n < 8; n++) {
+    const ec_curve_t E = curve_of(rng.fp2(), rng.fp2_nonzero());
+    ec_point_t A24;  // (A + 2C : 4C)
+    fp2_add(A24.z, E.C, E.C);
+    fp2_add(A24.x, E.A, A24.z);
+    fp2_add(A24.z, A24.z, A24.z);
+    ec_curve_t F;
+    ec_curve_from_A24(F, A24);
+    fp2_t l, r;
+    fp2_mul(l, F.A, E.C);
+    fp2_mul(r, E.A, F.C);
+    EXPECT_TRUE(fp2_eq(l, r));
+    EXPECT_FALSE(fp2_is_zero(F.C));
+  }
+}

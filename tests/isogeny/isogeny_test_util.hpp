@@ -88,11 +88,7 @@ inline bool same_point(const ec_point_t& P, const ec_point_t& Q) { return proj_e
 // j-invariant of the curve (a24 : c24) = (A + 2C : 4C), through (A : C) = (4 a24 - 2 c24 : c24).
 inline fp2_t j_of(const ec_point_t& A24) {
   ec_curve_t E;
-  fp2_t t;
-  fp2_add(t, A24.x, A24.x);
-  fp2_sub(t, t, A24.z);
-  fp2_add(E.A, t, t);
-  E.C = A24.z;
+  ec_curve_from_A24(E, A24);
   fp2_t j;
   ec_j_inv(j, E);
   return j;
@@ -165,13 +161,11 @@ inline std::vector<prime_power> parse_order(const std::string& h) {
 
 // The affine coefficient A/C of the curve (a24 : c24), A/C = (4 a24 - 2 c24)/c24.
 inline fp2_t affine_A(const ec_point_t& A24) {
-  fp2_t t, c = A24.z;
-  fp2_add(t, A24.x, A24.x);
-  fp2_sub(t, t, A24.z);
-  fp2_add(t, t, t);
-  fp2_inv(c);
-  fp2_mul(t, t, c);
-  return t;
+  ec_curve_t E;
+  ec_curve_from_A24(E, A24);
+  fp2_inv(E.C);
+  fp2_mul(E.A, E.A, E.C);
+  return E.A;
 }
 
 // The products of Vélu's formulas over the multiples s of P listed in mult, computed directly:
