@@ -28,6 +28,10 @@ using namespace iso254;
 namespace {
 
 // ---- timing helpers ---------------------------------------------------------------------------
+//
+// Operands of the timed loops are cache-line aligned: a 32-byte element that straddles two lines
+// adds about 12 cycles to every dependent product here (split load after a split store), and
+// whether it straddles would otherwise depend on the stack layout of the build.
 
 template <class F>
 void timed(benchmark::State& st, F&& f, double ops_per_iteration = 1.0) {
@@ -58,31 +62,31 @@ fp2_t bench_fp2() { return {bench_fp(), bench_fp()}; }
 // ---- GF(p) ------------------------------------------------------------------------------------
 
 void BM_fp_add(benchmark::State& st) {
-  fp_t a = bench_fp(), b = bench_fp();
+  alignas(64) fp_t a = bench_fp(), b = bench_fp();
   timed(st, [&] { fp_add(a, a, b); benchmark::DoNotOptimize(a); });
 }
 BENCHMARK(BM_fp_add);
 
 void BM_fp_sub(benchmark::State& st) {
-  fp_t a = bench_fp(), b = bench_fp();
+  alignas(64) fp_t a = bench_fp(), b = bench_fp();
   timed(st, [&] { fp_sub(a, a, b); benchmark::DoNotOptimize(a); });
 }
 BENCHMARK(BM_fp_sub);
 
 void BM_fp_mul(benchmark::State& st) {
-  fp_t a = bench_fp(), b = bench_fp();
+  alignas(64) fp_t a = bench_fp(), b = bench_fp();
   timed(st, [&] { fp_mul(a, a, b); benchmark::DoNotOptimize(a); });
 }
 BENCHMARK(BM_fp_mul);
 
 void BM_fp_sqr(benchmark::State& st) {
-  fp_t a = bench_fp();
+  alignas(64) fp_t a = bench_fp();
   timed(st, [&] { fp_sqr(a, a); benchmark::DoNotOptimize(a); });
 }
 BENCHMARK(BM_fp_sqr);
 
 void BM_fp_mul_tput(benchmark::State& st) {
-  fp_t a[8], b = bench_fp();
+  alignas(64) fp_t a[8], b = bench_fp();
   for (auto& x : a) x = bench_fp();
   timed(st, [&] {
     for (auto& x : a) fp_mul(x, x, b);
@@ -92,7 +96,7 @@ void BM_fp_mul_tput(benchmark::State& st) {
 BENCHMARK(BM_fp_mul_tput);
 
 void BM_fp_sqr_tput(benchmark::State& st) {
-  fp_t a[8];
+  alignas(64) fp_t a[8];
   for (auto& x : a) x = bench_fp();
   timed(st, [&] {
     for (auto& x : a) fp_sqr(x, x);
@@ -102,19 +106,19 @@ void BM_fp_sqr_tput(benchmark::State& st) {
 BENCHMARK(BM_fp_sqr_tput);
 
 void BM_fp_inv(benchmark::State& st) {
-  fp_t a = bench_fp();
+  alignas(64) fp_t a = bench_fp();
   timed(st, [&] { fp_inv(a); benchmark::DoNotOptimize(a); });
 }
 BENCHMARK(BM_fp_inv);
 
 void BM_fp_sqrt(benchmark::State& st) {
-  fp_t a = bench_fp();
+  alignas(64) fp_t a = bench_fp();
   timed(st, [&] { fp_sqrt(a); benchmark::DoNotOptimize(a); });
 }
 BENCHMARK(BM_fp_sqrt);
 
 void BM_fp_is_square(benchmark::State& st) {
-  fp_t a = bench_fp(), one;
+  alignas(64) fp_t a = bench_fp(), one;
   fp_mont_setone(one);
   timed(st, [&] {
     const bool s = fp_is_square(a);
@@ -127,19 +131,19 @@ BENCHMARK(BM_fp_is_square);
 // ---- GF(p^2) ----------------------------------------------------------------------------------
 
 void BM_fp2_mul(benchmark::State& st) {
-  fp2_t a = bench_fp2(), b = bench_fp2();
+  alignas(64) fp2_t a = bench_fp2(), b = bench_fp2();
   timed(st, [&] { fp2_mul(a, a, b); benchmark::DoNotOptimize(a); });
 }
 BENCHMARK(BM_fp2_mul);
 
 void BM_fp2_sqr(benchmark::State& st) {
-  fp2_t a = bench_fp2();
+  alignas(64) fp2_t a = bench_fp2();
   timed(st, [&] { fp2_sqr(a, a); benchmark::DoNotOptimize(a); });
 }
 BENCHMARK(BM_fp2_sqr);
 
 void BM_fp2_mul_tput(benchmark::State& st) {
-  fp2_t a[8], b = bench_fp2();
+  alignas(64) fp2_t a[8], b = bench_fp2();
   for (auto& x : a) x = bench_fp2();
   timed(st, [&] {
     for (auto& x : a) fp2_mul(x, x, b);
@@ -149,7 +153,7 @@ void BM_fp2_mul_tput(benchmark::State& st) {
 BENCHMARK(BM_fp2_mul_tput);
 
 void BM_fp2_sqr_tput(benchmark::State& st) {
-  fp2_t a[8];
+  alignas(64) fp2_t a[8];
   for (auto& x : a) x = bench_fp2();
   timed(st, [&] {
     for (auto& x : a) fp2_sqr(x, x);
@@ -159,13 +163,13 @@ void BM_fp2_sqr_tput(benchmark::State& st) {
 BENCHMARK(BM_fp2_sqr_tput);
 
 void BM_fp2_inv(benchmark::State& st) {
-  fp2_t a = bench_fp2();
+  alignas(64) fp2_t a = bench_fp2();
   timed(st, [&] { fp2_inv(a); benchmark::DoNotOptimize(a); });
 }
 BENCHMARK(BM_fp2_inv);
 
 void BM_fp2_sqrt(benchmark::State& st) {
-  fp2_t a = bench_fp2();
+  alignas(64) fp2_t a = bench_fp2();
   fp2_sqr(a, a);
   timed(st, [&] {
     fp2_t s = a;
@@ -258,7 +262,7 @@ struct Textbook {
 
 void BM_textbook_mont_mul(benchmark::State& st) {
   const Textbook tb(p.limb);
-  fp_t a = bench_fp(), b = bench_fp();
+  alignas(64) fp_t a = bench_fp(), b = bench_fp();
   {  // sanity: same Montgomery product as fp_mul
     fp_t x, y;
     fp_mul(x, a, b);
@@ -272,7 +276,7 @@ BENCHMARK(BM_textbook_mont_mul);
 // ---- peers: GMP -------------------------------------------------------------------------------
 
 void BM_gmp_mpn_mulmod(benchmark::State& st) {
-  mp_limb_t a[4], b[4], prod[8], q[5], m[4];
+  alignas(64) mp_limb_t a[4], b[4], prod[8], q[5], m[4];
   const fp_t x = bench_fp(), y = bench_fp();
   for (int i = 0; i < 4; ++i) {
     a[i] = x.limb[i];

@@ -20,8 +20,9 @@
 // x86-64 only) so that tests can compare them in one binary. Each core has
 //   mul_wide(t[8], a, b), sqr_wide(t[8], a): the double-width product (t must not alias a, b);
 //   redc(out, t[8]): t * 2^-256 mod p, fully reduced, for any t below 2^256 * p;
-//   mul(out, a, b), square(out, a): Montgomery products, fully reduced; mul also accepts
-//   unreduced factors below 2p (the lazy GF(p^2) squaring relies on it).
+//   mul(out, a, b), square(out, a): Montgomery products, fully reduced; both also accept
+//   unreduced inputs below 2p (the lazy GF(p^2) squaring relies on it for mul);
+//   add(out, a, b): a + b mod p for a, b below p.
 // The bmi2 core also has fp2_mul(out, a, b) on eight-word GF(p^2) elements (re limbs, then im
 // limbs): the whole lazy-reduction GF(p^2) product as one assembly block.
 #pragma once
@@ -251,13 +252,26 @@ inline void square(std::uint64_t out[4], const std::uint64_t a[4]) {
   redc(out, t);
 }
 
+// out = a + b mod p (inputs below p): add, subtract p, keep the sum if the subtraction
+// borrowed. The sum is below 2p < 2^255, so it never carries out of the fourth word and the
+// fifth (carry) word of a generic 256-bit modulus is always zero here.
+inline void add(std::uint64_t out[4], const std::uint64_t a[4], const std::uint64_t b[4]) {
+  static_assert((gf_detail::P3 >> 62) == 0, "p < 2^254");
+  std::uint64_t c = 0;
+  const std::uint64_t t0 = addc(a[0], b[0], c);
+  const std::uint64_t t1 = addc(a[1], b[1], c);
+  const std::uint64_t t2 = addc(a[2], b[2], c);
+  const std::uint64_t t3 = addc(a[3], b[3], c);
+  gf_detail::reduce_once(out, t0, t1, t2, t3);
+}
+
 }  // namespace lumo_portable
 
 // ---------------------------------------------------------------------------------------------
 // BMI2/ADX core (x86-64 only; callable only on CPUs with BMI2 and ADX).
 #if defined(__x86_64__)
 namespace lumo_bmi2 {
-// mul, square, redc, mul_wide, sqr_wide with the signatures of the portable core.
+// mul, square, redc, mul_wide, sqr_wide, add with the signatures of the portable core.
 #include "gf/fp_lumo256_bmi2.inc"
 }  // namespace lumo_bmi2
 #endif
@@ -312,28 +326,9 @@ inline void fiat_p256_square(std::uint64_t out1[4], const std::uint64_t arg1[4])
   lumo_core::square(out1, arg1);
 }
 
-// out1 = arg1 + arg2 mod p (inputs below p): add, subtract p, keep the sum if the subtraction
-// borrowed. The sum is below 2p < 2^255, so it never carries out of the fourth word and the
-// fifth (carry) word of a generic 256-bit modulus is always zero here.
+// out1 = arg1 + arg2 mod p (inputs below p).
 inline void fiat_p256_add(std::uint64_t out1[4], const std::uint64_t arg1[4], const std::uint64_t arg2[4]) {
-  using gf_detail::addc;
-  using gf_detail::subb;
-  static_assert((gf_detail::P3 >> 62) == 0, "p < 2^254");
-  std::uint64_t c = 0;
-  const std::uint64_t t0 = addc(arg1[0], arg2[0], c);
-  const std::uint64_t t1 = addc(arg1[1], arg2[1], c);
-  const std::uint64_t t2 = addc(arg1[2], arg2[2], c);
-  const std::uint64_t t3 = addc(arg1[3], arg2[3], c);
-  std::uint64_t br = 0;
-  const std::uint64_t s0 = subb(t0, gf_detail::P0, br);
-  const std::uint64_t s1 = subb(t1, gf_detail::P1, br);
-  const std::uint64_t s2 = subb(t2, gf_detail::P2, br);
-  const std::uint64_t s3 = subb(t3, gf_detail::P3, br);
-  const std::uint64_t mask = gf_detail::value_barrier(0 - br);
-  out1[0] = (t0 & mask) | (s0 & ~mask);
-  out1[1] = (t1 & mask) | (s1 & ~mask);
-  out1[2] = (t2 & mask) | (s2 & ~mask);
-  out1[3] = (t3 & mask) | (s3 & ~mask);
+  lumo_core::add(out1, arg1, arg2);
 }
 
 // out1 = arg1 - arg2 mod p (inputs below p): subtract with borrow, add p under the borrow mask.

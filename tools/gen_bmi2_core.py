@@ -186,6 +186,41 @@ def gen_redc8(t, tmp):
     return L
 
 
+def gen_redc_low_fold(t, scratch):
+    """Montgomery-reduces the low half of t[0..7] alone: M = (L + Q*p) / 2^256 with L = t[0..3]
+    (M <= p), then adds the high half H = t[4..7] (H < p for t below 2^256 * p, e.g. the square
+    of a value below 2p): M + H < 2p, in the four returned registers, for the final subtraction.
+    Each step's top word is fresh (the high word of q*P3 itself, plus the two chains' carries;
+    below 2^62 + 2), so no carry runs into the high half and the steps need only the low half.
+    scratch: three free names (lo, hi, t). Returns the lines, the result names, a free name."""
+    lo, hi, tt = scratch
+    w = list(t[:4])
+    L = []
+    for i in range(4):
+        q = w[0]
+        L += [
+            f"movq %[{q}], %%rdx",
+            f"mulxq %[p2], %[{lo}], %[{hi}]",
+            f"movq %%rdx, %[{tt}]",
+            f"shrq $2, %[{tt}]",
+            f"shlq $62, %[{q}]",
+            "testq %%rdx, %%rdx",
+            f"adcxq %[{q}], %[{w[1]}]",
+            f"adoxq %[{tt}], %[{w[2]}]",
+            f"adcxq %[{lo}], %[{w[2]}]",
+            f"mulxq %[p3], %[{lo}], %[{tt}]",   # tt: the fresh top word
+            f"adoxq %[{lo}], %[{w[3]}]",
+            f"adcxq %[{hi}], %[{w[3]}]",
+            f"movl $0, %k[{q}]",
+            f"adcxq %[{q}], %[{tt}]",
+            f"adoxq %[{q}], %[{tt}]",
+        ]
+        w = w[1:] + [tt]
+        tt = q
+    L += [f"{'addq' if k == 0 else 'adcq'} %[{t[4 + k]}], %[{w[k]}]" for k in range(4)]
+    return L, w, tt
+
+
 def gen_sqr():
     t = [f"t{i}" for i in range(8)]
     L = gen_sqr_wide(t)
@@ -283,14 +318,18 @@ def fn_mul():
 
 def fn_sqr():
     t = [f"t{i}" for i in range(8)]
-    L = gen_sqr_wide(t) + gen_redc8(t, "tmp") + final_sub(t[4:], t[:4])
+    L = gen_sqr_wide(t)
+    R, w, free = gen_redc_low_fold(t, ["lo", "hi", "tmp"])
+    r = [t[4], t[5], t[6], free]
+    L += R + final_sub(w, r)
     names = t + ["lo", "hi", "tmp"]
     outs = [f'[{n}] "=&r"({n})' for n in names]
     ins = ['[a] "r"(a)'] + CONSTS
-    return ("// out = a^2*2^-256 mod p (a below p): 10 MULX for the square, 8 for the reduction.\n"
+    return ("// out = a^2*2^-256 mod p (a below 2p; result below p): 10 MULX for the square, 8 for reducing\n"
+            "// its low half alone (the high half is added afterwards, before the final subtraction).\n"
             "inline void square(std::uint64_t out[4], const std::uint64_t a[4]) {\n"
             f"  std::uint64_t {regs(names)};\n" + asm_block(L, outs, ins, ['"rdx"', '"cc"'], [mem4("a")]) +
-            "  out[0] = t0;\n  out[1] = t1;\n  out[2] = t2;\n  out[3] = t3;\n}\n")
+            "".join(f"  out[{k}] = {r[k]};\n" for k in range(4)) + "}\n")
 
 
 def fn_redc():
@@ -483,12 +522,30 @@ def fn_fp2_mul():
             "  __asm__ volatile(\n" + body + "\n      :\n      : [a] \"r\"(a), [b] \"r\"(b), [s] \"r\"(s), " +
             ", ".join(consts) + "\n      : " + ", ".join(clob) + ");\n}\n")
 
+
+def fn_add():
+    s = [f"s{i}" for i in range(4)]
+    d = [f"d{i}" for i in range(4)]
+    L = []
+    for i in range(4):
+        L += [f"movq {8 * i}(%[a]), %[{s[i]}]", f"{'addq' if i == 0 else 'adcq'} {8 * i}(%[b]), %[{s[i]}]"]
+    L += final_sub(s, d)
+    names = s + d
+    outs = [f'[{n}] "=&r"({n})' for n in names]
+    ins = ['[a] "r"(a)', '[b] "r"(b)'] + CONSTS
+    return ("// out = a + b mod p (a, b below p): the sum (below 2p < 2^255, no carry out of the top word),\n"
+            "// then sum - p unless that borrows, chosen by CMOV.\n"
+            "inline void add(std::uint64_t out[4], const std::uint64_t a[4], const std::uint64_t b[4]) {\n"
+            f"  std::uint64_t {regs(names)};\n" + asm_block(L, outs, ins, ['"cc"'], [mem4("a"), mem4("b")]) +
+            "".join(f"  out[{k}] = {d[k]};\n" for k in range(4)) + "}\n")
+
+
 def main():
     print(HEADER)
     print("// Limbs of p for memory operands (internal linkage: addressed RIP-relative in every unit).")
     print("constexpr std::uint64_t kAsmP[4] = {gf_detail::P0, gf_detail::P1, gf_detail::P2, gf_detail::P3};")
     print()
-    for f in (fn_mul, fn_sqr, fn_redc, fn_mul_wide, fn_sqr_wide, fn_fp2_mul):
+    for f in (fn_mul, fn_sqr, fn_redc, fn_mul_wide, fn_sqr_wide, fn_add, fn_fp2_mul):
         print(f())
 
 

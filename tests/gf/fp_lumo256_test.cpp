@@ -259,6 +259,8 @@ void check_core_ranges(std::uint64_t seed) {
     ASSERT_EQ(limbs_to_mpz(w, 8), A * B);
     Core::sqr_wide(w, a.limb);
     ASSERT_EQ(limbs_to_mpz(w, 8), A * A);
+    Core::square(c.limb, a.limb);
+    ASSERT_EQ(raw_to_mpz(c), ref_mod(A * A * rinv));
     // redc on t = x*2^256 + y just below 2^256 * p and on random values in range.
     mpz_class T = (k == 0) ? mpz_class(mont_R() * P - 1) : mpz_class(ref_mod(A * B) * mont_R() / 2 + B);
     std::uint64_t tw[8] = {};
@@ -273,6 +275,7 @@ struct PortableCore {
   static void mul_wide(std::uint64_t* o, const std::uint64_t* a, const std::uint64_t* b) { lumo_portable::mul_wide(o, a, b); }
   static void sqr_wide(std::uint64_t* o, const std::uint64_t* a) { lumo_portable::sqr_wide(o, a); }
   static void redc(std::uint64_t* o, const std::uint64_t* t) { lumo_portable::redc(o, t); }
+  static void square(std::uint64_t* o, const std::uint64_t* a) { lumo_portable::square(o, a); }
 };
 
 TEST(Lumo256Backends, PortableCoreOnLazyRanges) { check_core_ranges<PortableCore>(test_seed() + 46); }
@@ -291,6 +294,7 @@ struct Bmi2Core {
   static void mul_wide(std::uint64_t* o, const std::uint64_t* a, const std::uint64_t* b) { lumo_bmi2::mul_wide(o, a, b); }
   static void sqr_wide(std::uint64_t* o, const std::uint64_t* a) { lumo_bmi2::sqr_wide(o, a); }
   static void redc(std::uint64_t* o, const std::uint64_t* t) { lumo_bmi2::redc(o, t); }
+  static void square(std::uint64_t* o, const std::uint64_t* a) { lumo_bmi2::square(o, a); }
 };
 
 TEST(Lumo256Backends, Bmi2CoreOnLazyRanges) {
@@ -333,6 +337,17 @@ TEST(Lumo256Backends, Bmi2AndPortableAgree) {
     lumo_bmi2::mul(c2.limb, c2.limb, b.limb);
     lumo_portable::mul(c1.limb, a.limb, b.limb);
     ASSERT_EQ(raw_to_mpz(c1), raw_to_mpz(c2)) << "bmi2 mul in place";
+    c2 = a;
+    lumo_bmi2::square(c2.limb, c2.limb);
+    lumo_portable::square(c1.limb, a.limb);
+    ASSERT_EQ(raw_to_mpz(c1), raw_to_mpz(c2)) << "bmi2 square in place";
+    lumo_portable::add(c1.limb, a.limb, b.limb);
+    lumo_bmi2::add(c2.limb, a.limb, b.limb);
+    ASSERT_EQ(raw_to_mpz(c1), raw_to_mpz(c2)) << "add";
+    ASSERT_EQ(raw_to_mpz(c1), (raw_to_mpz(a) + raw_to_mpz(b)) % prime()) << "add against GMP";
+    c2 = b;
+    lumo_bmi2::add(c2.limb, a.limb, c2.limb);
+    ASSERT_EQ(raw_to_mpz(c1), raw_to_mpz(c2)) << "bmi2 add in place";
   }
 }
 // The GF(p^2) product block of the bmi2 core against GMP and against the C route on the selected core,
