@@ -22,6 +22,9 @@ void print_progress(std::int64_t i, std::int64_t n, const char* subject_format, 
   std::printf("\r\033[K");
 }
 
+namespace {
+
+// true iff text is a whole decimal number that fits in a signed 32-bit integer; then out holds it.
 bool parse_count(const char* text, std::int32_t& out) {
   // strtol would skip leading white space; a count is the number alone.
   if (text == nullptr || *text == '\0' || std::isspace(static_cast<unsigned char>(*text))) return false;
@@ -33,8 +36,6 @@ bool parse_count(const char* text, std::int32_t& out) {
   out = static_cast<std::int32_t>(value);
   return true;
 }
-
-namespace {
 
 [[noreturn]] void usage_exit(const char* usage) {
   std::fprintf(stderr, "%s\n", usage);

@@ -21,11 +21,9 @@ int percent(std::int64_t i, std::int64_t n);
 void print_progress(std::int64_t i, std::int64_t n, const char* subject_format, ...)
     __attribute__((format(printf, 3, 4)));
 
-// parse_count: true iff text is a whole decimal number (optional sign, at least one digit,
-// nothing after it) that fits in a signed 32-bit integer; then out holds it.
-bool parse_count(const char* text, std::int32_t& out);
-
-// count_or_usage: the parsed count, or the usage line on standard error and exit status 2.
+// count_or_usage: text as a count when it is a whole decimal number (optional sign, at least one
+// digit, nothing after it) that fits in a signed 32-bit integer; otherwise the usage line on
+// standard error and exit status 2.
 std::int32_t count_or_usage(const char* text, const char* usage);
 
 // reject_arguments: for a program that takes no arguments; with any (argc > 1) the usage line on
