@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "ec/ec.hpp"
-#include "gf/fp.hpp"
-#include "gf/fp2.hpp"
+#include <iso254/ec/ec.hpp>
+#include <iso254/gf/fp.hpp>
+#include <iso254/gf/fp2.hpp>
 
 namespace iso254_bench {
 

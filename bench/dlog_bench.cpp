@@ -11,12 +11,12 @@
 #include <random>
 
 #include "bench/bench_support.hpp"
-#include "ec/dlog.hpp"
-#include "ec/ec.hpp"
-#include "ec/jacobian.hpp"
-#include "ec/torsion_constants.hpp"
-#include "gf/fp.hpp"
-#include "gf/fp2.hpp"
+#include <iso254/ec/dlog.hpp>
+#include <iso254/ec/ec.hpp>
+#include <iso254/ec/jacobian.hpp>
+#include <iso254/ec/torsion_constants.hpp>
+#include <iso254/gf/fp.hpp>
+#include <iso254/gf/fp2.hpp>
 #if ISO254_HAVE_PARI
 #include "bench/dlog_bench_pari.hpp"
 #endif

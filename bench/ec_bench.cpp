@@ -16,9 +16,9 @@
 #include <random>
 
 #include "bench/bench_support.hpp"
-#include "ec/ec.hpp"
-#include "gf/fp.hpp"
-#include "gf/fp2.hpp"
+#include <iso254/ec/ec.hpp>
+#include <iso254/gf/fp.hpp>
+#include <iso254/gf/fp2.hpp>
 #if ISO254_HAVE_PARI
 #include "bench/ec_bench_pari.hpp"
 #endif

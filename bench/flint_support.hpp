@@ -9,7 +9,7 @@
 #include <flint/fq.h>
 #include <gmp.h>
 
-#include "gf/fp.hpp"
+#include <iso254/gf/fp.hpp>
 
 namespace iso254_bench {
 

@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "gf/fp2.hpp"
+#include <iso254/gf/fp2.hpp>
 
 #if ISO254_HAVE_FLINT
 #include "bench/flint_support.hpp"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "gf/fp2.hpp"
-#include "poly/poly-mul.hpp"
+#include <iso254/gf/fp2.hpp>
+#include <iso254/poly/poly-mul.hpp>
 
 using namespace iso254;
 

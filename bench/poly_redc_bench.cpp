@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "gf/fp2.hpp"
-#include "poly/poly-mul.hpp"
-#include "poly/poly-redc.hpp"
+#include <iso254/gf/fp2.hpp>
+#include <iso254/poly/poly-mul.hpp>
+#include <iso254/poly/poly-redc.hpp>
 
 using namespace iso254;
 

@@ -2,11 +2,10 @@
 # pkg-config file.
 include(CMakePackageConfigHelpers)
 
-foreach(layer gf ec poly isogeny intbig)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/${layer}
-          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/iso254
-          FILES_MATCHING PATTERN "*.hpp" PATTERN "*.inc")  # gf/fp_lumo256.hpp includes its .inc
-endforeach()
+# The public headers (gf/fp_lumo256.hpp includes its generated .inc) and the generated config.
+install(DIRECTORY ${ISO254_PUBLIC_INCLUDE_DIR}/iso254 ${ISO254_GENERATED_INCLUDE_DIR}/iso254
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+        FILES_MATCHING PATTERN "*.hpp" PATTERN "*.inc")
 
 set(ISO254_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/iso254)
 install(EXPORT iso254Targets NAMESPACE iso254:: DESTINATION ${ISO254_CMAKE_DIR})
@@ -18,18 +17,12 @@ install(FILES ${PROJECT_BINARY_DIR}/iso254Config.cmake ${PROJECT_BINARY_DIR}/iso
         DESTINATION ${ISO254_CMAKE_DIR})
 
 # The pkg-config file locates the prefix relative to itself, so that it stays right whatever prefix
-# `cmake --install --prefix` chooses; it carries the backend choice that the inline core of
-# gf/fp_lumo256.hpp reads (the CMake targets carry it as a compile definition).
+# `cmake --install --prefix` chooses.
 if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
   set(ISO254_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
 else()
   string(REGEX REPLACE "[^/]+" ".." _iso254_pc_up "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
   set(ISO254_PC_PREFIX "\${pcfiledir}/${_iso254_pc_up}")
-endif()
-if(ISO254_GF_BACKEND STREQUAL "bmi2")
-  set(ISO254_PC_BMI2 1)
-else()
-  set(ISO254_PC_BMI2 0)
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/iso254.pc.in ${PROJECT_BINARY_DIR}/iso254.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/iso254.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "ec/ec.hpp"
+#include <iso254/ec/ec.hpp>
 
 namespace iso254::ec_detail {
 

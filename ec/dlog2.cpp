@@ -1,10 +1,10 @@
 // Discrete logarithm in the 2^126-torsion: four chunks of 32, 31, 32 and 31 bits, each solved bit by
 // bit against points of order 2.
-#include "ec/dlog.hpp"
+#include <iso254/ec/dlog.hpp>
 
 #include "ec/dlog_internal.hpp"
-#include "gf/fp.hpp"
-#include "gf/fp2.hpp"
+#include <iso254/gf/fp.hpp>
+#include <iso254/gf/fp2.hpp>
 
 namespace iso254 {
 

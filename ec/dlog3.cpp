@@ -1,10 +1,10 @@
 // Discrete logarithm in the 3^78-torsion: two chunks of 39 trits, each solved trit by trit against
 // the eight non-zero points of the 3-torsion.
-#include "ec/dlog.hpp"
+#include <iso254/ec/dlog.hpp>
 
 #include "ec/dlog_internal.hpp"
-#include "gf/fp.hpp"
-#include "gf/fp2.hpp"
+#include <iso254/gf/fp.hpp>
+#include <iso254/gf/fp2.hpp>
 
 namespace iso254 {
 

@@ -1,8 +1,8 @@
 // Front end and word helpers shared by ec_dlog_2 and ec_dlog_3.
 #include "ec/dlog_internal.hpp"
 
-#include "gf/fp.hpp"
-#include "gf/fp2.hpp"
+#include <iso254/gf/fp.hpp>
+#include <iso254/gf/fp2.hpp>
 
 namespace iso254::dlog_detail {
 

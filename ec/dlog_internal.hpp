@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "ec/ec.hpp"
-#include "ec/jacobian.hpp"
+#include <iso254/ec/ec.hpp>
+#include <iso254/ec/jacobian.hpp>
 
 namespace iso254::dlog_detail {
 

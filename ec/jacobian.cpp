@@ -1,8 +1,8 @@
 // Jacobian arithmetic on y^2 = x^3 + A x^2 + x. Variable time; see the header.
-#include "ec/jacobian.hpp"
+#include <iso254/ec/jacobian.hpp>
 
-#include "gf/fp.hpp"
-#include "gf/fp2.hpp"
+#include <iso254/gf/fp.hpp>
+#include <iso254/gf/fp2.hpp>
 
 namespace iso254 {
 

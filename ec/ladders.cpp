@@ -3,13 +3,13 @@
 //
 // Constant time in the scalars: fixed iteration counts, word indices that depend on the loop counter
 // only, and every choice made by a mask (through ec_detail::ct_barrier).
-#include "ec/ec.hpp"
+#include <iso254/ec/ec.hpp>
 
 #include <cstdint>
 #include <functional>
 
 #include "ec/ct_mask.hpp"
-#include "gf/fp.hpp"
+#include <iso254/gf/fp.hpp>
 
 namespace iso254 {
 

@@ -9,7 +9,7 @@
 //   xPB, xQB, xPQB  the 11-torsion of the quadratic twist (x^3 + x a non-square in GF(p^2))
 //   xP2, xQ2, xPQ2  E0[2^126]; [2^125]Q2 = (0, 0) and [2^125]P2 != (0, 0), so [2^124]Q2 has x = +-1
 //   xP3, xQ3, xPQ3  E0[3^78]
-#include "ec/torsion_constants.hpp"
+#include <iso254/ec/torsion_constants.hpp>
 
 namespace iso254 {
 

@@ -1,4 +1,4 @@
-#include "ec/torsion_constants.hpp"
+#include <iso254/ec/torsion_constants.hpp>
 
 namespace iso254 {
 

@@ -1,10 +1,10 @@
 // Points, curves and the x-only formulas on Montgomery curves.
-#include "ec/ec.hpp"
+#include <iso254/ec/ec.hpp>
 
 #include <cstring>
 
 #include "ec/ct_mask.hpp"
-#include "gf/fp.hpp"
+#include <iso254/gf/fp.hpp>
 
 namespace iso254 {
 

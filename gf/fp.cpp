@@ -1,4 +1,4 @@
-#include "gf/fp.hpp"
+#include <iso254/gf/fp.hpp>
 
 #include <array>
 #include <cassert>

@@ -1,4 +1,4 @@
-#include "gf/fp2.hpp"
+#include <iso254/gf/fp2.hpp>
 
 #include <algorithm>
 

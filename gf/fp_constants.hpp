@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "gf/fp_lumo256.hpp"
+#include <iso254/gf/fp_lumo256.hpp>
 
 namespace iso254::gf_consts {
 

@@ -1,4 +1,4 @@
-#include "gf/fp_lumo256.hpp"
+#include <iso254/gf/fp_lumo256.hpp>
 
 #include <array>
 

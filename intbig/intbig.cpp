@@ -1,4 +1,4 @@
-#include "intbig/intbig.hpp"
+#include <iso254/intbig/intbig.hpp>
 
 #include <string.h>  // explicit_bzero
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "intbig/randombytes_system.hpp"
+#include <iso254/intbig/randombytes_system.hpp>
 
 namespace iso254 {
 

@@ -1,4 +1,4 @@
-#include "intbig/randombytes_system.hpp"
+#include <iso254/intbig/randombytes_system.hpp>
 
 #include <sys/random.h>
 

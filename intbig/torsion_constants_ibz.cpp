@@ -1,4 +1,4 @@
-#include "intbig/torsion_constants_ibz.hpp"
+#include <iso254/intbig/torsion_constants_ibz.hpp>
 
 namespace iso254 {
 

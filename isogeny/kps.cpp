@@ -1,11 +1,12 @@
 // Kernel point sets: degree 4, Vélu and square-root Vélu.
-#include "isogeny/kps.hpp"
+#include <iso254/isogeny/kps.hpp>
 
 #include <bit>
 
-#include "ec/torsion_constants.hpp"
-#include "poly/poly-mul.hpp"
-#include "poly/poly-redc.hpp"
+#include <iso254/ec/torsion_constants.hpp>
+#include <iso254/poly/poly-mul.hpp>
+#include <iso254/poly/poly-redc.hpp>
+#include "isogeny/kps_storage.hpp"
 
 namespace iso254 {
 

@@ -1,4 +1,4 @@
-// isogeny/kps_storage.hpp: the kernel data of the current isogeny, shared by the kernel, codomain
+// isogeny/kps_storage.hpp (internal, not installed): the kernel data of the current isogeny, shared by the kernel, codomain
 // and evaluation steps (kps, xisog, xeval).
 //
 // Representation
@@ -12,7 +12,7 @@
 //   root, and the points K[k] = [2(k + 1)]P.
 //
 // Sizes
-//   The capacities follow the tables sizeI, sizeJ, sizeK (below) and the sized square-root and
+//   The capacities follow the tables sizeI, sizeJ, sizeK (isogeny/kps.hpp) and the sized square-root and
 //   Vélu entry points (kps_s_sized, kps_t_sized), whose limits are named here; static assertions
 //   check that the capacities cover every table entry and the degrees below the method threshold.
 //
@@ -27,35 +27,11 @@
 
 #include <cstdint>
 
-#include "ec/ec.hpp"
-#include "gf/fp2.hpp"
+#include <iso254/ec/ec.hpp>
+#include <iso254/gf/fp2.hpp>
+#include <iso254/isogeny/kps.hpp>
 
 namespace iso254 {
-
-// ---------------------------------------------------------------------------------------------
-// Tables, indexed like TORSION_ODD_PRIMES (index 0: 3, 1: 13, 2: 11)
-
-// Sizes of the square-root kernel sets of the odd torsion primes; (l - 1)/2 = 2 sI sJ + sK.
-inline constexpr int sizeI[3] = {1, 2, 2};
-inline constexpr int sizeJ[3] = {0, 1, 1};
-inline constexpr int sizeK[3] = {1, 2, 1};
-
-// The odd torsion primes as compile-time values, for the static checks of the capacities.
-// They equal TORSION_ODD_PRIMES (a unit test checks it).
-inline constexpr std::uint64_t KPS_ODD_PRIMES[3] = {3, 13, 11};
-
-// The caller's choice between the methods: Vélu below this degree, square-root Vélu from it on.
-inline constexpr std::uint64_t KPS_SQRT_THRESHOLD = 84;
-
-// ---------------------------------------------------------------------------------------------
-// Capacities
-
-// Largest sI and sJ that kps_s_sized accepts (trees over up to 32 leaves).
-inline constexpr int KPS_S_MAX_I = 32;
-inline constexpr int KPS_S_MAX_J = 32;
-
-// Entries of K: Vélu sets up to d = 511 (degrees up to 1023) and square-root sK up to 511.
-inline constexpr int KPS_K_CAPACITY = 511;
 
 namespace kps_detail {
 

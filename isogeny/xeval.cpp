@@ -1,9 +1,9 @@
 // Isogeny evaluation: degrees 2 and 4, Vélu and square-root Vélu.
-#include "isogeny/xeval.hpp"
+#include <iso254/isogeny/xeval.hpp>
 
-#include "ec/torsion_constants.hpp"
+#include <iso254/ec/torsion_constants.hpp>
 #include "isogeny/kps_storage.hpp"
-#include "poly/poly-mul.hpp"
+#include <iso254/poly/poly-mul.hpp>
 
 namespace iso254 {
 

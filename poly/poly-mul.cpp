@@ -10,7 +10,7 @@
 // with the inputs. The public routines check the arrangement of the caller's arrays: when the
 // output overlaps an input, the product is formed in scratch and copied out at the end, which
 // gives every aliasing arrangement of the header.
-#include "poly/poly-mul.hpp"
+#include <iso254/poly/poly-mul.hpp>
 
 #include <cstdint>
 #include <cstdio>

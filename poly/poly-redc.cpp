@@ -1,11 +1,11 @@
 // poly/poly-redc.cpp: projective reciprocals, reduction and remainder trees.
-#include "poly/poly-redc.hpp"
+#include <iso254/poly/poly-redc.hpp>
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "gf/fp.hpp"
-#include "poly/poly-mul.hpp"
+#include <iso254/gf/fp.hpp>
+#include <iso254/poly/poly-mul.hpp>
 
 namespace iso254 {
 namespace {

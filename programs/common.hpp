@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "gf/fp2.hpp"
+#include <iso254/gf/fp2.hpp>
 
 namespace iso254 {
 

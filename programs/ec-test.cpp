@@ -13,11 +13,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ec/dlog.hpp"
-#include "ec/ec.hpp"
-#include "ec/torsion_constants.hpp"
-#include "gf/fp.hpp"
-#include "gf/fp2.hpp"
+#include <iso254/ec/dlog.hpp>
+#include <iso254/ec/ec.hpp>
+#include <iso254/ec/torsion_constants.hpp>
+#include <iso254/gf/fp.hpp>
+#include <iso254/gf/fp2.hpp>
 #include "programs/common.hpp"
 #include "programs/ec_test_vectors.hpp"
 #include "programs/test_extras.hpp"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "gf/fp2.hpp"
+#include <iso254/gf/fp2.hpp>
 #include "programs/common.hpp"
 
 using namespace iso254;

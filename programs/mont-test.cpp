@@ -16,9 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ec/ec.hpp"
-#include "ec/torsion_constants.hpp"
-#include "gf/fp2.hpp"
+#include <iso254/ec/ec.hpp>
+#include <iso254/ec/torsion_constants.hpp>
+#include <iso254/gf/fp2.hpp>
 #include "programs/common.hpp"
 #include "programs/mont_routines.hpp"
 

@@ -1,6 +1,6 @@
 #include "programs/mont_routines.hpp"
 
-#include "ec/torsion_constants.hpp"
+#include <iso254/ec/torsion_constants.hpp>
 
 namespace iso254 {
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "ec/ec.hpp"
+#include <iso254/ec/ec.hpp>
 
 namespace iso254 {
 

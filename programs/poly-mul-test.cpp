@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "gf/fp2.hpp"
-#include "poly/poly-mul.hpp"
+#include <iso254/gf/fp2.hpp>
+#include <iso254/poly/poly-mul.hpp>
 #include "programs/common.hpp"
 
 using namespace iso254;

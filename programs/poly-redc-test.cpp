@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "gf/fp2.hpp"
-#include "poly/poly-mul.hpp"
-#include "poly/poly-redc.hpp"
+#include <iso254/gf/fp2.hpp>
+#include <iso254/poly/poly-mul.hpp>
+#include <iso254/poly/poly-redc.hpp>
 #include "programs/common.hpp"
 
 using namespace iso254;

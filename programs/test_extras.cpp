@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "gf/fp.hpp"
+#include <iso254/gf/fp.hpp>
 
 namespace iso254 {
 

@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "intbig/intbig.hpp"
-#include "intbig/randombytes_system.hpp"
+#include <iso254/intbig/intbig.hpp>
+#include <iso254/intbig/randombytes_system.hpp>
 
 using namespace iso254;
 

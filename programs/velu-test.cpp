@@ -17,12 +17,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ec/ec.hpp"
-#include "ec/torsion_constants.hpp"
-#include "gf/fp2.hpp"
-#include "isogeny/kps.hpp"
-#include "isogeny/xeval.hpp"
-#include "isogeny/xisog.hpp"
+#include <iso254/ec/ec.hpp>
+#include <iso254/ec/torsion_constants.hpp>
+#include <iso254/gf/fp2.hpp>
+#include <iso254/isogeny/kps.hpp>
+#include <iso254/isogeny/xeval.hpp>
+#include <iso254/isogeny/xisog.hpp>
+#include "isogeny/kps_storage.hpp"
 #include "programs/common.hpp"
 #include "programs/mont_routines.hpp"
 

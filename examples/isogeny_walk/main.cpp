@@ -12,12 +12,12 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "ec/ec.hpp"
-#include "ec/torsion_constants.hpp"
-#include "gf/fp2.hpp"
-#include "isogeny/kps.hpp"
-#include "isogeny/xeval.hpp"
-#include "isogeny/xisog.hpp"
+#include <iso254/ec/ec.hpp>
+#include <iso254/ec/torsion_constants.hpp>
+#include <iso254/gf/fp2.hpp>
+#include <iso254/isogeny/kps.hpp>
+#include <iso254/isogeny/xeval.hpp>
+#include <iso254/isogeny/xisog.hpp>
 
 using namespace iso254;
 

@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ec/ec.hpp"
-#include "gf/fp.hpp"
-#include "gf/fp2.hpp"
+#include <iso254/ec/ec.hpp>
+#include <iso254/gf/fp.hpp>
+#include <iso254/gf/fp2.hpp>
 #include "programs/mont_routines.hpp"
 #include "tests/ct/ct_harness.hpp"
 

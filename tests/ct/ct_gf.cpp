@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gf/fp2.hpp"
+#include <iso254/gf/fp2.hpp>
 #include "tests/ct/ct_harness.hpp"
 
 using namespace iso254;

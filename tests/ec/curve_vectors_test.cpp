@@ -1,7 +1,7 @@
 // Known answers from PARI/GP (tests/vectors/curves.txt, made by tools/curve_vectors.gp) through every
 // x-only routine that computes them. Inputs are loaded as (lambda x : lambda) with a fixed lambda != 1,
 // so no routine can rely on z = 1; results are compared by cross-multiplication.
-#include "ec/ec.hpp"
+#include <iso254/ec/ec.hpp>
 
 #include <gtest/gtest.h>
 

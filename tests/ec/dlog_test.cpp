@@ -2,7 +2,7 @@
 // logarithm on the genuine torsion bases, with the expected canonical pair computed by GMP; the
 // canonical boundaries and zero chunks; the step routines for other chunk and window lengths; the
 // literal tripling route of the 3-power step; and the PARI/GP table when present.
-#include "ec/dlog.hpp"
+#include <iso254/ec/dlog.hpp>
 
 #include <gmp.h>
 #include <gtest/gtest.h>
@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "ec/dlog_internal.hpp"
-#include "ec/ec.hpp"
-#include "ec/jacobian.hpp"
-#include "ec/torsion_constants.hpp"
-#include "gf/fp.hpp"
-#include "gf/fp2.hpp"
+#include <iso254/ec/ec.hpp>
+#include <iso254/ec/jacobian.hpp>
+#include <iso254/ec/torsion_constants.hpp>
+#include <iso254/gf/fp.hpp>
+#include <iso254/gf/fp2.hpp>
 #include "tests/support/vector_file.hpp"
 
 using namespace iso254;

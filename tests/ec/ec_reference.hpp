@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <random>
 
-#include "ec/ec.hpp"
-#include "gf/fp.hpp"
-#include "gf/fp2.hpp"
+#include <iso254/ec/ec.hpp>
+#include <iso254/gf/fp.hpp>
+#include <iso254/gf/fp2.hpp>
 
 namespace iso254::ec_test {
 

@@ -1,7 +1,7 @@
 // Jacobian arithmetic: against the x-only layer (an independent route to the same x-coordinates), the
 // curve equation, the two-root relation of x(P + Q) and x(P - Q), the literal comparison-first ADD,
 // and GMP for mp_mul2. The curve has a random A != 0 so that every A term is exercised.
-#include "ec/jacobian.hpp"
+#include <iso254/ec/jacobian.hpp>
 
 #include <gmp.h>
 #include <gtest/gtest.h>
@@ -12,9 +12,9 @@
 #include <random>
 #include <string>
 
-#include "ec/ec.hpp"
-#include "gf/fp.hpp"
-#include "gf/fp2.hpp"
+#include <iso254/ec/ec.hpp>
+#include <iso254/gf/fp.hpp>
+#include <iso254/gf/fp2.hpp>
 
 using namespace iso254;
 

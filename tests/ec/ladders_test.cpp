@@ -1,6 +1,6 @@
 // Ladders and masks, checked against double-and-add on the affine reference of ec_reference.hpp,
 // on a random curve and on its quadratic twist.
-#include "ec/ec.hpp"
+#include <iso254/ec/ec.hpp>
 
 #include <gtest/gtest.h>
 

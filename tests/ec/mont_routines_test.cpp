@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "ec/torsion_constants.hpp"
+#include <iso254/ec/torsion_constants.hpp>
 #include "ec_reference.hpp"
 
 using namespace iso254;

@@ -1,15 +1,15 @@
 // Public parameters: the word tables against the prime, and the torsion bases checked with the
 // library alone (exact orders, independence, x(P - Q)).
-#include "ec/torsion_constants.hpp"
+#include <iso254/ec/torsion_constants.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "ec/ec.hpp"
+#include <iso254/ec/ec.hpp>
 #include "ec_reference.hpp"
-#include "gf/fp.hpp"
+#include <iso254/gf/fp.hpp>
 
 using namespace iso254;
 using namespace iso254::ec_test;

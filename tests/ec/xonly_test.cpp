@@ -1,6 +1,6 @@
 // x-only formulas, point records and masks, checked against the affine reference of
 // ec_reference.hpp on random curves, on both the curve and its quadratic twist.
-#include "ec/ec.hpp"
+#include <iso254/ec/ec.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // GF(p^2) against the GMP reference, the multiplication routes of the definition, square-root
 // choices, order, Frobenius and aliasing.
-#include "gf/fp2.hpp"
+#include <iso254/gf/fp2.hpp>
 
 #include <gtest/gtest.h>
 

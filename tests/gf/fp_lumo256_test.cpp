@@ -1,6 +1,6 @@
 // The Montgomery core: every fiat_p256_* operation against GMP, and the two backends against
 // each other in one binary.
-#include "gf/fp_lumo256.hpp"
+#include <iso254/gf/fp_lumo256.hpp>
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <cpuid.h>
 #endif
 
-#include "gf/fp.hpp"
-#include "gf/fp2.hpp"
+#include <iso254/gf/fp.hpp>
+#include <iso254/gf/fp2.hpp>
 #include "tests/support/field_ref.hpp"
 
 using namespace iso254;

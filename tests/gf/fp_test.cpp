@@ -1,5 +1,5 @@
 // GF(p) against GMP: every operation on boundary and seeded edge-biased values, with aliasing.
-#include "gf/fp.hpp"
+#include <iso254/gf/fp.hpp>
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "intbig/intbig.hpp"
+#include <iso254/intbig/intbig.hpp>
 
 namespace iso254::testing_util {
 

@@ -1,11 +1,11 @@
-#include "intbig/intbig.hpp"
+#include <iso254/intbig/intbig.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "intbig/torsion_constants_ibz.hpp"
+#include <iso254/intbig/torsion_constants_ibz.hpp>
 #include "tests/intbig/ibz_util.hpp"
 
 using namespace iso254;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "intbig/intbig.hpp"
+#include <iso254/intbig/intbig.hpp>
 #include "tests/intbig/ibz_util.hpp"
 
 using namespace iso254;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "intbig/intbig.hpp"
-#include "intbig/randombytes_system.hpp"
+#include <iso254/intbig/intbig.hpp>
+#include <iso254/intbig/randombytes_system.hpp>
 #include "tests/intbig/ibz_util.hpp"
 
 using namespace iso254;

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <map>
 
-#include "intbig/intbig.hpp"
+#include <iso254/intbig/intbig.hpp>
 
 using namespace iso254;
 

@@ -2,15 +2,15 @@
 // xeval_4_singular) on genuine points of E0[2^126]: the kernel maps to infinity, points of the
 // other torsion keep their orders, the array forms work in place. The codomains and images are
 // compared with PARI/GP in pari_vectors_test.cpp.
-#include "isogeny/kps.hpp"
+#include <iso254/isogeny/kps.hpp>
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "isogeny/xeval.hpp"
-#include "isogeny/xisog.hpp"
+#include <iso254/isogeny/xeval.hpp>
+#include <iso254/isogeny/xisog.hpp>
 #include "tests/isogeny/isogeny_test_util.hpp"
 
 using namespace iso254;

@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ec/ec.hpp"
-#include "ec/torsion_constants.hpp"
-#include "gf/fp2.hpp"
+#include <iso254/ec/ec.hpp>
+#include <iso254/ec/torsion_constants.hpp>
+#include <iso254/gf/fp2.hpp>
 #include "tests/support/vector_file.hpp"
 
 namespace iso254::isotest {

@@ -1,15 +1,16 @@
 // Odd-degree isogenies: Vélu (kps_t, xisog_t, xeval_t) and square-root Vélu (kps_s, xisog_s,
 // xeval_s and their sized forms) on genuine kernels of degree 3, 13 and 11, and both methods on the
 // multiples of a point of large order for degrees up to about 1000 against a plain reference.
-#include "isogeny/kps.hpp"
+#include <iso254/isogeny/kps.hpp>
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "isogeny/xeval.hpp"
-#include "isogeny/xisog.hpp"
+#include <iso254/isogeny/xeval.hpp>
+#include <iso254/isogeny/xisog.hpp>
+#include "isogeny/kps_storage.hpp"
 #include "tests/isogeny/isogeny_test_util.hpp"
 
 using namespace iso254;

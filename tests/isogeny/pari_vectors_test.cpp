@@ -3,15 +3,15 @@
 // Montgomery model the codomain lands on, for degree 2, 4 (singular kernels included), 3, 13 and
 // 11 (Vélu, square-root Vélu with the table sizes, and Vélu from the generator [2]K), the chain of
 // 63 4-isogenies down P2 (every intermediate j) and the 3-then-13 chain of the isogeny test program.
-#include "isogeny/kps.hpp"
+#include <iso254/isogeny/kps.hpp>
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "isogeny/xeval.hpp"
-#include "isogeny/xisog.hpp"
+#include <iso254/isogeny/xeval.hpp>
+#include <iso254/isogeny/xisog.hpp>
 #include "tests/isogeny/isogeny_test_util.hpp"
 
 using namespace iso254;

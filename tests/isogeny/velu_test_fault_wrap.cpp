@@ -1,7 +1,7 @@
 // Linked into a copy of velu-test with -Wl,--wrap on xisog_t: for the prime 13 (index 1) the
 // wrapper returns the domain curve instead of the codomain, so that the program's mismatch report
 // can be tested (the image of PB no longer has order 11 on the curve the program moves to).
-#include "isogeny/xisog.hpp"
+#include <iso254/isogeny/xisog.hpp>
 
 using iso254::ec_point_t;
 

@@ -1,6 +1,6 @@
 // The number of fp2_mul calls of each product. This test compiles poly-mul.cpp itself with
 // ISO254_POLY_COUNT_FP2_MUL, which routes every multiplication of the module through a counter.
-#include "poly/poly-mul.hpp"
+#include <iso254/poly/poly-mul.hpp>
 
 #include <gtest/gtest.h>
 

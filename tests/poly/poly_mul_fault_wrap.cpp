@@ -1,7 +1,7 @@
 // Linked into a copy of poly-mul-test with -Wl,--wrap on poly_mul_middle: the wrapper corrupts
 // the first coefficient of every middle product of length 5, so that the program's first
 // mismatch report can be tested.
-#include "poly/poly-mul.hpp"
+#include <iso254/poly/poly-mul.hpp>
 
 using iso254::fp2_t;
 

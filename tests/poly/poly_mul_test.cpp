@@ -1,5 +1,5 @@
 // Products over GF(p^2) against a schoolbook reference, aliasing, bounds, and product trees.
-#include "poly/poly-mul.hpp"
+#include <iso254/poly/poly-mul.hpp>
 
 #include <gtest/gtest.h>
 

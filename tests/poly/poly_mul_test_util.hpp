@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "gf/fp2.hpp"
+#include <iso254/gf/fp2.hpp>
 
 namespace iso254::polytest {
 

@@ -1,14 +1,14 @@
 // Reciprocals, reduction and remainder trees against schoolbook references: products, long
 // division with an explicit inverse, and Horner evaluation at the leaf roots.
-#include "poly/poly-redc.hpp"
+#include <iso254/poly/poly-redc.hpp>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "gf/fp2.hpp"
-#include "poly/poly-mul.hpp"
+#include <iso254/gf/fp2.hpp>
+#include <iso254/poly/poly-mul.hpp>
 #include "tests/support/field_ref.hpp"
 
 using namespace iso254;

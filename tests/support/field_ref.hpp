@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "gf/fp2.hpp"
+#include <iso254/gf/fp2.hpp>
 
 namespace iso254::test {
 

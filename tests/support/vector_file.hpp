@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "gf/fp2.hpp"
+#include <iso254/gf/fp2.hpp>
 
 namespace iso254::test {
 

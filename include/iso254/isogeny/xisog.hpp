@@ -1,8 +1,8 @@
-// isogeny/xisog.hpp: isogeny codomains, the second of the three steps of an isogeny.
+// iso254/isogeny/xisog.hpp: isogeny codomains, the second of the three steps of an isogeny.
 //
 // Every codomain is returned as an A24 record (a24 : c24) = (A + 2C : 4C) in an ec_point_t-shaped
 // record, projectively (no inversion). Degrees 2 and 4 work from the kernel point and leave their
-// evaluation constants in the slots of K (isogeny/kps_storage.hpp); odd degrees read the kernel set
+// evaluation constants in the slots of the kernel record; odd degrees read the kernel set
 // that the kernel step of isogeny/kps.hpp stored just before, for the same curve. The odd-degree
 // codomains are computed in twisted Edwards terms: with (a : d) = (a24 : a24 - c24), the image has
 // a' = a^l Pi+^8 and d' = d^l Pi-^8, Pi+ and Pi- being products over the kernel multiples, and the
@@ -13,7 +13,7 @@
 // xisog_s builds and clears ptree_EJ, leaving nothing allocated. Not reentrant (module storage).
 #pragma once
 
-#include "ec/ec.hpp"
+#include <iso254/ec/ec.hpp>
 
 namespace iso254 {
 

@@ -1,4 +1,4 @@
-// gf/fp2.hpp: the quadratic extension GF(p^2) = GF(p)[i] / (i^2 + 1).
+// iso254/gf/fp2.hpp: the quadratic extension GF(p^2) = GF(p)[i] / (i^2 + 1).
 //
 // Representation: fp2_t is two fp_t, re then im, standing for re + i*im; both halves follow the
 // rules of fp_t (Montgomery form, fully reduced), so equal elements have equal limbs.
@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "gf/fp.hpp"
+#include <iso254/gf/fp.hpp>
 
 namespace iso254 {
 
@@ -131,7 +131,7 @@ inline void fp2_sqr_lazy(fp2_t& c, const fp2_t& a) {
 // Three double-width products and two reductions (lazy reduction; the result is the canonical
 // one, bit for bit that of three reduced Montgomery products).
 inline void fp2_mul(fp2_t& c, const fp2_t& a, const fp2_t& b) {
-#if defined(ISO254_GF_BMI2) && ISO254_GF_BMI2
+#if ISO254_GF_BMI2
   static_assert(sizeof(fp2_t) == 8 * sizeof(std::uint64_t), "fp2_t is eight packed limbs");
   lumo_bmi2::fp2_mul(c.re.limb, a.re.limb, b.re.limb);
 #else

@@ -1,4 +1,4 @@
-// gf/fp.hpp: the base field GF(p), p = 2^126 * 3^78 * 13 - 1 (254 bits, p = 3 mod 4).
+// iso254/gf/fp.hpp: the base field GF(p), p = 2^126 * 3^78 * 13 - 1 (254 bits, p = 3 mod 4).
 //
 // Representation: fp_t is four uint64_t limbs, least significant first, holding a*R mod p
 // (R = 2^256), always fully reduced below p, so equal elements have equal limbs. fp_set writes a
@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "gf/fp_lumo256.hpp"
+#include <iso254/gf/fp_lumo256.hpp>
 
 namespace iso254 {
 

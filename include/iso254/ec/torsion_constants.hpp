@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "gf/fp2.hpp"
+#include <iso254/gf/fp2.hpp>
 
 namespace iso254 {
 

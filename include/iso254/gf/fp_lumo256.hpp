@@ -1,4 +1,4 @@
-// gf/fp_lumo256.hpp: the Montgomery core of GF(p), p = 2^126 * 3^78 * 13 - 1.
+// iso254/gf/fp_lumo256.hpp: the Montgomery core of GF(p), p = 2^126 * 3^78 * 13 - 1.
 //
 // Representation: an element is four saturated uint64_t limbs, least significant first. The
 // Montgomery operations take and return a*R mod p with R = 2^256, fully reduced below p.
@@ -15,9 +15,10 @@
 //   lumo_portable: unsigned __int128 products, add/subtract with carry (ADC/SBB intrinsics on
 //                  x86-64, __int128 elsewhere), any 64-bit GCC/Clang target;
 //   lumo_bmi2:     x86-64 inline assembly with MULX/ADCX/ADOX (needs a CPU with BMI2 and ADX).
-// The build defines ISO254_GF_BMI2=1 when the bmi2 core is selected (ISO254_BACKEND); the
-// fiat_p256_* entry points then dispatch to it. Both cores are always declared (the bmi2 one on
-// x86-64 only) so that tests can compare them in one binary. Each core has
+// iso254/config.hpp, generated when the library is configured (ISO254_BACKEND), sets
+// ISO254_GF_BMI2 to 1 when the bmi2 core is selected; the fiat_p256_* entry points then dispatch
+// to it. Both cores are always declared (the bmi2 one on x86-64 only) so that tests can compare
+// them in one binary. Each core has
 //   mul_wide(t[8], a, b), sqr_wide(t[8], a): the double-width product (t must not alias a, b);
 //   redc(out, t[8]): t * 2^-256 mod p, fully reduced, for any t below 2^256 * p;
 //   mul(out, a, b), square(out, a): Montgomery products, fully reduced; both also accept
@@ -28,6 +29,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include <iso254/config.hpp>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -272,11 +275,11 @@ inline void add(std::uint64_t out[4], const std::uint64_t a[4], const std::uint6
 #if defined(__x86_64__)
 namespace lumo_bmi2 {
 // mul, square, redc, mul_wide, sqr_wide, add with the signatures of the portable core.
-#include "gf/fp_lumo256_bmi2.inc"
+#include <iso254/gf/fp_lumo256_bmi2.inc>
 }  // namespace lumo_bmi2
 #endif
 
-#if defined(ISO254_GF_BMI2) && ISO254_GF_BMI2
+#if ISO254_GF_BMI2
 namespace lumo_core = lumo_bmi2;
 #else
 namespace lumo_core = lumo_portable;

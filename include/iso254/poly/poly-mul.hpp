@@ -1,4 +1,4 @@
-// poly/poly-mul.hpp: products of polynomials over GF(p^2) and product trees.
+// iso254/poly/poly-mul.hpp: products of polynomials over GF(p^2) and product trees.
 //
 // Representation: a polynomial is an array of fp2_t, the coefficient of x^i at index i, passed as a
 // pointer (fp2_t* for outputs, const fp2_t* for inputs) and an int length, the number of
@@ -30,7 +30,7 @@
 // allocate one heap array per node, released by clear_tree with the same root and leaf count.
 #pragma once
 
-#include "gf/fp2.hpp"
+#include <iso254/gf/fp2.hpp>
 
 namespace iso254 {
 

@@ -30,8 +30,8 @@
 
 #include <cstdint>
 
-#include "ec/ec.hpp"
-#include "ec/jacobian.hpp"
+#include <iso254/ec/ec.hpp>
+#include <iso254/ec/jacobian.hpp>
 
 namespace iso254 {
 
@@ -69,7 +69,7 @@ void ec_dlog_2_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, 
 // a <= (3^78 - 1)/2, and b <= (3^78 - 1)/2 when a = 0.
 // Cost: one inversion, three square roots, 154 triplings for the tables, two chunk solves of 39 trits
 // and one double-scalar multiplication. The triplings of the tables and chains use a dedicated
-// tripling formula (ec/dlog_internal.hpp) instead of TPL; the comparisons use affine targets; both
+// tripling formula (internal to the library) instead of TPL; the comparisons use affine targets; both
 // give exactly the digits of the literal route.
 void ec_dlog_3(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, const ec_point_t& R,
                const ec_curve_t& E);

@@ -1,10 +1,9 @@
-// isogeny/kps.hpp: kernel point sets, the first of the three steps of an isogeny.
+// iso254/isogeny/kps.hpp: kernel point sets, the first of the three steps of an isogeny.
 //
 // An isogeny is computed as a kernel step (this header), a codomain step (isogeny/xisog.hpp) and
 // any number of evaluation steps (isogeny/xeval.hpp), in that order and with no other kernel step
-// in between. The kernel step stores what the other two need in the module record kps_state
-// (isogeny/kps_storage.hpp). Odd primes are named by their index i into TORSION_ODD_PRIMES
-// (3, 13, 11); the caller takes Vélu's formulas (kps_t) below KPS_SQRT_THRESHOLD = 84 and the
+// in between. The kernel step stores what the other two need in one module record. Odd primes
+// are named by their index i into TORSION_ODD_PRIMES (3, 13, 11); the caller takes Vélu's formulas (kps_t) below KPS_SQRT_THRESHOLD = 84 and the
 // square-root method (kps_s) from it on. The sized forms take the degree (and the square-root
 // sizes) explicitly, for any odd degree the storage holds.
 //
@@ -24,10 +23,34 @@
 
 #include <cstdint>
 
-#include "ec/ec.hpp"
-#include "isogeny/kps_storage.hpp"
+#include <iso254/ec/ec.hpp>
 
 namespace iso254 {
+
+// ---------------------------------------------------------------------------------------------
+// Tables, indexed like TORSION_ODD_PRIMES (index 0: 3, 1: 13, 2: 11)
+
+// Sizes of the square-root kernel sets of the odd torsion primes; (l - 1)/2 = 2 sI sJ + sK.
+inline constexpr int sizeI[3] = {1, 2, 2};
+inline constexpr int sizeJ[3] = {0, 1, 1};
+inline constexpr int sizeK[3] = {1, 2, 1};
+
+// The odd torsion primes as compile-time values, for the static checks of the capacities.
+// They equal TORSION_ODD_PRIMES (a unit test checks it).
+inline constexpr std::uint64_t KPS_ODD_PRIMES[3] = {3, 13, 11};
+
+// The caller's choice between the methods: Vélu below this degree, square-root Vélu from it on.
+inline constexpr std::uint64_t KPS_SQRT_THRESHOLD = 84;
+
+// ---------------------------------------------------------------------------------------------
+// Capacities
+
+// Largest sI and sJ that kps_s_sized accepts (trees over up to 32 leaves).
+inline constexpr int KPS_S_MAX_I = 32;
+inline constexpr int KPS_S_MAX_J = 32;
+
+// Entries of K: Vélu sets up to d = 511 (degrees up to 1023) and square-root sK up to 511.
+inline constexpr int KPS_K_CAPACITY = 511;
 
 // kps_4: degree-4 constants of the kernel point P = (X : Z) of order 4, P != (+-1 : 1):
 // slot 0 = 4Z^2, slot 1 = 2Z^2, slot 2 = X - Z, slot 4 = X + Z; slot 3 is not touched. Slots 0, 2

@@ -6,7 +6,7 @@
 // The word-table forms of the same parameters are in ec/torsion_constants.hpp, which needs no GMP.
 #pragma once
 
-#include "intbig/intbig.hpp"
+#include <iso254/intbig/intbig.hpp>
 
 namespace iso254 {
 

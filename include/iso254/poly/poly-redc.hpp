@@ -1,4 +1,4 @@
-// poly/poly-redc.hpp: projective reciprocals, reduction and remainder trees over GF(p^2).
+// iso254/poly/poly-redc.hpp: projective reciprocals, reduction and remainder trees over GF(p^2).
 //
 // Representation: a polynomial is an array of fp2_t, the coefficient of x^i at index i, with an
 // int length counting coefficients (degree + 1). Trees follow poly/poly-mul.hpp: node arrays
@@ -25,7 +25,7 @@
 // reciprocal_tree / multieval_unscaled, constant nodes in multieval_scaled.
 #pragma once
 
-#include "gf/fp2.hpp"
+#include <iso254/gf/fp2.hpp>
 
 namespace iso254 {
 

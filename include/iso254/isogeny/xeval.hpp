@@ -1,4 +1,4 @@
-// isogeny/xeval.hpp: isogeny evaluation, the third step of an isogeny.
+// iso254/isogeny/xeval.hpp: isogeny evaluation, the third step of an isogeny.
 //
 // Maps x-only points through the isogeny whose kernel data the last kernel step (isogeny/kps.hpp)
 // and, for degrees 2 and 4, the last codomain step (isogeny/xisog.hpp) left in the module storage.
@@ -13,8 +13,8 @@
 // kernel point). Memory: xeval_s builds and clears ptree_EJ. Not reentrant (module storage).
 #pragma once
 
-#include "ec/ec.hpp"
-#include "gf/fp2.hpp"
+#include <iso254/ec/ec.hpp>
+#include <iso254/gf/fp2.hpp>
 
 namespace iso254 {
 
