@@ -1,0 +1,28 @@
+// iso254/iso254.hpp: every public header of iso254, for consumers that want the whole library.
+//
+// Include <iso254/layer/x.hpp> instead to depend on one layer only; each header is
+// self-contained. Everything lives in namespace iso254.
+#pragma once
+
+#include <iso254/config.hpp>
+#include <iso254/version.hpp>
+
+#include <iso254/gf/fp.hpp>
+#include <iso254/gf/fp2.hpp>
+#include <iso254/gf/fp_lumo256.hpp>
+
+#include <iso254/ec/dlog.hpp>
+#include <iso254/ec/ec.hpp>
+#include <iso254/ec/jacobian.hpp>
+#include <iso254/ec/torsion_constants.hpp>
+
+#include <iso254/poly/poly-mul.hpp>
+#include <iso254/poly/poly-redc.hpp>
+
+#include <iso254/isogeny/kps.hpp>
+#include <iso254/isogeny/xeval.hpp>
+#include <iso254/isogeny/xisog.hpp>
+
+#include <iso254/intbig/intbig.hpp>
+#include <iso254/intbig/randombytes_system.hpp>
+#include <iso254/intbig/torsion_constants_ibz.hpp>
