@@ -28,8 +28,7 @@ using Timings = std::map<std::string, double>;
 // (1, 0) in Montgomery form.
 inline fp2_t mont_one() {
   fp2_t one;
-  iso254::fp2_set(one, 0);
-  iso254::fp_mont_setone(one.re);
+  iso254::fp2_set_one(one);
   return one;
 }
 
@@ -43,10 +42,11 @@ inline fp2_t random_fp2(std::mt19937_64& gen) {
 }
 
 // (x : 1) in Montgomery form from a plain x-coordinate such as the torsion basis constants.
-inline ec_point_t load_point(const fp2_t& x) {
+inline ec_point_t load_point(const fp2_t& plain) {
+  fp2_t x;
+  iso254::fp2_tomont(x, plain);
   ec_point_t P;
-  iso254::fp2_tomont(P.x, x);
-  P.z = mont_one();
+  iso254::ec_point_from_x(P, x);
   return P;
 }
 

@@ -22,7 +22,6 @@
 #endif
 
 using namespace iso254;
-using iso254_bench::load_point;
 using iso254_bench::mont_one;
 using iso254_bench::Timings;
 
@@ -55,11 +54,10 @@ struct Inputs {
     }
   }
   Inputs() {
-    fp2_set(E.A, 0);
-    E.C = mont_one();
+    ec_curve_set_start(E);
     A = E.A;
-    B2 = {load_point(xP2), load_point(xQ2), load_point(xPQ2)};
-    B3 = {load_point(xP3), load_point(xQ3), load_point(xPQ3)};
+    ec_basis_load_2_torsion(B2);
+    ec_basis_load_3_torsion(B3);
     for (int i = 0; i < kPoints; ++i) {
       std::uint64_t k[4] = {gen(), gen() >> 2, 0, 0}, l[4] = {gen(), gen() >> 2, 0, 0};
       xDBLMUL(R2[i], B2.P, k, B2.Q, l, B2.PQ, E);

@@ -38,13 +38,8 @@ struct Inputs {
   Inputs() {
     std::mt19937_64 gen(2024);
     auto rnd = [&gen]() { return iso254_bench::random_fp2(gen); };
-    fp2_set(E.A, 0);
-    fp2_set(E.C, 1);
-    fp2_tomont(E.C, E.C);
-    fp2_t t;
-    fp2_add(t, E.C, E.C);
-    fp2_add(A24.z, t, t);
-    fp2_add(A24.x, t, E.A);
+    ec_curve_set_start(E);
+    ec_curve_to_A24(A24, E);
     P = point_on_curve(rnd);
     Q = point_on_curve(rnd);
     PQ.x = rnd();  // the timings do not depend on PQ being x(P - Q)

@@ -41,9 +41,7 @@ struct Inputs {
   fp2_t a, b;
 
   Inputs() {
-    const fp2_t one = iso254_bench::mont_one();
-    fp2_add(A24.x, one, one);
-    fp2_add(A24.z, A24.x, A24.x);
+    ec_curve_set_start_a24(A24);
     PA = load_point(xPA);
     PB = load_point(xPB);
     P2 = load_point(xP2);

@@ -1,5 +1,5 @@
-# cmake --install: headers, static libraries, a CMake package (find_package(iso254)) and a
-# pkg-config file.
+# cmake --install: headers, the libraries (static, or shared with their SONAME links under
+# BUILD_SHARED_LIBS), a CMake package (find_package(iso254)) and a pkg-config file.
 include(CMakePackageConfigHelpers)
 
 # The public headers (gf/fp_lumo256.hpp includes its generated .inc) and the generated config.

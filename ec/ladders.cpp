@@ -96,10 +96,7 @@ void xMULv2(ec_point_t& Q, const ec_point_t& P, const std::uint64_t* k, int kbit
 void ec_ladder3pt(ec_point_t& R, const std::uint64_t m[4], const ec_point_t& P, const ec_point_t& Q,
                   const ec_point_t& PQ, const ec_curve_t& E) {
   ec_point_t A24;
-  fp2_t t;
-  fp2_add(t, E.C, E.C);
-  fp2_add(A24.x, E.A, t);
-  fp2_add(A24.z, t, t);
+  ec_detail::curve_to_a24(A24, E);
   ladder3pt_a24(R, m, P, Q, PQ, A24);
 }
 

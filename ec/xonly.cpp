@@ -26,6 +26,22 @@ void copy_curve(ec_curve_t& dst, const ec_curve_t& src) { dst = src; }
 
 void ec_neg(ec_point_t& R, const ec_point_t& P) { R = P; }
 
+void ec_point_from_x(ec_point_t& P, const fp2_t& x) {
+  P.x = x;
+  fp2_set_one(P.z);
+}
+
+void ec_curve_set_start(ec_curve_t& E) {
+  fp2_set(E.A, 0);
+  fp2_set_one(E.C);
+}
+
+void ec_curve_set_start_a24(ec_point_t& A24) {
+  ec_curve_t E;
+  ec_curve_set_start(E);
+  ec_curve_to_A24(A24, E);
+}
+
 void ec_normalize(ec_point_t& P) {
   fp2_inv(P.z);
   fp2_mul(P.x, P.x, P.z);
@@ -132,6 +148,8 @@ void xDBLADD(ec_point_t& R, ec_point_t& S, const ec_point_t& P, const ec_point_t
   fp2_mul(S.z, S.z, PQ.x);   // Z of P + Q
   fp2_mul(S.x, S.x, PQ.z);   // X of P + Q
 }
+
+void ec_curve_to_A24(ec_point_t& A24, const ec_curve_t& E) { ec_detail::curve_to_a24(A24, E); }
 
 void ec_curve_from_A24(ec_curve_t& E, const ec_point_t& A24) {
   fp2_t t;

@@ -5,11 +5,32 @@
 
 #include "gf/fp_constants.hpp"
 
+#if ISO254_GF_BMI2
+#include "gf/cpu_check.hpp"
+#endif
+
 namespace iso254 {
 
 const fp_t p = {{gf_detail::P0, gf_detail::P1, gf_detail::P2, gf_detail::P3}};
 
+#if ISO254_GF_BMI2
+namespace {
+// The bmi2 core runs MULX/ADCX/ADOX: on a CPU without them, stop at start with one line rather
+// than SIGILL at the first product. This unit defines p, fp_tomont and fp_mont_setone, which every
+// program on the library links, so the check is in every program; 101 is the first priority open
+// to programs, so it runs before their own start-up code (which may already multiply).
+__attribute__((constructor(101))) void check_cpu_runs_bmi2_core() {
+  gf_detail::exit_unless_cpu_runs_bmi2_core();
+}
+}  // namespace
+#endif
+
 void fp_mont_setone(fp_t& x) { fiat_p256_set_one(x.limb); }
+
+void fp_set_small(fp_t& x, std::uint64_t v) {
+  fp_set(x, v);
+  fp_tomont(x, x);
+}
 
 void fp_tomont(fp_t& c, const fp_t& a) { fiat_p256_to_montgomery(c.limb, a.limb); }
 
@@ -155,6 +176,7 @@ static_assert(plan_multiplications() <= 44, "a few dozen multiplications");
 }  // namespace
 
 void fp_exp3div4(fp_t& c, const fp_t& a) {
+  ISO254_VERIFY_FP("fp_exp3div4", a);
   // z[k] holds a^(2^k - 1) for the lengths the chain reuses (1, 3, 6, 12, 31, 62, ...).
   fp_t z[kLowOnes + 1];
   z[1] = a;
@@ -180,6 +202,7 @@ void fp_exp3div4(fp_t& c, const fp_t& a) {
 }
 
 void fp_inv(fp_t& a) {
+  ISO254_VERIFY_FP("fp_inv", a);
   fp_t t;
   fp_exp3div4(t, a);
   fp_sqr(t, t);
@@ -188,6 +211,7 @@ void fp_inv(fp_t& a) {
 }
 
 bool fp_is_square(const fp_t& a) {
+  ISO254_VERIFY_FP("fp_is_square", a);
   fp_t t;
   fp_exp3div4(t, a);
   fp_sqr(t, t);
@@ -198,6 +222,7 @@ bool fp_is_square(const fp_t& a) {
 }
 
 void fp_sqrt(fp_t& a) {
+  ISO254_VERIFY_FP("fp_sqrt", a);
   fp_t t;
   fp_exp3div4(t, a);
   fp_mul(a, t, a);

@@ -10,6 +10,7 @@ static_assert(std::equal(gf_consts::P_SQUARED.begin(), gf_consts::P_SQUARED.end(
               "the p^2 table of the lazy reduction");
 
 void fp2_inv(fp2_t& a) {
+  ISO254_VERIFY_FP2("fp2_inv", a);
   fp_t t0, t1;
   fp_sqr(t0, a.re);
   fp_sqr(t1, a.im);
@@ -21,6 +22,7 @@ void fp2_inv(fp2_t& a) {
 }
 
 bool fp2_is_square(const fp2_t& a) {
+  ISO254_VERIFY_FP2("fp2_is_square", a);
   fp_t t0, t1;
   fp_sqr(t0, a.re);
   fp_sqr(t1, a.im);
@@ -29,6 +31,7 @@ bool fp2_is_square(const fp2_t& a) {
 }
 
 void fp2_sqrt(fp2_t& a) {
+  ISO254_VERIFY_FP2("fp2_sqrt", a);
   // vartime: square roots are taken of public values only.
   if (fp_is_zero(a.im)) {  // vartime
     if (fp_is_square(a.re)) {  // vartime
@@ -45,8 +48,7 @@ void fp2_sqrt(fp2_t& a) {
   fp_sqr(t, a.im);
   fp_add(delta, delta, t);
   fp_sqrt(delta);
-  fp_set(h, 2);
-  fp_tomont(h, h);
+  fp_set_small(h, 2);
   fp_inv(h);
   fp_add(t, a.re, delta);
   fp_mul(t, t, h);
@@ -63,7 +65,18 @@ void fp2_sqrt(fp2_t& a) {
   a.re = x0;
 }
 
+void fp2_set_small(fp2_t& x, std::uint64_t re, std::uint64_t im) {
+  fp_set_small(x.re, re);
+  fp_set_small(x.im, im);
+}
+
+void fp2_set_one(fp2_t& x) {
+  fp_mont_setone(x.re);
+  fp_set(x.im, 0);
+}
+
 void fp2_frob(fp2_t& c, const fp2_t& a) {
+  ISO254_VERIFY_FP2("fp2_frob", a);
   c.re = a.re;
   fp_neg(c.im, a.im);
 }
@@ -80,15 +93,12 @@ void fp2_frommont(fp2_t& c, const fp2_t& a) {
 
 fp2_t fp2_non_residue() {
   fp2_t r;
-  fp_t t;
-  fp_set(t, 1);
-  fp_tomont(t, t);
-  fp_add(r.re, t, t);
-  r.im = t;
+  fp2_set_small(r, 2, 1);
   return r;
 }
 
 int fp2_cmp(const fp2_t& a, const fp2_t& b) {
+  ISO254_VERIFY_FP2("fp2_cmp", a, b);
   fp2_t x, y;
   fp2_frommont(x, a);
   fp2_frommont(y, b);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "intbig/randombytes_source.hpp"
+
 namespace iso254 {
 
 namespace detail {

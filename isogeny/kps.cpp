@@ -49,6 +49,7 @@ void velu_set(std::uint64_t l, const ec_point_t& P, const ec_point_t& A24) {
   }
   kps_state.ell = l;
   kps_state.ell_bits = static_cast<int>(std::bit_width(l));
+  kps_record(kps_kind::velu);
 }
 
 }  // namespace
@@ -59,6 +60,7 @@ void kps_4(ec_point_t P) {
   fp2_sqr(kps_slot(0), P.z);
   fp2_add(kps_slot(1), kps_slot(0), kps_slot(0));
   fp2_add(kps_slot(0), kps_slot(1), kps_slot(1));
+  kps_record(kps_kind::deg4);
 }
 
 void eds2mont(ec_point_t& P) {
@@ -98,7 +100,10 @@ void yadd(ec_point_t& R, const ec_point_t& P, const ec_point_t& Q, const ec_poin
   fp2_add(R.z, t4, t5);
 }
 
-void kps_t(int i, ec_point_t P, ec_point_t A24) { velu_set(TORSION_ODD_PRIMES[i], P, A24); }
+void kps_t(int i, ec_point_t P, ec_point_t A24) {
+  KPS_VERIFY_PRIME_INDEX("kps_t", i);
+  velu_set(TORSION_ODD_PRIMES[i], P, A24);
+}
 
 bool kps_t_sized(std::uint64_t l, ec_point_t P, ec_point_t A24) {
   if (l < 3 || l % 2 == 0 || (l - 1) / 2 > static_cast<std::uint64_t>(KPS_K_CAPACITY)) return false;
@@ -107,6 +112,7 @@ bool kps_t_sized(std::uint64_t l, ec_point_t P, ec_point_t A24) {
 }
 
 void kps_s(int i, ec_point_t P, ec_point_t A24) {
+  KPS_VERIFY_PRIME_INDEX("kps_s", i);
   const bool ok = kps_s_sized(TORSION_ODD_PRIMES[i], sizeI[i], sizeJ[i], sizeK[i], P, A24);
   (void)ok;  // the tables satisfy the size rule (checked at build time)
 }
@@ -126,6 +132,7 @@ bool kps_s_sized(std::uint64_t l, int sI, int sJ, int sK, ec_point_t P, ec_point
   s.sK = sK;
   s.ell = l;
   s.ell_bits = static_cast<int>(std::bit_width(l));
+  kps_record(kps_kind::sqrt_velu);
 
   // Baby steps J[j] = (2j + 1)P.
   ec_point_t P2, P4;
@@ -192,8 +199,12 @@ void kps_resultant_hI(fp2_t& out, const fp2_t* g, int leng) {
 }
 
 void kps_clear(int i) {
+  KPS_VERIFY_PRIME_INDEX("kps_clear", i);
   (void)i;  // whatever the prime: a live tree is released, nothing else is held
   release_hI();
+#if ISO254_VERIFY
+  if (kps_live_is(kps_kind::sqrt_velu)) kps_record(kps_kind::none);  // its isogeny is over
+#endif
 }
 
 }  // namespace iso254

@@ -16,6 +16,11 @@
 //   Vélu entry points (kps_s_sized, kps_t_sized), whose limits are named here; static assertions
 //   check that the capacities cover every table entry and the degrees below the method threshold.
 //
+// Checked mode
+//   live names the kind of kernel data the last kernel step (or the degree-2 and degree-4 codomain
+//   steps, which leave their own evaluation constants) wrote; ell is its degree for the odd kinds.
+//   The codomain and evaluation steps check it (ISO254_VERIFY); otherwise live is never written.
+//
 // Memory
 //   Only ptree_hI (built by kps_s) and, during one call, ptree_EJ own heap arrays. hI_leaves is the
 //   leaf count of a live ptree_hI (0 when none is live); kps_clear releases it, and a new square-
@@ -30,6 +35,7 @@
 #include <iso254/ec/ec.hpp>
 #include <iso254/gf/fp2.hpp>
 #include <iso254/isogeny/kps.hpp>
+#include <iso254/verify.hpp>
 
 namespace iso254 {
 
@@ -89,6 +95,16 @@ static_assert(KPS_K_CAPACITY >= 2, "kps_t and kps_s always write K[0] and K[1]")
 // ---------------------------------------------------------------------------------------------
 // The record
 
+// The kind of kernel data live in the record, and the steps that leave it.
+enum class kps_kind : std::uint8_t {
+  none,           // nothing yet, or a square-root set kps_clear ended
+  deg2,           // xisog_2: slots 0, 1
+  deg4,           // kps_4 (slots 0, 2, 4) or xisog_4 (slots 0 .. 4)
+  deg4_singular,  // xisog_4_singular: slots 0 .. 2
+  velu,           // kps_t, kps_t_sized: K[0 .. d-1], ell
+  sqrt_velu,      // kps_s, kps_s_sized: J, XZJ4, I, ptree_hI, (R0, A0), K, sizes, ell
+};
+
 struct kps_storage_t {
   ec_point_t K[KPS_K_CAPACITY];
   fp2_t I[2 * KPS_LEAF_CAPACITY];  // leaf k: I[2k] = -X_k, I[2k + 1] = Z_k
@@ -107,6 +123,7 @@ struct kps_storage_t {
   fp2_t EJ_0[3 * KPS_J_CAPACITY];
   fp2_t EJ_1[3 * KPS_J_CAPACITY];
   fp2_t leaves[KPS_LEAF_CAPACITY];
+  kps_kind live;  // checked mode only: the kind of the data above (see the file comment)
 };
 
 // The module storage (defined in kps.cpp).
@@ -119,6 +136,23 @@ extern kps_storage_t kps_state;
 // only on hI, (R0, A0) and leng, so it is the same for every g of the same length. Used by the
 // codomain and evaluation steps.
 void kps_resultant_hI(fp2_t& out, const fp2_t* g, int leng);
+
+// KPS_VERIFY_PRIME_INDEX("fn", i): in the checked mode, stops unless the prime index i given to
+// the routine fn indexes the tables (0 <= i < 3).
+#define KPS_VERIFY_PRIME_INDEX(fn, i) \
+  ISO254_VERIFY_CHECK((i) >= 0 && (i) < 3, "prime index out of range (0 <= i < 3) in " fn)
+
+// kps_record: the step leaves data of this kind (checked mode; nothing otherwise).
+#if ISO254_VERIFY
+inline void kps_record(kps_kind kind) { kps_state.live = kind; }
+#else
+inline void kps_record(kps_kind) {}
+#endif
+
+// kps_live_is: data of this kind are live, and for degree != 0 of this degree (checked mode).
+inline bool kps_live_is(kps_kind kind, std::uint64_t degree = 0) {
+  return kps_state.live == kind && (degree == 0 || kps_state.ell == degree);
+}
 
 // Slot k of K seen as a flat array of fp2_t: K[k/2].x for even k, K[k/2].z for odd k.
 inline fp2_t& kps_slot(int k) { return (k & 1) ? kps_state.K[k >> 1].z : kps_state.K[k >> 1].x; }

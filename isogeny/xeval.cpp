@@ -120,6 +120,7 @@ void sqrt_eval(ec_point_t& out, const ec_point_t& Q, const ec_point_t& E) {
 }  // namespace
 
 void xeval_2(ec_point_t* out, const ec_point_t* in, int n) {
+  ISO254_VERIFY_CHECK(kps_live_is(kps_kind::deg2), "xeval_2 does not follow xisog_2");
   const fp2_t s0 = kps_slot(0), s1 = kps_slot(1);
   for (int m = 0; m < n; m++) {
     const ec_point_t P = in[m];
@@ -136,6 +137,7 @@ void xeval_2(ec_point_t* out, const ec_point_t* in, int n) {
 }
 
 void xeval_4(ec_point_t* out, const ec_point_t* in, int n) {
+  ISO254_VERIFY_CHECK(kps_live_is(kps_kind::deg4), "xeval_4 does not follow xisog_4 or kps_4");
   const fp2_t s0 = kps_slot(0), s2 = kps_slot(2), s4 = kps_slot(4);
   for (int m = 0; m < n; m++) {
     const ec_point_t P = in[m];
@@ -160,6 +162,8 @@ void xeval_4(ec_point_t* out, const ec_point_t* in, int n) {
 }
 
 void xeval_4_singular(ec_point_t* out, const ec_point_t* in, int n, ec_point_t P) {
+  ISO254_VERIFY_CHECK(kps_live_is(kps_kind::deg4_singular),
+                      "xeval_4_singular does not follow xisog_4_singular");
   const fp2_t s0 = kps_slot(0), s1 = kps_slot(1), s2 = kps_slot(2);
   for (int m = 0; m < n; m++) {
     const ec_point_t Q = in[m];
@@ -186,15 +190,32 @@ void xeval_4_singular(ec_point_t* out, const ec_point_t* in, int n, ec_point_t P
   }
 }
 
-void xeval_t(ec_point_t& out, int i, ec_point_t Q) { velu_eval(out, TORSION_ODD_PRIMES[i], Q); }
+void xeval_t(ec_point_t& out, int i, ec_point_t Q) {
+  KPS_VERIFY_PRIME_INDEX("xeval_t", i);
+  ISO254_VERIFY_CHECK(kps_live_is(kps_kind::velu, TORSION_ODD_PRIMES[i]),
+                      "xeval_t does not follow kps_t of its degree");
+  velu_eval(out, TORSION_ODD_PRIMES[i], Q);
+}
 
-void xeval_t_sized(ec_point_t& out, ec_point_t Q) { velu_eval(out, kps_state.ell, Q); }
+void xeval_t_sized(ec_point_t& out, ec_point_t Q) {
+  ISO254_VERIFY_CHECK(kps_live_is(kps_kind::velu),
+                      "xeval_t_sized does not follow kps_t_sized or kps_t");
+  velu_eval(out, kps_state.ell, Q);
+}
 
 void xeval_s(ec_point_t& out, int i, ec_point_t Q, ec_point_t E) {
+  KPS_VERIFY_PRIME_INDEX("xeval_s", i);
+  ISO254_VERIFY_CHECK(kps_live_is(kps_kind::sqrt_velu, TORSION_ODD_PRIMES[i]),
+                      "xeval_s does not follow kps_s of its degree (or kps_clear ended that set)");
   (void)i;  // degree and sizes are those the kernel step kps_s(i, ...) recorded
   sqrt_eval(out, Q, E);
 }
 
-void xeval_s_sized(ec_point_t& out, ec_point_t Q, ec_point_t E) { sqrt_eval(out, Q, E); }
+void xeval_s_sized(ec_point_t& out, ec_point_t Q, ec_point_t E) {
+  ISO254_VERIFY_CHECK(kps_live_is(kps_kind::sqrt_velu),
+                      "xeval_s_sized does not follow kps_s_sized or kps_s "
+                      "(or kps_clear ended that set)");
+  sqrt_eval(out, Q, E);
+}
 
 }  // namespace iso254

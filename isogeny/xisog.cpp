@@ -124,6 +124,7 @@ void xisog_2(ec_point_t& B, ec_point_t P) {
   fp2_sub(B.x, B.z, B.x);
   fp2_add(kps_slot(0), P.x, P.z);
   fp2_sub(kps_slot(1), P.x, P.z);
+  kps_record(kps_kind::deg2);
 }
 
 void xisog_4(ec_point_t& B, ec_point_t P) {
@@ -137,6 +138,7 @@ void xisog_4(ec_point_t& B, ec_point_t P) {
   fp2_sub(kps_slot(2), P.x, P.z);
   fp2_add(kps_slot(0), kps_slot(1), kps_slot(1));
   fp2_add(kps_slot(0), kps_slot(0), kps_slot(0));
+  kps_record(kps_kind::deg4);
 }
 
 void xisog_4_singular(ec_point_t& B, ec_point_t P, ec_point_t E) {
@@ -152,21 +154,35 @@ void xisog_4_singular(ec_point_t& B, ec_point_t P, ec_point_t E) {
     fp2_copy(B.z, E.x);
     fp2_copy(B.x, kps_slot(1));
   }
+  kps_record(kps_kind::deg4_singular);
 }
 
 void xisog_t(ec_point_t& B, int i, ec_point_t E) {
+  KPS_VERIFY_PRIME_INDEX("xisog_t", i);
+  ISO254_VERIFY_CHECK(kps_live_is(kps_kind::velu, TORSION_ODD_PRIMES[i]),
+                      "xisog_t does not follow kps_t of its degree");
   velu_codomain(B, TORSION_ODD_PRIMES[i], static_cast<int>(p_plus_minus_bitlength[i]), E);
 }
 
 void xisog_t_sized(ec_point_t& B, ec_point_t E) {
+  ISO254_VERIFY_CHECK(kps_live_is(kps_kind::velu),
+                      "xisog_t_sized does not follow kps_t_sized or kps_t");
   velu_codomain(B, kps_state.ell, kps_state.ell_bits, E);
 }
 
 void xisog_s(ec_point_t& B, int i, ec_point_t E) {
+  KPS_VERIFY_PRIME_INDEX("xisog_s", i);
+  ISO254_VERIFY_CHECK(kps_live_is(kps_kind::sqrt_velu, TORSION_ODD_PRIMES[i]),
+                      "xisog_s does not follow kps_s of its degree (or kps_clear ended that set)");
   (void)i;  // degree and sizes are those the kernel step kps_s(i, ...) recorded
   sqrt_codomain(B, E);
 }
 
-void xisog_s_sized(ec_point_t& B, ec_point_t E) { sqrt_codomain(B, E); }
+void xisog_s_sized(ec_point_t& B, ec_point_t E) {
+  ISO254_VERIFY_CHECK(kps_live_is(kps_kind::sqrt_velu),
+                      "xisog_s_sized does not follow kps_s_sized or kps_s "
+                      "(or kps_clear ended that set)");
+  sqrt_codomain(B, E);
+}
 
 }  // namespace iso254

@@ -16,7 +16,6 @@
 #include <iso254/ec/dlog.hpp>
 #include <iso254/ec/ec.hpp>
 #include <iso254/ec/torsion_constants.hpp>
-#include <iso254/gf/fp.hpp>
 #include <iso254/gf/fp2.hpp>
 #include "programs/common.hpp"
 #include "programs/ec_test_vectors.hpp"
@@ -40,40 +39,23 @@ void print_separator() {
       "------------\n");
 }
 
-fp2_t montgomery_one() {
-  fp2_t one;
-  fp_mont_setone(one.re);
-  fp_set(one.im, 0);
-  return one;
-}
-
-// E0 as (A : C) = (0 : 1), C the integer 1 converted to Montgomery form.
+// E0 as (A : C) = (0 : 1).
 ec_curve_t start_curve() {
   ec_curve_t E;
-  fp2_set(E.A, 0);
-  fp2_set(E.C, 1);
-  fp2_tomont(E.C, E.C);
+  ec_curve_set_start(E);
   return E;
 }
 
-// (fp2_tomont(x) : fp2_tomont(1)) from a plain vector of eight words.
+// (fp2_tomont(x) : 1) from a plain vector of eight words.
 ec_point_t vector_point(const std::uint64_t words[8]) {
-  ec_point_t P;
+  fp2_t x;
   for (int k = 0; k < 4; ++k) {
-    P.x.re.limb[k] = words[k];
-    P.x.im.limb[k] = words[4 + k];
+    x.re.limb[k] = words[k];
+    x.im.limb[k] = words[4 + k];
   }
-  fp2_tomont(P.x, P.x);
-  fp2_set(P.z, 1);
-  fp2_tomont(P.z, P.z);
-  return P;
-}
-
-// Basis point (fp2_tomont(x) : Montgomery one) from a stored x-coordinate.
-ec_point_t basis_point(const fp2_t& x) {
+  fp2_tomont(x, x);
   ec_point_t P;
-  fp2_tomont(P.x, x);
-  P.z = montgomery_one();
+  ec_point_from_x(P, x);
   return P;
 }
 
@@ -162,16 +144,14 @@ using dlog_fn = void (*)(std::uint64_t[4], std::uint64_t[4], const ec_basis_t&, 
                          const ec_curve_t&);
 using expect_fn = void (*)(std::uint64_t[4], std::uint64_t[4], const std::uint64_t[4],
                            const std::uint64_t[4]);
+using load_fn = void (*)(ec_basis_t&);
 
 // TEST_LOOPS round trips with a, b stepping down by 1 and 2 in word 0 from their initial values.
-bool dlog_round_trips(const fp2_t& xP, const fp2_t& xQ, const fp2_t& xPQ, std::uint64_t a0,
-                      std::uint64_t a1, std::uint64_t b0, std::uint64_t b1, dlog_fn dlog,
-                      expect_fn expect) {
+bool dlog_round_trips(load_fn load, std::uint64_t a0, std::uint64_t a1, std::uint64_t b0,
+                      std::uint64_t b1, dlog_fn dlog, expect_fn expect) {
   const ec_curve_t E = start_curve();
   ec_basis_t B;
-  copy_point(B.P, basis_point(xP));
-  copy_point(B.Q, basis_point(xQ));
-  copy_point(B.PQ, basis_point(xPQ));
+  load(B);
   std::uint64_t a[4] = {a0, a1, 0, 0}, b[4] = {b0, b1, 0, 0};
   for (std::int32_t i = 0; i < TEST_LOOPS; ++i) {
     a[0] -= 1;
@@ -189,14 +169,14 @@ bool dlog_round_trips(const fp2_t& xP, const fp2_t& xQ, const fp2_t& xPQ, std::u
 int dlog_test() {
   print_separator();
   std::printf("Testing dlog functions: \n");
-  if (!dlog_round_trips(xP2, xQ2, xPQ2, 0xffffffffffffffffULL, 0x7ff, 0xfffffffffffffffeULL, 0x7ff,
-                        ec_dlog_2, expect_dlog2)) {
+  if (!dlog_round_trips(ec_basis_load_2_torsion, 0xffffffffffffffffULL, 0x7ff, 0xfffffffffffffffeULL,
+                        0x7ff, ec_dlog_2, expect_dlog2)) {
     std::printf("  dlog2 tests... FAILED\n");
     return 0;
   }
   std::printf("  dlog2 tests ..................................................... PASSED\n");
-  if (!dlog_round_trips(xP3, xQ3, xPQ3, 0x2153e468b91c6d1ULL, 0, 0x2153e468b91c6d0ULL, 0, ec_dlog_3,
-                        expect_dlog3)) {
+  if (!dlog_round_trips(ec_basis_load_3_torsion, 0x2153e468b91c6d1ULL, 0, 0x2153e468b91c6d0ULL, 0,
+                        ec_dlog_3, expect_dlog3)) {
     std::printf("  dlog3 tests... FAILED\n");
     return 0;
   }
@@ -259,12 +239,10 @@ int ec_run() {
   return 1;
 }
 
-std::uint64_t time_dlog(const fp2_t& xP, const fp2_t& xQ, const fp2_t& xPQ, dlog_fn dlog) {
+std::uint64_t time_dlog(load_fn load, dlog_fn dlog) {
   const ec_curve_t E = start_curve();
   ec_basis_t B;
-  copy_point(B.P, basis_point(xP));
-  copy_point(B.Q, basis_point(xQ));
-  copy_point(B.PQ, basis_point(xPQ));
+  load(B);
   std::uint64_t total = 0;
   for (std::int32_t i = 0; i < BENCH_LOOPS; ++i) {
     std::uint64_t k[4], l[4], ra[4], rb[4];
@@ -283,9 +261,9 @@ int dlog_run() {
   print_separator();
   std::printf("Benchmarking dlog2: \n");
   print_cycles("  dlog2 runs in ................................................... %7lld cycles",
-               time_dlog(xP2, xQ2, xPQ2, ec_dlog_2));
+               time_dlog(ec_basis_load_2_torsion, ec_dlog_2));
   print_cycles("  dlog3 runs in ................................................... %7lld cycles",
-               time_dlog(xP3, xQ3, xPQ3, ec_dlog_3));
+               time_dlog(ec_basis_load_3_torsion, ec_dlog_3));
   return 1;
 }
 

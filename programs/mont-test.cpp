@@ -68,13 +68,17 @@ void check_prime_order(ec_point_t& T, int i, const ec_point_t& A24, const char* 
 int main(int argc, char** argv) {
   if (argc > 1) TEST_LOOPS = count_or_usage(argv[1], kUsage);
 
-  const ec_point_t A24 = start_curve_a24();
+  ec_point_t A24;
+  ec_curve_set_start_a24(A24);
   fp2_t A;
   coeff(A, A24);
   if (!fp2_is_zero(A)) report_mismatch("mont-test: coeff of the start curve is not 0 (setup)");
 
   // Setup, first side: [3^77] of the A basis, then its cofactor multiples of orders 3 and 13.
-  ec_point_t basis[3] = {load_basis_point(xPA), load_basis_point(xQA), load_basis_point(xPQA)};
+  ec_basis_t BA, BB;
+  ec_basis_load_plus_odd_torsion(BA);
+  ec_basis_load_minus_odd_torsion(BB);
+  ec_point_t basis[3] = {BA.P, BA.Q, BA.PQ};
   for (int j = 0; j < 3; j++) {
     if (!isrational(basis[j], A))
       report_mismatch("mont-test: A basis %s is not on the curve (setup)", kPointNames[j]);
@@ -98,7 +102,7 @@ int main(int argc, char** argv) {
   }
 
   // Setup, second side: the B basis and its multiples of order 11.
-  ec_point_t basis_b[3] = {load_basis_point(xPB), load_basis_point(xQB), load_basis_point(xPQB)};
+  ec_point_t basis_b[3] = {BB.P, BB.Q, BB.PQ};
   for (int j = 0; j < 3; j++) {
     if (isrational(basis_b[j], A))
       report_mismatch("mont-test: B basis %s is on the curve, not on its twist (setup)", kPointNames[j]);
@@ -113,8 +117,6 @@ int main(int argc, char** argv) {
     check_prime_order(arrays[j][2], 2, A24, what, -1);
   }
 
-  const ec_point_t PA = load_basis_point(xPA), QA = load_basis_point(xQA), PQA = load_basis_point(xPQA);
-  const ec_point_t PB = load_basis_point(xPB), QB = load_basis_point(xQB), PQB = load_basis_point(xPQB);
 
   std::int32_t i;
   for (i = 0; i < TEST_LOOPS; i++) {
@@ -122,7 +124,7 @@ int main(int argc, char** argv) {
     ec_point_t R[3];
     fp2_t k;
     fp2_random(k);
-    ladder3pt(R[0], k.re.limb, PA, QA, PQA, A24);
+    ladder3pt(R[0], k.re.limb, BA.P, BA.Q, BA.PQ, A24);
     for (int pi = 0; pi < 2; pi++) {
       for (std::uint64_t e = 1; e < TORSION_ODD_POWERS[pi]; e++) mul_by_odd_prime(R[0], pi, A24);
     }
@@ -131,7 +133,7 @@ int main(int argc, char** argv) {
     check_prime_order(R[1], 1, A24, "R[1]", i);
 
     fp2_random(k);
-    ladder3pt(R[2], k.re.limb, PB, QB, PQB, A24);
+    ladder3pt(R[2], k.re.limb, BB.P, BB.Q, BB.PQ, A24);
     for (std::uint64_t e = 1; e < TORSION_ODD_POWERS[2]; e++) mul_by_odd_prime(R[2], 2, A24);
     cofactor_multiples(R, A24, 2, 3);
     check_prime_order(R[2], 2, A24, "R[2]", i);

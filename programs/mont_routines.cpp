@@ -1,27 +1,9 @@
 #include "programs/mont_routines.hpp"
 
 #include <iso254/ec/torsion_constants.hpp>
+#include <iso254/verify.hpp>
 
 namespace iso254 {
-
-ec_point_t start_curve_a24() {
-  ec_point_t A24;
-  fp2_set(A24.x, 0);
-  fp_mont_setone(A24.z.re);
-  fp_set(A24.z.im, 0);
-  fp2_add(A24.z, A24.z, A24.z);
-  fp2_add(A24.x, A24.x, A24.z);
-  fp2_add(A24.z, A24.z, A24.z);
-  return A24;
-}
-
-ec_point_t load_basis_point(const fp2_t& x) {
-  ec_point_t P;
-  fp2_tomont(P.x, x);
-  fp_mont_setone(P.z.re);
-  fp_set(P.z.im, 0);
-  return P;
-}
 
 void coeff(fp2_t& out, ec_point_t A24) {
   ec_curve_t E;
@@ -59,10 +41,14 @@ void ladder3pt(ec_point_t& R, const std::uint64_t k[4], const ec_point_t& P, con
 }
 
 void mul_by_odd_prime(ec_point_t& P, int i, const ec_point_t& A24) {
+  ISO254_VERIFY_CHECK(i >= 0 && i < 3,
+                      "prime index out of range (0 <= i < 3) in mul_by_odd_prime");
   xMULv2(P, P, &TORSION_ODD_PRIMES[i], static_cast<int>(p_plus_minus_bitlength[i]), A24);
 }
 
 void cofactor_multiples(ec_point_t pts[], const ec_point_t& A24, int start, int end) {
+  ISO254_VERIFY_CHECK(0 <= start && start < end && end <= 3,
+                      "prime index range not within (0 <= start < end <= 3) in cofactor_multiples");
   while (end - start != 1) {
     const int mid = start + (end - start + 1) / 2;
     pts[mid] = pts[start];

@@ -2,8 +2,8 @@
 //
 // coeff, isrational, ladder3pt and cofactor_multiples work on the A24 form (A + 2C : 4C) of a curve
 // (see ec/ec.hpp). Outputs first; coeff and isrational take their records by value. ladder3pt is
-// constant time in its scalar; the others are not required to be. start_curve_a24 and
-// load_basis_point set up the fixed start curve and its torsion bases.
+// constant time in its scalar; the others are not required to be. The start curve and the torsion
+// bases come from the library (ec_curve_set_start_a24, ec_basis_load_*).
 #pragma once
 
 #include <cstdint>
@@ -11,12 +11,6 @@
 #include <iso254/ec/ec.hpp>
 
 namespace iso254 {
-
-// y^2 = x^3 + x as the A24 record (2 : 4), both in Montgomery form.
-ec_point_t start_curve_a24();
-
-// (x : 1) in Montgomery form from a plain x-coordinate, such as the torsion basis constants xPA.
-ec_point_t load_basis_point(const fp2_t& x);
 
 // out = 2(2X - Z)/Z for A24 = (X : Z): the affine coefficient A/C of the curve.
 void coeff(fp2_t& out, ec_point_t A24);

@@ -112,12 +112,16 @@ void isogeny_step(int i, const ec_point_t& K, ec_point_t& A24, fp2_t& Aff, ec_po
 int main(int argc, char**) {
   reject_arguments(argc, "usage: velu-test   (no arguments)");
 
-  ec_point_t A24 = start_curve_a24();
+  ec_point_t A24;
+  ec_curve_set_start_a24(A24);
   fp2_t Aff;
   coeff(Aff, A24);
 
-  ec_point_t PA = load_basis_point(xPA), QA = load_basis_point(xQA), PQA = load_basis_point(xPQA);
-  ec_point_t PB = load_basis_point(xPB), QB = load_basis_point(xQB), PQB = load_basis_point(xPQB);
+  ec_basis_t BA, BB;
+  ec_basis_load_plus_odd_torsion(BA);
+  ec_basis_load_minus_odd_torsion(BB);
+  ec_point_t PA = BA.P, QA = BA.Q, PQA = BA.PQ;
+  ec_point_t PB = BB.P, QB = BB.Q, PQB = BB.PQ;
 
   // First side: primes 3 and 13 from the A basis multiplied by 3^77.
   for (int i = 0; i < 2; i++) {
@@ -148,14 +152,10 @@ int main(int argc, char**) {
   }
 
   // Second side: prime 11 from the B basis on a fresh start curve.
-  A24 = start_curve_a24();
+  ec_curve_set_start_a24(A24);
   coeff(Aff, A24);
-  PA = load_basis_point(xPA);
-  QA = load_basis_point(xQA);
-  PQA = load_basis_point(xPQA);
-  PB = load_basis_point(xPB);
-  QB = load_basis_point(xQB);
-  PQB = load_basis_point(xPQB);
+  PA = BA.P;  // the first side changed both
+  PB = BB.P;
   for (std::uint64_t e = 1; e < TORSION_ODD_POWERS[2]; e++) {
     mul_by_odd_prime(PB, 2, A24);
     mul_by_odd_prime(QB, 2, A24);

@@ -33,7 +33,7 @@ main() = {
   listput(L, "//   xPB, xQB, xPQB  the 11-torsion of the quadratic twist (x^3 + x a non-square in GF(p^2))\n");
   listput(L, "//   xP2, xQ2, xPQ2  E0[2^126]; [2^125]Q2 = (0, 0) and [2^125]P2 != (0, 0), so [2^124]Q2 has x = +-1\n");
   listput(L, "//   xP3, xQ3, xPQ3  E0[3^78]\n");
-  listput(L, "#include \"ec/torsion_constants.hpp\"\n");
+  listput(L, "#include <iso254/ec/torsion_constants.hpp>\n");
   listput(L, "\n");
   listput(L, "namespace iso254 {\n");
   listput(L, "\n");

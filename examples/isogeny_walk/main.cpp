@@ -12,35 +12,11 @@
 #include <cstdint>
 #include <cstdio>
 
-#include <iso254/ec/ec.hpp>
-#include <iso254/ec/torsion_constants.hpp>
-#include <iso254/gf/fp2.hpp>
-#include <iso254/isogeny/kps.hpp>
-#include <iso254/isogeny/xeval.hpp>
-#include <iso254/isogeny/xisog.hpp>
+#include <iso254/iso254.hpp>
 
 using namespace iso254;
 
 namespace {
-
-// (x : 1) in Montgomery form from a plain x-coordinate of the basis tables.
-ec_point_t load_point(const fp2_t& x) {
-  ec_point_t P;
-  fp2_tomont(P.x, x);
-  fp2_set(P.z, 1);
-  fp2_tomont(P.z, P.z);
-  return P;
-}
-
-// E0 in A24 form (A + 2C : 4C) = (2 : 4).
-ec_point_t start_curve() {
-  ec_point_t A24;
-  fp2_set(A24.x, 2);
-  fp2_tomont(A24.x, A24.x);
-  fp2_set(A24.z, 4);
-  fp2_tomont(A24.z, A24.z);
-  return A24;
-}
 
 // P = [l]P for the odd torsion prime of index i (3 or 13).
 void mul_prime(ec_point_t& P, int i, const ec_point_t& A24) {
@@ -92,15 +68,18 @@ int fail(const char* what) {
 }  // namespace
 
 int main() {
-  ec_point_t A24 = start_curve();
+  ec_point_t A24;
+  ec_curve_set_start_a24(A24);  // E0 in A24 form (A + 2C : 4C) = (2 : 4)
   print_j("E0: y^2 = x^3 + x", A24);
 
   // R = [3^77](PA + QA): x(PA + QA) by a differential addition, then 77 triplings.
-  const ec_point_t PA = load_point(xPA), QA = load_point(xQA), PQA = load_point(xPQA);
+  ec_basis_t BA, B2;
+  ec_basis_load_plus_odd_torsion(BA);
+  ec_basis_load_2_torsion(B2);
   ec_point_t R;
-  ec_add(R, PA, QA, PQA);
+  ec_add(R, BA.P, BA.Q, BA.PQ);
   for (int e = 0; e < 77; e++) mul_prime(R, 0, A24);
-  ec_point_t P2 = load_point(xP2);
+  ec_point_t P2 = B2.P;
 
   // The 3-isogeny with kernel <[13]R>; R and P2 are carried along.
   ec_point_t K = R;

@@ -7,14 +7,17 @@
 #include <iso254/config.hpp>
 #include <iso254/version.hpp>
 
+#include <iso254/gf/encoding.hpp>
 #include <iso254/gf/fp.hpp>
 #include <iso254/gf/fp2.hpp>
 #include <iso254/gf/fp_lumo256.hpp>
 
 #include <iso254/ec/dlog.hpp>
 #include <iso254/ec/ec.hpp>
+#include <iso254/ec/encoding.hpp>
 #include <iso254/ec/jacobian.hpp>
 #include <iso254/ec/torsion_constants.hpp>
+#include <iso254/ec/validation.hpp>
 
 #include <iso254/poly/poly-mul.hpp>
 #include <iso254/poly/poly-redc.hpp>

@@ -1,8 +1,10 @@
 // Constant-time check of the curve layer under valgrind memcheck: secret scalars for the ladders,
-// secret points for the x-only formulas, secret masks for the masked exchanges and selections.
+// secret points for the x-only formulas, secret masks for the masked exchanges and selections,
+// secret curves, points and bytes for the encodings.
 // Each routine runs once on clear inputs and once on poisoned copies; the declassified results
 // must agree, and memcheck fails the run on any branch or memory index that depends on a secret.
-// ec_is_equal, ec_normalize and ec_j_inv are variable time by contract and stay out.
+// ec_is_equal, ec_normalize, ec_j_inv and the validation predicates are variable time by contract
+// and stay out.
 //
 // Usage: valgrind --error-exitcode=1 ct_ec [--leak-demo]
 // --leak-demo runs a scalar multiplication that branches on its secret bits (expected to fail).
@@ -10,7 +12,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include <array>
+
 #include <iso254/ec/ec.hpp>
+#include <iso254/ec/encoding.hpp>
 #include <iso254/gf/fp.hpp>
 #include <iso254/gf/fp2.hpp>
 #include "programs/mont_routines.hpp"
@@ -118,6 +123,42 @@ void check_masks(std::uint64_t mask) {
   expect_same(b2, b1, "swap_ct");
 }
 
+// Curve and point encodings on secret records (finite and at infinity), and decodings of secret
+// bytes: a finite encoding, the infinity pattern and a rejected one.
+void check_encodings() {
+  using bytes = std::array<std::uint8_t, EC_POINT_ENCODED_BYTES>;
+  const ec_curve_t E{random_fp2(), random_fp2()};
+  bytes want, got;
+  ec_curve_encode(want.data(), E);
+  ec_curve_encode(got.data(), poisoned(E));
+  expect_same(got, want, "ec_curve_encode");
+  ec_point_t inf;
+  ec_init(inf);
+  for (const ec_point_t& P : {random_point(), inf}) {
+    ec_point_encode(want.data(), P);
+    ec_point_encode(got.data(), poisoned(P));
+    expect_same(got, want, "ec_point_encode");
+  }
+
+  bytes finite, infinity, bad;
+  ec_point_encode(finite.data(), random_point());
+  infinity.fill(0xff);
+  bad = infinity;
+  bad[0] = 0;  // re = 2^256 - 256 >= p
+  for (const bytes& in : {finite, infinity, bad}) {
+    ec_point_t w = random_point(), g = w;
+    const bool wok = ec_point_decode(w, in.data());
+    bool gok = ec_point_decode(g, poisoned(in).data());
+    expect_same(g, w, "ec_point_decode");
+    expect_same(gok, wok, "ec_point_decode (flag)");
+    ec_curve_t cw = E, cg = E;
+    const bool cwok = ec_curve_decode(cw, in.data());
+    bool cgok = ec_curve_decode(cg, poisoned(in).data());
+    expect_same(cg, cw, "ec_curve_decode");
+    expect_same(cgok, cwok, "ec_curve_decode (flag)");
+  }
+}
+
 // Deliberately leaky double-and-add: branches on each secret bit. Memcheck must flag it.
 int leak_demo() {
   const ec_curve_t E{random_fp2(), random_fp2()};
@@ -149,6 +190,7 @@ void check_all() {
   check_ladders(zero, ones);
   check_masks(0);
   check_masks(all);
+  check_encodings();
 }
 
 }  // namespace

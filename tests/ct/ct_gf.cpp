@@ -1,7 +1,7 @@
 // Constant-time check of the field layer under valgrind memcheck: the secret operands are marked
 // undefined, every constant-time GF(p) and GF(p^2) routine runs on them, and memcheck fails the
-// run on any branch or memory index that depends on them. fp2_sqrt and fp2_cmp are variable time
-// by contract and stay out.
+// run on any branch or memory index that depends on them. fp2_sqrt, fp2_cmp and the hexadecimal
+// text routines are variable time by contract and stay out.
 //
 // Usage: valgrind --error-exitcode=1 ct_gf [--leak-demo]
 // --leak-demo branches on a poisoned word on purpose (registered as expected to fail).
@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <array>
+
+#include <iso254/gf/encoding.hpp>
 #include <iso254/gf/fp2.hpp>
 #include "tests/ct/ct_harness.hpp"
 
@@ -68,6 +71,7 @@ void check_fp(const fp_t& a, const fp_t& b) {
   run_pred("fp_is_equal", [](fp_t x, fp_t y) { return fp_is_equal(x, y); }, a, a);
   run_pred("fp_is_zero", [](fp_t x) { return fp_is_zero(x); }, a);
   run_pred("fp_is_square", [](fp_t x) { return fp_is_square(x); }, a);
+  run<fp_t>("fp_set_small", [](fp_t& c, std::uint64_t v) { fp_set_small(c, v); }, a.limb[3]);
 }
 
 void check_fp2(const fp2_t& a, const fp2_t& b) {
@@ -84,6 +88,43 @@ void check_fp2(const fp2_t& a, const fp2_t& b) {
   run_pred("fp2_is_equal", [](fp2_t x, fp2_t y) { return fp2_is_equal(x, y); }, a, a);
   run_pred("fp2_is_zero", [](fp2_t x) { return fp2_is_zero(x); }, a);
   run_pred("fp2_is_square", [](fp2_t x) { return fp2_is_square(x); }, a);
+  run<fp2_t>(
+      "fp2_set_small", [](fp2_t& c, std::uint64_t u, std::uint64_t v) { fp2_set_small(c, u, v); },
+      a.re.limb[1], b.im.limb[2]);
+}
+
+// The byte encodings: a secret element encoded; secret bytes decoded, both a valid encoding and
+// one with an invalid half (the validity flag is declassified only after the call).
+void check_encoding(const fp2_t& a) {
+  using bytes = std::array<std::uint8_t, FP2_ENCODED_BYTES>;
+  bytes want, got;
+  fp2_encode(want.data(), a);
+  fp2_encode(got.data(), poisoned(a));
+  ct::unpoison(got);
+  check(got == want, "fp2_encode");
+  fp_encode(want.data(), a.im);
+  fp_encode(got.data(), poisoned(a.im));
+  ct::unpoison(got);
+  check(std::memcmp(got.data(), want.data(), FP_ENCODED_BYTES) == 0, "fp_encode");
+
+  fp2_encode(want.data(), a);
+  bytes bad = want;
+  for (std::size_t i = FP_ENCODED_BYTES; i < FP2_ENCODED_BYTES; ++i) bad[i] = 0xff;
+  const fp2_t start = {a.im, a.re};
+  for (const bytes& in : {want, bad}) {
+    fp2_t w = start, g = start;
+    const bool wok = fp2_decode(w, in.data());
+    bool gok = fp2_decode(g, poisoned(in).data());
+    ct::unpoison(g);
+    ct::unpoison(gok);
+    check(gok == wok && same(g, w), "fp2_decode");
+    fp_t v = start.re, h = start.re;
+    const bool vok = fp_decode(v, in.data() + FP_ENCODED_BYTES);
+    bool hok = fp_decode(h, poisoned(in).data() + FP_ENCODED_BYTES);
+    ct::unpoison(h);
+    ct::unpoison(hok);
+    check(hok == vok && same(h, v), "fp_decode");
+  }
 }
 
 // Deliberately leaky: branches on a secret word. Memcheck must flag it.
@@ -107,6 +148,7 @@ void check_all() {
     const fp_t a = random_fp(), b = random_fp();
     check_fp(a, b);
     check_fp2({a, b}, {b, random_fp()});
+    check_encoding({a, b});
   }
   check_fp2({zero, zero}, {one, zero});
 }

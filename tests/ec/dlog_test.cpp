@@ -107,11 +107,12 @@ void canonical(Big& a, Big& b, const Big& n) {
   }
 }
 
-ec_point_t load(const fp2_t& x) {
+// (x : 1) from a plain x-coordinate.
+ec_point_t load(const fp2_t& plain) {
+  fp2_t x;
+  fp2_tomont(x, plain);
   ec_point_t P;
-  fp2_tomont(P.x, x);
-  fp2_set(P.z, 0);
-  fp_mont_setone(P.z.re);
+  ec_point_from_x(P, x);
   return P;
 }
 
@@ -175,20 +176,14 @@ struct Torsion {
   }
 };
 
-ec_curve_t e0() {
-  ec_curve_t E;
-  fp2_set(E.A, 0);
-  fp2_set(E.C, 0);
-  fp_mont_setone(E.C.re);
-  return E;
+Torsion torsion(const char* name, void (*load_basis)(ec_basis_t&), const Big& n, dlog_fn dlog) {
+  Torsion t{name, {}, {}, n, dlog};
+  load_basis(t.B);
+  ec_curve_set_start(t.E);
+  return t;
 }
-
-Torsion two_torsion() {
-  return {"2^126", {load(xP2), load(xQ2), load(xPQ2)}, e0(), Big(2, 126), ec_dlog_2};
-}
-Torsion three_torsion() {
-  return {"3^78", {load(xP3), load(xQ3), load(xPQ3)}, e0(), Big(3, 78), ec_dlog_3};
-}
+Torsion two_torsion() { return torsion("2^126", ec_basis_load_2_torsion, Big(2, 126), ec_dlog_2); }
+Torsion three_torsion() { return torsion("3^78", ec_basis_load_3_torsion, Big(3, 78), ec_dlog_3); }
 
 TEST(DlogConstants, MatchTheirDefinitions) {
   const Big N(3, 78);

@@ -56,9 +56,9 @@ TEST(MontRoutines, Ladder3ptMatchesLibraryLadder) {
 TEST(MontRoutines, CofactorMultiples) {
   const ec_curve_t E0 = curve_of(fp2_small(0));
   const ec_point_t A24 = a24_of(E0);
-  ec_point_t pts[3];
-  fp2_tomont(pts[0].x, xPA);
-  pts[0].z = fp2_one();
+  ec_basis_t B;
+  ec_basis_load_plus_odd_torsion(B);
+  ec_point_t pts[3] = {B.P, {}, {}};
   // [3^77] of the A basis point has order 3 * 13.
   for (int e = 1; e < 78; e++) xMULv2(pts[0], pts[0], &TORSION_ODD_PRIMES[0], 2, A24);
   const ec_point_t X = pts[0];

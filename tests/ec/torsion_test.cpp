@@ -1,5 +1,5 @@
-// Public parameters: the word tables against the prime, and the torsion bases checked with the
-// library alone (exact orders, independence, x(P - Q)).
+// Public parameters: the word tables against the prime, and the torsion bases as the loaders give
+// them, checked with the library alone (side of the x-line, exact orders, independence, x(P - Q)).
 #include <iso254/ec/torsion_constants.hpp>
 
 #include <gtest/gtest.h>
@@ -80,13 +80,6 @@ TEST(TorsionConstants, TablesDescribeThePrime) {
   EXPECT_EQ(rem, 0u);
 }
 
-ec_point_t load(const fp2_t& x) {
-  ec_point_t P;
-  fp2_tomont(P.x, x);
-  P.z = fp2_one();
-  return P;
-}
-
 int bit_length(const Num& n) {
   for (int i = 3; i >= 0; i--)
     if (n.w[i]) return 64 * i + 64 - __builtin_clzll(n.w[i]);
@@ -101,23 +94,25 @@ ec_point_t mul(const ec_point_t& P, const Num& n, const ec_point_t& A24) {
 
 struct BasisCase {
   const char* name;
-  const fp2_t *xp, *xq, *xpq;
+  void (*load)(ec_basis_t&);
   std::vector<std::pair<std::uint64_t, int>> order;  // prime factorisation of the order
   bool on_twist;
 };
 
 TEST(TorsionBases, ExactOrdersIndependenceAndDifference) {
   const BasisCase cases[] = {
-      {"A", &xPA, &xQA, &xPQA, {{3, 78}, {13, 1}}, false},
-      {"B", &xPB, &xQB, &xPQB, {{11, 1}}, true},
-      {"2", &xP2, &xQ2, &xPQ2, {{2, 126}}, false},
-      {"3", &xP3, &xQ3, &xPQ3, {{3, 78}}, false},
+      {"A", ec_basis_load_plus_odd_torsion, {{3, 78}, {13, 1}}, false},
+      {"B", ec_basis_load_minus_odd_torsion, {{11, 1}}, true},
+      {"2", ec_basis_load_2_torsion, {{2, 126}}, false},
+      {"3", ec_basis_load_3_torsion, {{3, 78}}, false},
   };
   const ec_curve_t E0 = curve_of(fp2_small(0));
   const ec_point_t A24 = a24_of(E0);
   const RefCurve curve = ref_curve(fp2_small(0), false);
   for (const BasisCase& c : cases) {
-    const ec_point_t P = load(*c.xp), Q = load(*c.xq), PQ = load(*c.xpq);
+    ec_basis_t B;
+    c.load(B);
+    const ec_point_t &P = B.P, &Q = B.Q, &PQ = B.PQ;
     const Num N = power_product(c.order);
 
     // The side of the x-line: x^3 + x is a square on E0, a non-square on its twist.

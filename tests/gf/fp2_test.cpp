@@ -183,12 +183,17 @@ TEST(Fp2, PredicatesAndConversions) {
     EXPECT_EQ(fp2_is_zero(a), v.re == 0 && v.im == 0);
     EXPECT_EQ(fp2_is_square(a), ref_is_square(v));
     EXPECT_TRUE(fp2_is_equal(a, a));
+    // The predicates take elements (below p): a flip that leaves them is not compared.
     fp2_t b = a;
     b.re.limb[rng.below(4)] ^= 1;
-    EXPECT_FALSE(fp2_is_equal(a, b));
+    if (canonical(b)) {
+      EXPECT_FALSE(fp2_is_equal(a, b));
+    }
     b = a;
-    b.im.limb[rng.below(4)] ^= 1ULL << 63;
-    EXPECT_FALSE(fp2_is_equal(a, b));
+    b.im.limb[rng.below(3)] ^= 1ULL << 63;  // a top bit alone (elements have it clear in limb 3)
+    if (canonical(b)) {
+      EXPECT_FALSE(fp2_is_equal(a, b));
+    }
     fp2_t m, back;
     fp2_tomont(m, a);  // a taken as a raw pair
     EXPECT_EQ(raw_to_mpz(m.re), ref_mod(raw_to_mpz(a.re) * mont_R()));

@@ -127,6 +127,7 @@ TEST(Fp, PredicatesMatchGmp) {
     for (int k = 0; k < 4; ++k) {  // one differing limb is enough
       fp_t b = a;
       b.limb[k] ^= 1ULL << (rng.next() % 64);
+      if (!canonical(b)) continue;  // the predicates take elements (below p)
       EXPECT_FALSE(fp_is_equal(a, b));
       EXPECT_FALSE(fp_is_equal(b, a));
     }

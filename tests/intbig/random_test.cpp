@@ -10,6 +10,7 @@
 
 #include <iso254/intbig/intbig.hpp>
 #include <iso254/intbig/randombytes_system.hpp>
+#include "intbig/randombytes_source.hpp"
 #include "tests/intbig/ibz_util.hpp"
 
 using namespace iso254;

@@ -22,25 +22,23 @@ namespace iso254::isotest {
 
 inline fp2_t one() {
   fp2_t a;
-  fp_mont_setone(a.re);
-  fp_set(a.im, 0);
+  fp2_set_one(a);
   return a;
 }
 
+// (x : 1) from a plain basis table such as xPA.
 inline ec_point_t load_point(const fp2_t& raw) {
+  fp2_t x;
+  fp2_tomont(x, raw);
   ec_point_t P;
-  fp2_tomont(P.x, raw);
-  P.z = one();
+  ec_point_from_x(P, x);
   return P;
 }
 
 // y^2 = x^3 + x as the A24 record (2 : 4).
 inline ec_point_t start_curve() {
   ec_point_t A24;
-  fp2_t two;
-  fp2_add(two, one(), one());
-  fp2_copy(A24.x, two);
-  fp2_add(A24.z, two, two);
+  ec_curve_set_start_a24(A24);
   return A24;
 }
 

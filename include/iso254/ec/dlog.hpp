@@ -51,8 +51,8 @@ inline constexpr std::uint64_t THREEpE[4] = {0x383d9170b85ff80bULL, 0, 0, 0};
 // only when non-zero).
 // Cost: one inversion, three square roots, 375 doublings for the tables, four chunk solves (32, 31,
 // 32 and 31 bits) and three double-scalar multiplications.
-void ec_dlog_2(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, const ec_point_t& R,
-               const ec_curve_t& E);
+ISO254_API void ec_dlog_2(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B,
+                          const ec_point_t& R, const ec_curve_t& E);
 
 // One chunk of ec_dlog_2: da, db in [0, 2^n) with R = [da]T_P[n-1] + [db]T_Q[n-1].
 // n: chunk length, 2 <= n <= 64; c: window length, 2 <= c <= n (phase 1 keeps c - 2 pre-doubled
@@ -60,9 +60,9 @@ void ec_dlog_2(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, cons
 // for X = P, Q and P + Q (entries 0..n-1 are read), so T_X[0] has order 2. A the affine curve
 // coefficient. R must lie in the span of (T_P[n-1], T_Q[n-1]). One inversion (the three comparison
 // targets are put in affine form).
-void ec_dlog_2_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, int n, int c,
-                    const jac_point_t* T_P, const jac_point_t* T_Q, const jac_point_t* T_PQ,
-                    const fp2_t& A);
+ISO254_API void ec_dlog_2_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, int n,
+                               int c, const jac_point_t* T_P, const jac_point_t* T_Q,
+                               const jac_point_t* T_PQ, const fp2_t& A);
 
 // Logarithm of R in the basis B = (P, Q, P - Q) of the 3^78-torsion of E = (A : C).
 // Requirements as ec_dlog_2. On return a, b lie in [0, 3^78) and R = +-([a]P + [b]Q), with
@@ -71,14 +71,14 @@ void ec_dlog_2_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, 
 // and one double-scalar multiplication. The triplings of the tables and chains use a dedicated
 // tripling formula (internal to the library) instead of TPL; the comparisons use affine targets; both
 // give exactly the digits of the literal route.
-void ec_dlog_3(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, const ec_point_t& R,
-               const ec_curve_t& E);
+ISO254_API void ec_dlog_3(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B,
+                          const ec_point_t& R, const ec_curve_t& E);
 
 // One chunk of ec_dlog_3 (39 trits, window 19): da, db in [0, 3^39) with
 // R = [da]T_P[38] + [db]T_Q[38], where T_X[k] = [3^(38-k)] T_X[38] for k = 0..38 (entries 0..38 are
 // read), so T_X[0] has order 3. R must lie in the span of (T_P[38], T_Q[38]). One inversion (the
 // eight comparison targets are put in affine form).
-void ec_dlog_3_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R,
-                    const jac_point_t* T_P, const jac_point_t* T_Q, const fp2_t& A);
+ISO254_API void ec_dlog_3_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R,
+                               const jac_point_t* T_P, const jac_point_t* T_Q, const fp2_t& A);
 
 }  // namespace iso254

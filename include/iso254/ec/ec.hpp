@@ -52,34 +52,45 @@ struct ec_basis_t {
 // ---------------------------------------------------------------------------------------------
 
 // P = (1 : 0): all bytes cleared, then the real part of x set to the Montgomery one.
-void ec_init(ec_point_t& P);
+ISO254_API void ec_init(ec_point_t& P);
 
 // P = (raw 1 : 0): x = fp2_set(., 1) (the raw limb pattern 1, a non-zero element), z = 0.
 // Also a point at infinity.
-void ec_set_zero(ec_point_t& P);
+ISO254_API void ec_set_zero(ec_point_t& P);
 
 // True iff P.z = 0 (P is a point at infinity). Constant time.
-bool ec_is_zero(const ec_point_t& P);
+ISO254_API bool ec_is_zero(const ec_point_t& P);
 
-void copy_point(ec_point_t& dst, const ec_point_t& src);
-void copy_curve(ec_curve_t& dst, const ec_curve_t& src);
+ISO254_API void copy_point(ec_point_t& dst, const ec_point_t& src);
+ISO254_API void copy_curve(ec_curve_t& dst, const ec_curve_t& src);
 
 // R = copy of P, since x(-P) = x(P).
-void ec_neg(ec_point_t& R, const ec_point_t& P);
+ISO254_API void ec_neg(ec_point_t& R, const ec_point_t& P);
+
+// P = (x : 1) for an affine x-coordinate x (a field element, Montgomery form as always); z is the
+// Montgomery one. A plain integer table such as xPA needs fp2_tomont first (or see
+// torsion_constants.hpp for whole bases).
+ISO254_API void ec_point_from_x(ec_point_t& P, const fp2_t& x);
+
+// E = (0 : 1), the start curve E0: y^2 = x^3 + x.
+ISO254_API void ec_curve_set_start(ec_curve_t& E);
+
+// A24 = (2 : 4), the start curve E0 in A24 form (a24 : c24) = (A + 2C : 4C) with (A : C) = (0 : 1).
+ISO254_API void ec_curve_set_start_a24(ec_point_t& A24);
 
 // P = (X/Z : 1) in place, z set to (Montgomery one, 0). A point at infinity inverts 0 to 0 and
 // becomes (0 : 1). Variable time.
-void ec_normalize(ec_point_t& P);
+ISO254_API void ec_normalize(ec_point_t& P);
 
 // True iff x(P) = x(Q), independently of the scaling of either record: X_P * Z_Q = X_Q * Z_P.
 // Degenerate (0 : 0) records are equal only to each other: if either record is (0 : 0) the result
 // is true exactly when both are. Hence two points at infinity are equal to each other and to no
 // finite point. Variable time (short-circuit zero tests).
-bool ec_is_equal(const ec_point_t& P, const ec_point_t& Q);
+ISO254_API bool ec_is_equal(const ec_point_t& P, const ec_point_t& Q);
 
 // Exchanges P and Q (all sixteen 64-bit words) if mask is all ones, leaves both if it is zero.
 // Constant time. P and Q may be the same record (then nothing changes).
-void swap_points(ec_point_t& P, ec_point_t& Q, std::uint64_t mask);
+ISO254_API void swap_points(ec_point_t& P, ec_point_t& Q, std::uint64_t mask);
 
 // ---------------------------------------------------------------------------------------------
 // x-only formulas (constant time)
@@ -88,36 +99,41 @@ void swap_points(ec_point_t& P, ec_point_t& Q, std::uint64_t mask);
 // Q = [2]P on E = (A : C).
 //   X' = 4C (X + Z)^2 (X - Z)^2,  Z' = 4XZ (4C (X - Z)^2 + (A + 2C) 4XZ).
 // Cost 4M + 2S + 7a. (X : 0) stays at infinity; the 2-torsion point (0 : 1) doubles to Z' = 0.
-void xDBL(ec_point_t& Q, const ec_point_t& P, const ec_curve_t& E);
+ISO254_API void xDBL(ec_point_t& Q, const ec_point_t& P, const ec_curve_t& E);
 
 // Same as xDBL(Q, P, E); note the argument order.
-void ec_dbl(ec_point_t& Q, const ec_curve_t& E, const ec_point_t& P);
+ISO254_API void ec_dbl(ec_point_t& Q, const ec_curve_t& E, const ec_point_t& P);
 
 // Q = [2]P with the curve in A24 form (a24 : c24) = (A + 2C : 4C).
 //   X' = c24 (X + Z)^2 (X - Z)^2,  Z' = 4XZ (c24 (X - Z)^2 + a24 4XZ).
 // Cost 4M + 2S + 4a. Gives the same record as xDBL on the matching (A : C). Q may be P or A24.
-void xDBLv2(ec_point_t& Q, const ec_point_t& P, const ec_point_t& A24);
+ISO254_API void xDBLv2(ec_point_t& Q, const ec_point_t& P, const ec_point_t& A24);
 
 // Differential addition R = P + Q given PQ = x(P - Q):
 //   X' = Z_PQ ((X_P - Z_P)(X_Q + Z_Q) + (X_P + Z_P)(X_Q - Z_Q))^2,
 //   Z' = X_PQ ((X_P - Z_P)(X_Q + Z_Q) - (X_P + Z_P)(X_Q - Z_Q))^2.
 // Cost 4M + 2S + 6a. Needs a PQ with non-zero coordinates that really is x(P - Q); otherwise the
 // result is meaningless. Symmetric in P and Q.
-void ec_add(ec_point_t& R, const ec_point_t& P, const ec_point_t& Q, const ec_point_t& PQ);
+ISO254_API void ec_add(ec_point_t& R, const ec_point_t& P, const ec_point_t& Q,
+                       const ec_point_t& PQ);
 
 // Combined ladder step: R = [2]P and S = P + Q given PQ = x(P - Q), curve in A24 form.
 // Cost 8M + 4S + 8a. R may be P and S may be Q (the ladders call it so). PQ and A24 must not be the
 // same records as R or S.
-void xDBLADD(ec_point_t& R, ec_point_t& S, const ec_point_t& P, const ec_point_t& Q,
-             const ec_point_t& PQ, const ec_point_t& A24);
+ISO254_API void xDBLADD(ec_point_t& R, ec_point_t& S, const ec_point_t& P, const ec_point_t& Q,
+                        const ec_point_t& PQ, const ec_point_t& A24);
 
 // E = (4 a24 - 2 c24 : c24), the (A : C) form of the curve given as (a24 : c24) = (A + 2C : 4C) (a
 // projective multiple of (A : C)). Cost 3a.
-void ec_curve_from_A24(ec_curve_t& E, const ec_point_t& A24);
+ISO254_API void ec_curve_from_A24(ec_curve_t& E, const ec_point_t& A24);
+
+// A24 = (A + 2C : 4C), the A24 form of E = (A : C), computed as t = C + C, c24 = t + t,
+// a24 = t + A (the record every ladder derives). Cost 3a.
+ISO254_API void ec_curve_to_A24(ec_point_t& A24, const ec_curve_t& E);
 
 // j = 256 (A^2 - 3C^2)^3 / (C^4 (A^2 - 4C^2)). A singular curve (A = +-2C) inverts 0 and gives 0.
 // Variable time (inversion).
-void ec_j_inv(fp2_t& j, const ec_curve_t& E);
+ISO254_API void ec_j_inv(fp2_t& j, const ec_curve_t& E);
 
 // ---------------------------------------------------------------------------------------------
 // Scalar multiplication and ladders (constant time in the scalars)
@@ -125,32 +141,35 @@ void ec_j_inv(fp2_t& j, const ec_curve_t& E);
 
 // Q = [k]P, k read as exactly four words (256 bits, all processed). Montgomery ladder with lazy
 // swaps, 256 xDBLADD steps. k = 0 gives a point at infinity.
-void xMUL(ec_point_t& Q, const ec_point_t& P, const std::uint64_t k[4], const ec_curve_t& E);
+ISO254_API void xMUL(ec_point_t& Q, const ec_point_t& P, const std::uint64_t k[4],
+                     const ec_curve_t& E);
 
 // Q = [k mod 2^kbits]P with the curve in A24 form; processes bits kbits - 1 down to 0 (reads the
 // ceil(kbits / 64) words that hold them). kbits <= 0 gives (1 : 0). kbits steps of xDBLADD.
-void xMULv2(ec_point_t& Q, const ec_point_t& P, const std::uint64_t* k, int kbits,
-            const ec_point_t& A24);
+ISO254_API void xMULv2(ec_point_t& Q, const ec_point_t& P, const std::uint64_t* k, int kbits,
+                       const ec_point_t& A24);
 
 // R = P + [m]Q given PQ = x(P - Q), m read as exactly four words. Right-to-left three-point ladder,
 // 256 xDBLADD steps. m = 0 returns P.
-void ec_ladder3pt(ec_point_t& R, const std::uint64_t m[4], const ec_point_t& P, const ec_point_t& Q,
-                  const ec_point_t& PQ, const ec_curve_t& E);
+ISO254_API void ec_ladder3pt(ec_point_t& R, const std::uint64_t m[4], const ec_point_t& P,
+                             const ec_point_t& Q, const ec_point_t& PQ, const ec_curve_t& E);
 
 // S = [k]P + [l]Q given PQ = x(P - Q); k and l read as exactly four words each. Two-dimensional
 // differential ladder: 256 iterations of one xDBLv2 and two ec_add, plus one ec_add at the start.
 // A zero scalar is processed as 2^256 (its k - 1 wraps to 2^256 - 1): k = 0 yields
 // x([2^256]P + [l]Q), which is x([l]Q) only when the order of P divides 2^256 (likewise for l).
-void xDBLMUL(ec_point_t& S, const ec_point_t& P, const std::uint64_t k[4], const ec_point_t& Q,
-             const std::uint64_t l[4], const ec_point_t& PQ, const ec_curve_t& E);
+ISO254_API void xDBLMUL(ec_point_t& S, const ec_point_t& P, const std::uint64_t k[4],
+                        const ec_point_t& Q, const std::uint64_t l[4], const ec_point_t& PQ,
+                        const ec_curve_t& E);
 
 // Q = [k]P: xMUL(Q, P, k, E).
-void ec_mul(ec_point_t& Q, const ec_curve_t& E, const std::uint64_t k[4], const ec_point_t& P);
+ISO254_API void ec_mul(ec_point_t& Q, const ec_curve_t& E, const std::uint64_t k[4],
+                       const ec_point_t& P);
 
 // S = [k]B.P + [l]B.Q: xDBLMUL(S, B.P, k, B.Q, l, B.PQ, E). A zero scalar is processed as 2^256
 // (see xDBLMUL).
-void ec_biscalar_mul(ec_point_t& S, const ec_curve_t& E, const std::uint64_t k[4],
-                     const std::uint64_t l[4], const ec_basis_t& B);
+ISO254_API void ec_biscalar_mul(ec_point_t& S, const ec_curve_t& E, const std::uint64_t k[4],
+                                const std::uint64_t l[4], const ec_basis_t& B);
 
 // ---------------------------------------------------------------------------------------------
 // Word-level masks (constant time)
@@ -160,11 +179,11 @@ void ec_biscalar_mul(ec_point_t& S, const ec_curve_t& E, const std::uint64_t k[4
 // Nothing for n <= 0. out may overlap a or b in any way: the result is b or a as they were on entry
 // (a partial overlap is copied in the direction that reads each source word before it is
 // overwritten).
-void select_ct(std::uint64_t* out, const std::uint64_t* a, const std::uint64_t* b, std::uint64_t mask,
-               int n);
+ISO254_API void select_ct(std::uint64_t* out, const std::uint64_t* a, const std::uint64_t* b,
+                          std::uint64_t mask, int n);
 
 // For i in [0, n): t = mask & (a[i] ^ b[i]); a[i] ^= t; b[i] ^= t, in that order of i. Nothing for
 // n <= 0. a and b may be the same array (nothing changes).
-void swap_ct(std::uint64_t* a, std::uint64_t* b, std::uint64_t mask, int n);
+ISO254_API void swap_ct(std::uint64_t* a, std::uint64_t* b, std::uint64_t mask, int n);
 
 }  // namespace iso254

@@ -34,20 +34,20 @@ struct jac_point_t {
 };
 
 // P = (0 : 1 : 0), the canonical point at infinity.
-void jac_init(jac_point_t& P);
+ISO254_API void jac_init(jac_point_t& P);
 
 // True iff P and Q are the same point: X1 Z2^2 = X2 Z1^2 and Y1 Z2^3 = Y2 Z1^3 (no inversion; the
 // Y relation is tested first and the X relation only if it holds). Any two triples with Z = 0 are
 // equal, a Z = 0 triple with Y != 0 equals no finite point (the degenerate (0 : 0 : 0) equals
 // everything; no routine here produces it). Cost 6M + 2S. Accepts any representatives:
 // (X : Y : Z) equals (l^2 X : l^3 Y : l Z) for l != 0.
-bool is_jac_equal(const jac_point_t& P, const jac_point_t& Q);
+ISO254_API bool is_jac_equal(const jac_point_t& P, const jac_point_t& Q);
 
 // Q = [2]P.  M = 3X^2 + 2A X Z^2 + Z^4, Z' = 2YZ, X' = M^2 - A Z'^2 - 8XY^2,
 // Y' = M (4XY^2 - X') - 8Y^4.  Cost 6M + 6S + 13a.
 // A point at infinity (Z = 0, whatever X and Y) gives the canonical infinity. A finite point of
 // order 2 (Y = 0) gives (M^2 : -M^3 : 0), a Z = 0 triple, hence also infinity.
-void DBL(jac_point_t& Q, const jac_point_t& P, const fp2_t& A);
+ISO254_API void DBL(jac_point_t& Q, const jac_point_t& P, const fp2_t& A);
 
 // R = P + Q.  With r = Y2 Z1^3 - Y1 Z2^3 and h = X2 Z1^2 - X1 Z2^2:
 // X3 = r^2 - h^2 (X1 Z2^2 + X2 Z1^2 + A Z1^2 Z2^2), Y3 = r (X1 Z2^2 h^2 - X3) - Y1 Z2^3 h^3,
@@ -57,27 +57,27 @@ void DBL(jac_point_t& Q, const jac_point_t& P, const fp2_t& A);
 // record for record the result of testing P = Q, then P = -Q (is_jac_equal), then P.z = 0, then
 // Q.z = 0 before the general formula; the tests are read off h and r instead, which saves the
 // two comparisons (12M + 4S). Inputs off the curve are outside the contract.
-void ADD(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q, const fp2_t& A);
+ISO254_API void ADD(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q, const fp2_t& A);
 
 // Q = [3]P, as DBL into a local record followed by ADD of P.
-void TPL(jac_point_t& Q, const jac_point_t& P, const fp2_t& A);
+ISO254_API void TPL(jac_point_t& Q, const jac_point_t& P, const fp2_t& A);
 
 // y = sqrt(x^3 + A x^2 + x), the root that fp2_sqrt chooses; callers that care about the sign fix it
 // themselves. A non-square right-hand side (x on the twist) gives a meaningless value.
-void recover_y(fp2_t& y, const fp2_t& x, const fp2_t& A);
+ISO254_API void recover_y(fp2_t& y, const fp2_t& x, const fp2_t& A);
 
 // R = [k]P + [l]Q by joint left-to-right double-and-add over 64 bits: always 64 doublings, one
 // addition (of P, Q or P + Q) per bit position where k or l has a one. k = l = 0 gives (0 : 1 : 0).
-void DBLMUL(jac_point_t& R, const jac_point_t& P, std::uint64_t k, const jac_point_t& Q,
-            std::uint64_t l, const fp2_t& A);
+ISO254_API void DBLMUL(jac_point_t& R, const jac_point_t& P, std::uint64_t k, const jac_point_t& Q,
+                       std::uint64_t l, const fp2_t& A);
 
 // As DBLMUL with 128-bit scalars k = k[0] + 2^64 k[1], l likewise (128 doublings; bits of k[1] and
 // l[1] first).
-void DBLMUL2(jac_point_t& R, const jac_point_t& P, const std::uint64_t k[2], const jac_point_t& Q,
-             const std::uint64_t l[2], const fp2_t& A);
+ISO254_API void DBLMUL2(jac_point_t& R, const jac_point_t& P, const std::uint64_t k[2],
+                        const jac_point_t& Q, const std::uint64_t l[2], const fp2_t& A);
 
 // c = a * b for two-word a, b and four-word c (schoolbook with MUL, full carry propagation). All
 // inputs are read before c is written, so c may share storage with a or b.
-void mp_mul2(std::uint64_t c[4], const std::uint64_t a[2], const std::uint64_t b[2]);
+ISO254_API void mp_mul2(std::uint64_t c[4], const std::uint64_t a[2], const std::uint64_t b[2]);
 
 }  // namespace iso254

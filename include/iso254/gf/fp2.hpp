@@ -20,11 +20,33 @@ struct fp2_t {
   fp_t im;
 };
 
+namespace gf_detail {
+
+// Both halves below p (for the checked mode; variable time).
+inline bool below_p(const fp2_t& a) { return below_p(a.re) && below_p(a.im); }
+inline bool below_p(const fp2_t& a, const fp2_t& b) { return below_p(a) && below_p(b); }
+
+// ISO254_VERIFY_FP2("fn", a[, b]): in the checked mode, stops unless both halves of the fp2_t
+// inputs a (and b) of the operation fn are below p. The operations built on the fp_t ones are
+// checked by those.
+#define ISO254_VERIFY_FP2(fn, ...)                               \
+  ISO254_VERIFY_CHECK(::iso254::gf_detail::below_p(__VA_ARGS__), \
+                      "fp2_t input not fully reduced (both halves below p) in " fn)
+
+}  // namespace gf_detail
+
 // fp2_set: x.re = raw v (fp_set), x.im = 0; no Montgomery conversion.
 inline void fp2_set(fp2_t& x, std::uint64_t v) {
   fp_set(x.re, v);
   fp_set(x.im, 0);
 }
+
+// fp2_set_small: x = re + i*im for 64-bit integers re and im, in Montgomery form (fp_set_small
+// on each half; im = 0 by default).
+ISO254_API void fp2_set_small(fp2_t& x, std::uint64_t re, std::uint64_t im = 0);
+
+// fp2_set_one: x = 1 (re = Montgomery one, im = 0). Unlike fp2_set(x, 1), which is a raw pattern.
+ISO254_API void fp2_set_one(fp2_t& x);
 
 // fp2_copy: dst = src.
 inline void fp2_copy(fp2_t& dst, const fp2_t& src) { dst = src; }
@@ -131,6 +153,7 @@ inline void fp2_sqr_lazy(fp2_t& c, const fp2_t& a) {
 // Three double-width products and two reductions (lazy reduction; the result is the canonical
 // one, bit for bit that of three reduced Montgomery products).
 inline void fp2_mul(fp2_t& c, const fp2_t& a, const fp2_t& b) {
+  ISO254_VERIFY_FP2("fp2_mul", a, b);
 #if ISO254_GF_BMI2
   static_assert(sizeof(fp2_t) == 8 * sizeof(std::uint64_t), "fp2_t is eight packed limbs");
   lumo_bmi2::fp2_mul(c.re.limb, a.re.limb, b.re.limb);
@@ -141,34 +164,37 @@ inline void fp2_mul(fp2_t& c, const fp2_t& a, const fp2_t& b) {
 
 // fp2_sqr: c = a^2 = (a.re + a.im)(a.re - a.im) + i*(2*a.re*a.im). Two Montgomery products on
 // unreduced factors below 2p; canonical result.
-inline void fp2_sqr(fp2_t& c, const fp2_t& a) { gf_detail::fp2_sqr_lazy(c, a); }
+inline void fp2_sqr(fp2_t& c, const fp2_t& a) {
+  ISO254_VERIFY_FP2("fp2_sqr", a);
+  gf_detail::fp2_sqr_lazy(c, a);
+}
 
 // fp2_inv: a = a^-1 = conj(a) / (re^2 + im^2), in place; 0 stays 0.
-void fp2_inv(fp2_t& a);
+ISO254_API void fp2_inv(fp2_t& a);
 
 // fp2_is_square: true iff the norm re^2 + im^2 is a square in GF(p); false for 0.
-bool fp2_is_square(const fp2_t& a);
+ISO254_API bool fp2_is_square(const fp2_t& a);
 
 // fp2_sqrt: a = a square root of a, in place, when a is a square (a non-square gives a
 // meaningless value). Root choice: for im = 0 and re a square in GF(p): (sqrt(re), 0); for im = 0
 // otherwise: (0, sqrt(-re)); else x0 = sqrt((re + d)/2) (or (re - d)/2 if that is not a square),
 // d = sqrt(re^2 + im^2), result (x0, im / (2*x0)); sqrt is fp_sqrt. Variable time.
-void fp2_sqrt(fp2_t& a);
+ISO254_API void fp2_sqrt(fp2_t& a);
 
 // fp2_frob: c = a^p = re - i*im.
-void fp2_frob(fp2_t& c, const fp2_t& a);
+ISO254_API void fp2_frob(fp2_t& c, const fp2_t& a);
 
 // fp2_tomont: fp_tomont on both halves (any 256-bit patterns accepted).
-void fp2_tomont(fp2_t& c, const fp2_t& a);
+ISO254_API void fp2_tomont(fp2_t& c, const fp2_t& a);
 
-// fp2_frommont: fp_frommont on both halves.
-void fp2_frommont(fp2_t& c, const fp2_t& a);
+// fp2_frommont: fp_frommont on both halves (any 256-bit patterns accepted).
+ISO254_API void fp2_frommont(fp2_t& c, const fp2_t& a);
 
 // fp2_non_residue: the fixed non-square 2 + i (its norm 5 is not a square mod p).
-fp2_t fp2_non_residue();
+ISO254_API fp2_t fp2_non_residue();
 
 // fp2_cmp: 1, -1 or 0 by the lexicographic order of (re, im) as plain integers in [0, p).
 // Variable time.
-int fp2_cmp(const fp2_t& a, const fp2_t& b);
+ISO254_API int fp2_cmp(const fp2_t& a, const fp2_t& b);
 
 }  // namespace iso254

@@ -352,36 +352,36 @@ inline void fiat_p256_sub(std::uint64_t out1[4], const std::uint64_t arg1[4], co
 }
 
 // out1 = -arg1 mod p (0 maps to 0).
-void fiat_p256_opp(std::uint64_t out1[4], const std::uint64_t arg1[4]);
+ISO254_API void fiat_p256_opp(std::uint64_t out1[4], const std::uint64_t arg1[4]);
 
 // out1 = arg1 * R^-1 mod p: four reduction steps on arg1 (below 2^256).
-void fiat_p256_from_montgomery(std::uint64_t out1[4], const std::uint64_t arg1[4]);
+ISO254_API void fiat_p256_from_montgomery(std::uint64_t out1[4], const std::uint64_t arg1[4]);
 
 // out1 = arg1 * R mod p, the Montgomery product of arg1 with R^2 mod p. Any arg1 below 2^256 is
 // accepted and the output is fully reduced.
-void fiat_p256_to_montgomery(std::uint64_t out1[4], const std::uint64_t arg1[4]);
+ISO254_API void fiat_p256_to_montgomery(std::uint64_t out1[4], const std::uint64_t arg1[4]);
 
 // out1 = OR of the four limbs (zero iff arg1 is zero).
-void fiat_p256_nonzero(std::uint64_t* out1, const std::uint64_t arg1[4]);
+ISO254_API void fiat_p256_nonzero(std::uint64_t* out1, const std::uint64_t arg1[4]);
 
 // out1 = arg3 if arg1 != 0 else arg2, limb-wise by mask (arg1 is 0 or 1).
-void fiat_p256_selectznz(std::uint64_t out1[4], fiat_p256_uint1 arg1, const std::uint64_t arg2[4],
-                         const std::uint64_t arg3[4]);
+ISO254_API void fiat_p256_selectznz(std::uint64_t out1[4], fiat_p256_uint1 arg1,
+                                    const std::uint64_t arg2[4], const std::uint64_t arg3[4]);
 
 // out1 = the 32 little-endian bytes of arg1.
-void fiat_p256_to_bytes(std::uint8_t out1[32], const std::uint64_t arg1[4]);
+ISO254_API void fiat_p256_to_bytes(std::uint8_t out1[32], const std::uint64_t arg1[4]);
 
 // out1 = the four limbs read from 32 little-endian bytes (inverse of fiat_p256_to_bytes).
-void fiat_p256_from_bytes(std::uint64_t out1[4], const std::uint8_t arg1[32]);
+ISO254_API void fiat_p256_from_bytes(std::uint64_t out1[4], const std::uint8_t arg1[32]);
 
 // out1 = R mod p, the Montgomery form of 1.
-void fiat_p256_set_one(std::uint64_t out1[4]);
+ISO254_API void fiat_p256_set_one(std::uint64_t out1[4]);
 
 // out1 = p as five signed-saturated limbs (the fifth is 0).
-void fiat_p256_msat(std::uint64_t out1[5]);
+ISO254_API void fiat_p256_msat(std::uint64_t out1[5]);
 
 // out1 = 2^-735 * R mod p, the scale that undoes the divsteps of an inversion.
-void fiat_p256_divstep_precomp(std::uint64_t out1[4]);
+ISO254_API void fiat_p256_divstep_precomp(std::uint64_t out1[4]);
 
 // One Bernstein-Yang division step. With swap = (d > 0 as a signed word and g odd):
 //   out1 = swap ? 1 - d : 1 + d
@@ -390,9 +390,9 @@ void fiat_p256_divstep_precomp(std::uint64_t out1[4]);
 //   out4 = swap ? 2r : 2v              (mod p, v and r below p)
 //   out5 = swap ? r - v : r + (g mod 2) * v   (mod p)
 // Outputs may alias the corresponding inputs.
-void fiat_p256_divstep(std::uint64_t* out1, std::uint64_t out2[5], std::uint64_t out3[5],
-                       std::uint64_t out4[4], std::uint64_t out5[4], std::uint64_t arg1,
-                       const std::uint64_t arg2[5], const std::uint64_t arg3[5],
-                       const std::uint64_t arg4[4], const std::uint64_t arg5[4]);
+ISO254_API void fiat_p256_divstep(std::uint64_t* out1, std::uint64_t out2[5], std::uint64_t out3[5],
+                                  std::uint64_t out4[4], std::uint64_t out5[4], std::uint64_t arg1,
+                                  const std::uint64_t arg2[5], const std::uint64_t arg3[5],
+                                  const std::uint64_t arg4[4], const std::uint64_t arg5[4]);
 
 }  // namespace iso254

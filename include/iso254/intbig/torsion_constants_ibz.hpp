@@ -11,23 +11,23 @@
 namespace iso254 {
 
 // p = 2^126 * 3^78 * 13 - 1 (4 limbs).
-extern const ibz_t CHARACTERISTIC;
+extern ISO254_API const ibz_t CHARACTERISTIC;
 // 3^78 * 13 * 11, the odd part of the torsion on both sides (3 limbs).
-extern const ibz_t TORSION_ODD;
+extern ISO254_API const ibz_t TORSION_ODD;
 // 3^78, 13, 11: the prime powers of TORSION_ODD, in the order of TORSION_ODD_PRIMES.
-extern const ibz_t TORSION_ODD_PRIMEPOWERS[3];
+extern ISO254_API const ibz_t TORSION_ODD_PRIMEPOWERS[3];
 // 3^78 * 13 (odd part of p + 1) and 11 (odd torsion of p - 1).
-extern const ibz_t TORSION_ODD_PLUS;
-extern const ibz_t TORSION_ODD_MINUS;
+extern ISO254_API const ibz_t TORSION_ODD_PLUS;
+extern ISO254_API const ibz_t TORSION_ODD_MINUS;
 // 2^126, 3^78 and 2^126 * 3^78.
-extern const ibz_t TORSION_PLUS_2POWER;
-extern const ibz_t TORSION_PLUS_3POWER;
-extern const ibz_t TORSION_PLUS_23POWER;
+extern ISO254_API const ibz_t TORSION_PLUS_2POWER;
+extern ISO254_API const ibz_t TORSION_PLUS_3POWER;
+extern ISO254_API const ibz_t TORSION_PLUS_23POWER;
 // 143 = 13 * 11, with its plus part 13 and minus part 11.
-extern const ibz_t DEGREE_COMMITMENT;
-extern const ibz_t DEGREE_COMMITMENT_PLUS;
-extern const ibz_t DEGREE_COMMITMENT_MINUS;
+extern ISO254_API const ibz_t DEGREE_COMMITMENT;
+extern ISO254_API const ibz_t DEGREE_COMMITMENT_PLUS;
+extern ISO254_API const ibz_t DEGREE_COMMITMENT_MINUS;
 // 2^126 * 3^78.
-extern const ibz_t DEGREE_CHALLENGE;
+extern ISO254_API const ibz_t DEGREE_CHALLENGE;
 
 }  // namespace iso254

@@ -55,33 +55,33 @@ inline constexpr int KPS_K_CAPACITY = 511;
 // kps_4: degree-4 constants of the kernel point P = (X : Z) of order 4, P != (+-1 : 1):
 // slot 0 = 4Z^2, slot 1 = 2Z^2, slot 2 = X - Z, slot 4 = X + Z; slot 3 is not touched. Slots 0, 2
 // and 4 are what xeval_4 reads, the same values xisog_4 leaves there. Cost 1S + 4a.
-void kps_4(ec_point_t P);
+ISO254_API void kps_4(ec_point_t P);
 
 // eds2mont: the Edwards pair (Y : T) in place into the Montgomery point (T + Y : T - Y).
-void eds2mont(ec_point_t& P);
+ISO254_API void eds2mont(ec_point_t& P);
 
 // ydbl: Q = Edwards pair of [2]P from the Edwards pair (Y : T) of P, curve A24 = (a24 : c24):
 //   t0 = Y^2, t1 = T^2, t2 = c24 t0, t3 = t2 t1, t1 = t1 - t0, t2 = (t2 + a24 t1) t1,
 //   Q = (t3 - t2 : t3 + t2).  Cost 4M + 2S + 4a. Q may be P.
-void ydbl(ec_point_t& Q, const ec_point_t& P, const ec_point_t& A24);
+ISO254_API void ydbl(ec_point_t& Q, const ec_point_t& P, const ec_point_t& A24);
 
 // yadd: R = Edwards pair of P + Q from the Edwards pairs of P, Q and PQ = P - Q:
 //   t2 = (Tp Yq + Yp Tq)^2, t3 = (Tp Yq - Yp Tq)^2, t4 = (Td - Yd) t2, t5 = (Td + Yd) t3,
 //   R = (t4 - t5 : t4 + t5).  Cost 4M + 2S + 6a. R may be any of the inputs.
-void yadd(ec_point_t& R, const ec_point_t& P, const ec_point_t& Q, const ec_point_t& PQ);
+ISO254_API void yadd(ec_point_t& R, const ec_point_t& P, const ec_point_t& Q, const ec_point_t& PQ);
 
 // kps_t: Vélu kernel set of P for l = TORSION_ODD_PRIMES[i]: K[k] = Edwards pair of (k + 1)P for
 // k = 0 ... d - 1 (d = (l - 1)/2); K[1] (the pair of 2P) is written also for l = 3. Each pair
 // carries its own projective scaling. Cost ydbl + (d - 2) yadd.
-void kps_t(int i, ec_point_t P, ec_point_t A24);
+ISO254_API void kps_t(int i, ec_point_t P, ec_point_t A24);
 
 // kps_t_sized: kps_t for the odd degree l given explicitly, 3 <= l <= 2 KPS_K_CAPACITY + 1.
 // Returns false (and changes nothing) for any other l. xisog_t_sized and xeval_t_sized follow it.
-[[nodiscard]] bool kps_t_sized(std::uint64_t l, ec_point_t P, ec_point_t A24);
+[[nodiscard]] ISO254_API bool kps_t_sized(std::uint64_t l, ec_point_t P, ec_point_t A24);
 
 // kps_s: square-root Vélu kernel set of P for l = TORSION_ODD_PRIMES[i] with the sizes
 // (sizeI[i], sizeJ[i], sizeK[i]); the same as kps_s_sized with those values.
-void kps_s(int i, ec_point_t P, ec_point_t A24);
+ISO254_API void kps_s(int i, ec_point_t P, ec_point_t A24);
 
 // kps_s_sized: square-root Vélu kernel set of P for the odd degree l with the sizes (sI, sJ, sK),
 // which must satisfy (l - 1)/2 = 2 sI sJ + sK, 0 <= sI <= KPS_S_MAX_I, 0 <= sJ <= KPS_S_MAX_J,
@@ -97,12 +97,12 @@ void kps_s(int i, ec_point_t P, ec_point_t A24);
 // When sI sJ = 0 there are no baby and giant steps: no tree is built, the resultants of the later
 // steps are the empty product 1, and the set is the K points alone (sK = (l - 1)/2).
 // A tree still live from an earlier square-root set is released first.
-[[nodiscard]] bool kps_s_sized(std::uint64_t l, int sI, int sJ, int sK, ec_point_t P,
-                               ec_point_t A24);
+[[nodiscard]] ISO254_API bool kps_s_sized(std::uint64_t l, int sI, int sJ, int sK, ec_point_t P,
+                                          ec_point_t A24);
 
 // kps_clear: releases the heap part (ptree_hI) of the current square-root kernel set, if one is
 // live, whatever i is; otherwise does nothing. May be called any number of times. Call it after
 // the last evaluation of a square-root isogeny.
-void kps_clear(int i);
+ISO254_API void kps_clear(int i);
 
 }  // namespace iso254

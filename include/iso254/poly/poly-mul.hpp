@@ -45,25 +45,26 @@ inline constexpr int POLY_STACK_SCRATCH = 512;
 
 // poly_mul: h[0 .. lenf+leng-2] = f*g. Writes lenf + leng - 1 coefficients; when one length is 0
 // (and the other L >= 2) those are L - 1 zeros; writes nothing when lenf + leng - 1 <= 0.
-void poly_mul(fp2_t* h, const fp2_t* f, int lenf, const fp2_t* g, int leng);
+ISO254_API void poly_mul(fp2_t* h, const fp2_t* f, int lenf, const fp2_t* g, int leng);
 
 // poly_mul_low: h[0 .. n-1] = f*g mod x^n. Writes exactly n coefficients (zeros where the product
 // has none), nothing when n <= 0. Reads at most the first n coefficients of each input.
-void poly_mul_low(fp2_t* h, int n, const fp2_t* f, int lenf, const fp2_t* g, int leng);
+ISO254_API void poly_mul_low(fp2_t* h, int n, const fp2_t* f, int lenf, const fp2_t* g, int leng);
 
 // poly_mul_middle: h[k] = coefficient of x^(lenf-leng+k) in g*f, k = 0 .. leng-1. Writes leng
 // coefficients (nothing when leng <= 0). Requires lenf >= leng.
-void poly_mul_middle(fp2_t* h, const fp2_t* g, int leng, const fp2_t* f, int lenf);
+ISO254_API void poly_mul_middle(fp2_t* h, const fp2_t* g, int leng, const fp2_t* f, int lenf);
 
 // quasi_poly_mul_middle: the balanced middle product. g has n coefficients, f has 2n - 1;
 // h[k] = sum_{i<n} g[i]*f[k+n-1-i], the coefficients of x^(n-1) .. x^(2n-2) of g*f. Writes n
 // coefficients (nothing when n <= 0); reads f[0 .. 2n-2] only.
-void quasi_poly_mul_middle(fp2_t* h, const fp2_t* g, int n, const fp2_t* f);
+ISO254_API void quasi_poly_mul_middle(fp2_t* h, const fp2_t* g, int n, const fp2_t* f);
 
 // poly_mul_selfreciprocal: h = f*g for self-reciprocal f and g (lenf, leng >= 1), all
 // lenf + leng - 1 coefficients written. For lenf = leng <= 5 only the first ceil(L/2)
 // coefficients of each input are read; otherwise the inputs must be complete palindromes.
-void poly_mul_selfreciprocal(fp2_t* h, const fp2_t* f, int lenf, const fp2_t* g, int leng);
+ISO254_API void poly_mul_selfreciprocal(fp2_t* h, const fp2_t* f, int lenf, const fp2_t* g,
+                                        int leng);
 
 // ---------------------------------------------------------------------------------------------
 // Product trees
@@ -80,31 +81,34 @@ void poly_mul_selfreciprocal(fp2_t* h, const fp2_t* f, int lenf, const fp2_t* g,
 
 // product_tree: builds the subtree at node root over the leaves F[0 .. n-1], each of LENF
 // coefficients; internal nodes are poly_mul products of their children.
-void product_tree(fp2_t** ptree, int* deg_ptree, int root, const fp2_t* const* F, int LENF, int n);
+ISO254_API void product_tree(fp2_t** ptree, int* deg_ptree, int root, const fp2_t* const* F,
+                             int LENF, int n);
 
 // product_tree_LENFeq2: as product_tree for n linear leaves stored flat, leaf j at F[2j], F[2j+1].
-void product_tree_LENFeq2(fp2_t** ptree, int* deg_ptree, int root, const fp2_t* F, int n);
+ISO254_API void product_tree_LENFeq2(fp2_t** ptree, int* deg_ptree, int root, const fp2_t* F,
+                                     int n);
 
 // product_tree_LENFeq3: as product_tree for n quadratic leaves stored flat, leaf j at
 // F[3j .. 3j+2].
-void product_tree_LENFeq3(fp2_t** ptree, int* deg_ptree, int root, const fp2_t* F, int n);
+ISO254_API void product_tree_LENFeq3(fp2_t** ptree, int* deg_ptree, int root, const fp2_t* F,
+                                     int n);
 
 // product_tree_selfreciprocal: as product_tree for self-reciprocal leaves; nodes are multiplied
 // with poly_mul_selfreciprocal, so every node is self-reciprocal.
-void product_tree_selfreciprocal(fp2_t** ptree, int* deg_ptree, int root, const fp2_t* const* F,
-                                 int LENF, int n);
+ISO254_API void product_tree_selfreciprocal(fp2_t** ptree, int* deg_ptree, int root,
+                                            const fp2_t* const* F, int LENF, int n);
 
 // product_tree_selfreciprocal_LENFeq3: as product_tree_LENFeq3 for self-reciprocal quadratic
 // leaves.
-void product_tree_selfreciprocal_LENFeq3(fp2_t** ptree, int* deg_ptree, int root, const fp2_t* F,
-                                         int n);
+ISO254_API void product_tree_selfreciprocal_LENFeq3(fp2_t** ptree, int* deg_ptree, int root,
+                                                    const fp2_t* F, int n);
 
 // clear_tree: frees every node polynomial of the subtree at root over n leaves (post-order), with
 // the n of the build. Does not touch deg_ptree or reset the freed entries. n <= 0: nothing freed.
-void clear_tree(fp2_t** ptree, int root, int n);
+ISO254_API void clear_tree(fp2_t** ptree, int root, int n);
 
 // product: out = a[0]*a[1]*...*a[n-1] (n - 1 multiplications); out = 1 when n <= 0. out may be
 // one of the a[i].
-void product(fp2_t& out, const fp2_t* a, int n);
+ISO254_API void product(fp2_t& out, const fp2_t* a, int n);
 
 }  // namespace iso254

@@ -34,7 +34,7 @@ namespace iso254 {
 // is read as zero-padded when n > lenf. n <= 0: c = 0 and h is not written. n = 1: h = [1],
 // c = f_0. Cases n <= 4 are written out; above, one Newton step doubles the precision with a
 // middle product and a truncated product of half size. h may be the same array as f.
-void reciprocal(fp2_t* h, fp2_t& c, const fp2_t* f, int lenf, int n);
+ISO254_API void reciprocal(fp2_t* h, fp2_t& c, const fp2_t* f, int lenf, int n);
 
 // poly_redc: h[0 .. lenf-2] = s * (g mod f) for g of leng coefficients and f of lenf
 // coefficients (degree lenf - 1, leading coefficient nonzero). (R, c) is a projective reciprocal
@@ -46,8 +46,8 @@ void reciprocal(fp2_t* h, fp2_t& c, const fp2_t* f, int lenf, int n);
 //   lenf = 3, leng = 3:       s = f_2;
 //   otherwise:                s = c.
 // lenf <= 1 writes nothing. h may be the same array as g (not otherwise overlapping it).
-void poly_redc(fp2_t* h, const fp2_t* g, int leng, const fp2_t* f, int lenf, const fp2_t* R,
-               fp2_t c);
+ISO254_API void poly_redc(fp2_t* h, const fp2_t* g, int leng, const fp2_t* f, int lenf,
+                          const fp2_t* R, fp2_t c);
 
 // reciprocal_tree: fills R[k] (a fresh heap array) and A[k] for every node k of the subtree at
 // root over n leaves of the product tree (ptree, deg_ptree), so that (R[k], A[k]) is a
@@ -61,17 +61,17 @@ void poly_redc(fp2_t* h, const fp2_t* g, int leng, const fp2_t* f, int lenf, con
 // reduction never reads (leaves below the root, and nodes of degree 2 with count 1) get a zeroed
 // array and A[k] = 0. Leaves must be linear. R and A need an entry for every node number of the
 // tree. n <= 0 allocates nothing.
-void reciprocal_tree(fp2_t** R, fp2_t* A, int leng, const fp2_t* const* ptree,
-                     const int* deg_ptree, int root, int n);
+ISO254_API void reciprocal_tree(fp2_t** R, fp2_t* A, int leng, const fp2_t* const* ptree,
+                                const int* deg_ptree, int root, int n);
 
 // multieval_unscaled: the remainder tree. out[0 .. n-1] = one value per leaf of the subtree at
 // root, left to right: a nonzero multiple of g mod that leaf (for a linear leaf l_1 x + l_0, a
 // multiple of g(-l_0/l_1)); the multiple depends only on the tree, R, A and leng. Each node
 // reduces its parent's remainder with poly_redc. Call with root 0 after reciprocal_tree with the
 // same leng, tree and n.
-void multieval_unscaled(fp2_t* out, const fp2_t* g, int leng, const fp2_t* const* R,
-                        const fp2_t* A, const fp2_t* const* ptree, const int* deg_ptree, int root,
-                        int n);
+ISO254_API void multieval_unscaled(fp2_t* out, const fp2_t* g, int leng, const fp2_t* const* R,
+                                   const fp2_t* A, const fp2_t* const* ptree, const int* deg_ptree,
+                                   int root, int n);
 
 // multieval_scaled: the scaled remainder tree. At root 0, G is the scaled series of the root for
 // some g: deg_ptree[0] coefficients, G[deg_ptree[0] - 1 - j] the coefficient of x^-(1+j) in the
@@ -91,7 +91,7 @@ void multieval_unscaled(fp2_t* out, const fp2_t* g, int leng, const fp2_t* const
 // max(d, leng - d), d = deg_ptree[0]: r = poly_redc(g, leng, F, d + 1, R, c); reverse r;
 // r = poly_mul_middle(r, d, R, d); reverse again. The scalar is then s * c, s being the scalar of
 // that poly_redc call (c^2 in its general case).
-void multieval_scaled(fp2_t* out, const fp2_t* G, const fp2_t* const* ptree, const int* deg_ptree,
-                      int root, int n);
+ISO254_API void multieval_scaled(fp2_t* out, const fp2_t* G, const fp2_t* const* ptree,
+                                 const int* deg_ptree, int root, int n);
 
 }  // namespace iso254
