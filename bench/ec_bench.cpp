@@ -1,9 +1,12 @@
-// bench_ec: the x-only formulas and ladders, the GF(p^2) operations they are priced in, and PARI's
-// ellmul as the peer of the single-scalar ladder, all in one run. After the table it prints each
-// operation as a multiple of fp2_mul and the ratios against their targets:
+// bench_ec: the x-only formulas and ladders, the GF(p^2) operations they are priced in, PARI's
+// ellmul as the peer of the single-scalar ladder, and the ladders' plain routes (the steps of their
+// algorithms without the masks for the exceptional differences, tests/support/ladder_routes.hpp),
+// all in one run. After the table it prints each operation as a multiple of fp2_mul and the ratios
+// against their targets:
 //   xDBLADD / (8 fp2_mul + 4 fp2_sqr + 8 fp2_add)   <= 1.15
 //   xMUL    / (256 xDBLADD)                          <= 1.05
 //   xDBLMUL / (256 (xDBLv2 + 2 ec_add))              <= 1.05
+//   each ladder / its plain route                    <= 1.01 (xMUL, xMULv2), 1.05 (the others)
 //   PARI ellmul / xMUL                               >= 20
 // On a shared machine the ratios are only as steady as the timings; for figures, pin the process and
 // interleave repetitions:
@@ -16,6 +19,7 @@
 #include <random>
 
 #include "bench/bench_support.hpp"
+#include "tests/support/ladder_routes.hpp"
 #include <iso254/ec/ec.hpp>
 #include <iso254/gf/fp.hpp>
 #include <iso254/gf/fp2.hpp>
@@ -142,6 +146,40 @@ void BM_xDBLMUL(benchmark::State& state) {
   }
 }
 
+void BM_ec_biscalar_mul(benchmark::State& state) {
+  const ec_basis_t B{in().P, in().Q, in().PQ};
+  ec_point_t R;
+  for (auto _ : state) {
+    ec_biscalar_mul(R, in().E, in().k, in().l, B);
+    benchmark::DoNotOptimize(R);
+  }
+}
+
+// The plain routes, on the same inputs.
+void BM_xMUL_route(benchmark::State& state) {
+  ec_point_t R;
+  for (auto _ : state) {
+    ladder_routes::xmul(R, in().P, in().k, 256, in().A24);
+    benchmark::DoNotOptimize(R);
+  }
+}
+
+void BM_ec_ladder3pt_route(benchmark::State& state) {
+  ec_point_t R;
+  for (auto _ : state) {
+    ladder_routes::ladder3pt(R, in().k, in().P, in().Q, in().PQ, in().A24);
+    benchmark::DoNotOptimize(R);
+  }
+}
+
+void BM_xDBLMUL_route(benchmark::State& state) {
+  ec_point_t R;
+  for (auto _ : state) {
+    ladder_routes::xdblmul(R, in().P, in().k, in().Q, in().l, in().PQ, in().E);
+    benchmark::DoNotOptimize(R);
+  }
+}
+
 BENCHMARK(BM_fp2_mul);
 BENCHMARK(BM_fp2_sqr);
 BENCHMARK(BM_fp2_add);
@@ -153,6 +191,10 @@ BENCHMARK(BM_xMUL);
 BENCHMARK(BM_xMULv2_256);
 BENCHMARK(BM_ec_ladder3pt);
 BENCHMARK(BM_xDBLMUL);
+BENCHMARK(BM_ec_biscalar_mul);
+BENCHMARK(BM_xMUL_route);
+BENCHMARK(BM_ec_ladder3pt_route);
+BENCHMARK(BM_xDBLMUL_route);
 
 #if ISO254_HAVE_PARI
 // The same curve, point and scalar as BM_xMUL, with full points over PARI's finite-field type.
@@ -197,7 +239,9 @@ void print_ratios(const Timings& ns) {
   if (M <= 0) return;
   std::printf("\nIn multiples of fp2_mul (%.1f ns):\n", M);
   for (const char* name : {"BM_fp2_sqr", "BM_fp2_add", "BM_xDBL", "BM_xDBLv2", "BM_ec_add", "BM_xDBLADD",
-                           "BM_xMUL", "BM_xMULv2_256", "BM_ec_ladder3pt", "BM_xDBLMUL", "BM_pari_ellmul"}) {
+                           "BM_xMUL", "BM_xMULv2_256", "BM_ec_ladder3pt", "BM_xDBLMUL",
+                           "BM_ec_biscalar_mul", "BM_xMUL_route", "BM_ec_ladder3pt_route",
+                           "BM_xDBLMUL_route", "BM_pari_ellmul"}) {
     if (get(name) > 0) std::printf("  %-18s %10.2f M\n", name + 3, get(name) / M);
   }
   std::printf("\nRatios against targets:\n");
@@ -211,6 +255,14 @@ void print_ratios(const Timings& ns) {
   if (get("BM_xDBLMUL") > 0 && get("BM_xDBLv2") > 0 && get("BM_ec_add") > 0)
     line("xDBLMUL / (256 (xDBLv2 + 2 ec_add))",
          get("BM_xDBLMUL") / (256 * (get("BM_xDBLv2") + 2 * get("BM_ec_add"))), "<=", 1.05);
+  auto route = [&](const char* what, const char* name, const char* plain, double target) {
+    if (get(name) > 0 && get(plain) > 0) line(what, get(name) / get(plain), "<=", target);
+  };
+  route("xMUL / its plain route", "BM_xMUL", "BM_xMUL_route", 1.01);
+  route("xMULv2 (256 bits) / the plain route", "BM_xMULv2_256", "BM_xMUL_route", 1.01);
+  route("ec_ladder3pt / its plain route", "BM_ec_ladder3pt", "BM_ec_ladder3pt_route", 1.05);
+  route("xDBLMUL / its plain route", "BM_xDBLMUL", "BM_xDBLMUL_route", 1.05);
+  route("ec_biscalar_mul / the plain xDBLMUL route", "BM_ec_biscalar_mul", "BM_xDBLMUL_route", 1.05);
   if (get("BM_pari_ellmul") > 0 && get("BM_xMUL") > 0)
     line("PARI ellmul / xMUL", get("BM_pari_ellmul") / get("BM_xMUL"), ">=", 20);
   else

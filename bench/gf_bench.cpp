@@ -16,8 +16,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <iso254/gf/fp2.hpp>
+#include <iso254/gf/fp2_batch.hpp>
+
+#include "gf/fp_internal.hpp"
 
 #if ISO254_HAVE_FLINT
 #include "bench/flint_support.hpp"
@@ -111,6 +115,19 @@ void BM_fp_inv(benchmark::State& st) {
 }
 BENCHMARK(BM_fp_inv);
 
+void BM_fp_inv_vartime(benchmark::State& st) {
+  alignas(64) fp_t a = bench_fp();
+  timed(st, [&] { fp_inv_vartime(a); benchmark::DoNotOptimize(a); });
+}
+BENCHMARK(BM_fp_inv_vartime);
+
+// The route fp_inv had before the division steps.
+void BM_fp_inv_by_exponentiation(benchmark::State& st) {
+  alignas(64) fp_t a = bench_fp();
+  timed(st, [&] { gf_detail::fp_inv_by_exponentiation(a); benchmark::DoNotOptimize(a); });
+}
+BENCHMARK(BM_fp_inv_by_exponentiation);
+
 void BM_fp_sqrt(benchmark::State& st) {
   alignas(64) fp_t a = bench_fp();
   timed(st, [&] { fp_sqrt(a); benchmark::DoNotOptimize(a); });
@@ -152,6 +169,39 @@ void BM_fp2_mul_tput(benchmark::State& st) {
 }
 BENCHMARK(BM_fp2_mul_tput);
 
+// The batched products over n independent pairs, on the route this process selected: cycles per
+// product, against BM_fp2_mul_tput.
+void BM_fp2_mul_batch(benchmark::State& st) {
+  const auto n = static_cast<std::size_t>(st.range(0));
+  std::vector<fp2_t> a(n), b(n), c(n);
+  for (std::size_t k = 0; k < n; k++) {
+    a[k] = bench_fp2();
+    b[k] = bench_fp2();
+  }
+  timed(st, [&] {
+    fp2_mul_batch(c.data(), a.data(), b.data(), n);
+    benchmark::DoNotOptimize(c.data());
+    benchmark::ClobberMemory();
+  }, static_cast<double>(n));
+}
+BENCHMARK(BM_fp2_mul_batch)->Arg(8)->Arg(64)->Arg(256)->Arg(1024);
+
+void BM_fp2_sqr_batch(benchmark::State& st) {
+  const auto n = static_cast<std::size_t>(st.range(0));
+  std::vector<fp2_t> a(n), c(n);
+  for (auto& x : a) x = bench_fp2();
+  timed(st, [&] {
+    fp2_sqr_batch(c.data(), a.data(), n);
+    benchmark::DoNotOptimize(c.data());
+    benchmark::ClobberMemory();
+  }, static_cast<double>(n));
+}
+BENCHMARK(BM_fp2_sqr_batch)->Arg(64)->Arg(1024);
+
+// The route in the results' context, for tools/bench_report.py and tools/headline.py.
+const bool g_route_in_context =
+    (benchmark::AddCustomContext("fp2_batch_route", fp2_batch_route()), true);
+
 void BM_fp2_sqr_tput(benchmark::State& st) {
   alignas(64) fp2_t a[8];
   for (auto& x : a) x = bench_fp2();
@@ -167,6 +217,12 @@ void BM_fp2_inv(benchmark::State& st) {
   timed(st, [&] { fp2_inv(a); benchmark::DoNotOptimize(a); });
 }
 BENCHMARK(BM_fp2_inv);
+
+void BM_fp2_inv_vartime(benchmark::State& st) {
+  alignas(64) fp2_t a = bench_fp2();
+  timed(st, [&] { fp2_inv_vartime(a); benchmark::DoNotOptimize(a); });
+}
+BENCHMARK(BM_fp2_inv_vartime);
 
 void BM_fp2_sqrt(benchmark::State& st) {
   alignas(64) fp2_t a = bench_fp2();
@@ -340,6 +396,19 @@ void BM_gmp_mpz_powm_sec_inv(benchmark::State& st) { powm_bench<true>(st, mpzc()
 BENCHMARK(BM_gmp_mpz_powm_sec_inv);
 void BM_gmp_mpz_powm_sec_sqrt(benchmark::State& st) { powm_bench<true>(st, mpzc().sqrt_e); }
 BENCHMARK(BM_gmp_mpz_powm_sec_sqrt);
+
+// Variable time (a gcd): the peer of fp_inv_vartime, and the bar for the constant-time fp_inv.
+void BM_gmp_mpz_invert(benchmark::State& st) {
+  mpz_t a;
+  mpz_init(a);
+  mpz_from_fp(a, bench_fp());
+  timed(st, [&] {
+    mpz_invert(a, a, mpzc().p);
+    benchmark::DoNotOptimize(a);
+  });
+  mpz_clear(a);
+}
+BENCHMARK(BM_gmp_mpz_invert);
 
 void BM_gmp_mpn_sec_invert(benchmark::State& st) {
   mp_limb_t a[4], r[4], m[4];

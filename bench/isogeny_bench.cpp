@@ -1,8 +1,11 @@
 // bench_isogeny: isogenies of degree 2, 4 and odd prime degree, the GF(p^2) operations they are
 // priced in, and PARI's ellisogeny + ellisogenyapply as the peer, all in one run. After the table
 // it prints each operation in multiples of fp2_mul, the Vélu / square-root comparison per degree
-// with the measured crossover (the library's threshold is 84), and the ratio against its target:
+// with the measured crossover (the library's threshold is 84), the chains' cost model, the context
+// forms of the steps against the forms without a context, and the ratios against their targets:
 //   PARI (ellisogeny + ellisogenyapply, degree 13) / (kps_t + xisog_t + xeval_t, degree 13) >= 100
+//   chains 2^126 and 3^78 with three points pushed: plain route / strategy >= 5, PARI's chain of
+//   ellisogeny + ellisogenyapply / strategy >= 200, counted operations <= 1.05 x the optimum
 #include <benchmark/benchmark.h>
 
 #include <bit>
@@ -12,9 +15,11 @@
 #include <vector>
 
 #include "bench/bench_support.hpp"
+#include "isogeny/chain_strategy.hpp"
 #include <iso254/ec/ec.hpp>
 #include <iso254/ec/torsion_constants.hpp>
 #include <iso254/gf/fp2.hpp>
+#include <iso254/isogeny/chain.hpp>
 #include <iso254/isogeny/kps.hpp>
 #include <iso254/isogeny/xeval.hpp>
 #include <iso254/isogeny/xisog.hpp>
@@ -71,45 +76,71 @@ void BM_fp2_sqr(benchmark::State& state) { iso254_bench::time_fp2_sqr(state, in(
 BENCHMARK(BM_fp2_sqr);
 
 // ---------------------------------------------------------------------------------------------
+// The two forms of the steps run the same bodies below, in the same run: the form without a
+// context (the thread's default context, BM_<name>) and the context form (BM_<name>_ctx, on
+// ctx()); the bodies take ctx... empty or one context.
+
+isogeny_ctx_t& ctx() {
+  static const isogeny_ctx_owner c(isogeny_ctx_create());
+  return *c;
+}
+
+#define ISO254_BENCH_BOTH_FORMS(name)                             \
+  void BM_##name(benchmark::State& state) { name##_loop(state); } \
+  void BM_##name##_ctx(benchmark::State& state) { name##_loop(state, ctx()); }
+
+// ---------------------------------------------------------------------------------------------
 // Degrees 2 and 4
 
-void BM_xisog_2(benchmark::State& state) {
+template <class... C>
+void xisog_2_loop(benchmark::State& state, C&... c) {
   ec_point_t B;
   for (auto _ : state) {
-    xisog_2(B, in().K2);
+    xisog_2(c..., B, in().K2);
     benchmark::DoNotOptimize(B);
   }
 }
+ISO254_BENCH_BOTH_FORMS(xisog_2)
 BENCHMARK(BM_xisog_2);
+BENCHMARK(BM_xisog_2_ctx);
 
-void BM_xeval_2(benchmark::State& state) {
+template <class... C>
+void xeval_2_loop(benchmark::State& state, C&... c) {
   ec_point_t B, Q = in().P2;
-  xisog_2(B, in().K2);
+  xisog_2(c..., B, in().K2);
   for (auto _ : state) {
-    xeval_2(&Q, &Q, 1);
+    xeval_2(c..., &Q, &Q, 1);
     benchmark::DoNotOptimize(Q);
   }
 }
+ISO254_BENCH_BOTH_FORMS(xeval_2)
 BENCHMARK(BM_xeval_2);
+BENCHMARK(BM_xeval_2_ctx);
 
-void BM_xisog_4(benchmark::State& state) {
+template <class... C>
+void xisog_4_loop(benchmark::State& state, C&... c) {
   ec_point_t B;
   for (auto _ : state) {
-    xisog_4(B, in().K4);
+    xisog_4(c..., B, in().K4);
     benchmark::DoNotOptimize(B);
   }
 }
+ISO254_BENCH_BOTH_FORMS(xisog_4)
 BENCHMARK(BM_xisog_4);
+BENCHMARK(BM_xisog_4_ctx);
 
-void BM_xeval_4(benchmark::State& state) {
+template <class... C>
+void xeval_4_loop(benchmark::State& state, C&... c) {
   ec_point_t B, Q = in().P2;
-  xisog_4(B, in().K4);
+  xisog_4(c..., B, in().K4);
   for (auto _ : state) {
-    xeval_4(&Q, &Q, 1);
+    xeval_4(c..., &Q, &Q, 1);
     benchmark::DoNotOptimize(Q);
   }
 }
+ISO254_BENCH_BOTH_FORMS(xeval_4)
 BENCHMARK(BM_xeval_4);
+BENCHMARK(BM_xeval_4_ctx);
 
 bool plus_minus_one(const ec_point_t& K) {
   fp2_t m;
@@ -139,37 +170,212 @@ void BM_chain_2_126(benchmark::State& state) {
 BENCHMARK(BM_chain_2_126)->Unit(benchmark::kMicrosecond);
 
 // ---------------------------------------------------------------------------------------------
+// Chains of degree 2^126 and 3^78 (argument l = 2 or 3) with three points pushed: by strategy
+// (isogeny_chain_2, isogeny_chain_3), by the plain route (the kernel point of every step multiplied
+// down from the image of the generator), and PARI's chain of ellisogeny + ellisogenyapply. The
+// operations of the cost model are timed on their own: the multiplication by 4 or 3 directly, the
+// evaluation of one point by one step as the difference between chains pushing 8 and 0 points.
+
+struct ChainInputs {
+  ec_point_t A24, K[4], pts[4][3];  // indexed by l: K[2] = P2 + [k]Q2, K[3] = P3 + [k]Q3
+
+  ChainInputs() {
+    A24 = in().A24;
+    ec_basis_t B2, B3;
+    ec_basis_load_2_torsion(B2);
+    ec_basis_load_3_torsion(B3);
+    const std::uint64_t k[4] = {0x243f6a8885a308d3, 0x13198a2e03707344, 0, 0};
+    isogeny_kernel_from_basis(K[2], B2, k, A24);
+    isogeny_kernel_from_basis(K[3], B3, k, A24);
+    const ec_point_t pts2[3] = {B2.Q, B3.P, in().PA}, pts3[3] = {B3.Q, B2.P, in().PA};
+    for (int m = 0; m < 3; m++) {
+      pts[2][m] = pts2[m];
+      pts[3][m] = pts3[m];
+    }
+  }
+};
+
+const ChainInputs& chain_in() {
+  static const ChainInputs inputs;
+  return inputs;
+}
+
+int chain_e(int l) { return l == 2 ? 126 : 78; }
+
+void run_chain(int l, ec_point_t* pts, int n) {
+  ec_point_t B;
+  const ChainInputs& c = chain_in();
+  const bool ok = l == 2 ? isogeny_chain_2(B, pts, n, c.A24, c.K[l], 126) : isogeny_chain_3(B, pts, n, c.A24, c.K[l], 78);
+  benchmark::DoNotOptimize(ok);
+  benchmark::DoNotOptimize(B);
+}
+
+// Counter ops_vs_optimum: the traversal's counted multiplications and evaluations at the cost
+// model's prices over the model's optimum for the step count.
+void BM_chain_strategy(benchmark::State& state) {
+  const int l = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    ec_point_t pts[3] = {chain_in().pts[l][0], chain_in().pts[l][1], chain_in().pts[l][2]};
+    run_chain(l, pts, 3);
+    benchmark::DoNotOptimize(pts);
+  }
+  using namespace chain_detail;
+  const int steps = l == 2 ? 63 : 78;
+  const chain_counts_t c = chain_count(l == 2 ? CHAIN4_STRATEGY.split : CHAIN3_STRATEGY.split, steps, false);
+  const double counted = l == 2 ? double(c.muls * CHAIN4_MUL + c.evals * CHAIN4_EVAL) / double(CHAIN4_STRATEGY.cost[steps])
+                                : double(c.muls * CHAIN3_MUL + c.evals * CHAIN3_EVAL) / double(CHAIN3_STRATEGY.cost[steps]);
+  state.counters["ops_vs_optimum"] = counted;
+}
+BENCHMARK(BM_chain_strategy)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+// The plain route, with the generator R pushed along: degree 4 as in the example (singular formulas
+// where the kernel point is (+-1 : 1)), degree 3 with xTPL and the degree-3 Vélu steps.
+void BM_chain_plain(benchmark::State& state) {
+  const int l = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    const ChainInputs& c = chain_in();
+    ec_point_t A24 = c.A24, pts[4] = {c.pts[l][0], c.pts[l][1], c.pts[l][2], c.K[l]};
+    for (int left = chain_e(l); left > 0; left -= l == 2 ? 2 : 1) {
+      ec_point_t K = pts[3];
+      if (l == 2) {
+        for (int t = 0; t < left - 2; t++) xDBLv2(K, K, A24);
+        if (plus_minus_one(K)) {
+          xisog_4_singular(A24, K, A24);
+          xeval_4_singular(pts, pts, 4, K);
+        } else {
+          xisog_4(A24, K);
+          xeval_4(pts, pts, 4);
+        }
+      } else {
+        for (int t = 0; t < left - 1; t++) xTPL(K, K, A24);
+        kps_t(0, K, A24);
+        xisog_t(A24, 0, A24);
+        for (ec_point_t& P : pts) xeval_t(P, 0, P);
+      }
+    }
+    benchmark::DoNotOptimize(A24);
+    benchmark::DoNotOptimize(pts);
+  }
+}
+BENCHMARK(BM_chain_plain)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+// Arguments l, n: the strategy chain pushing n points (0 or 8).
+void BM_chain_points(benchmark::State& state) {
+  const int l = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
+  for (auto _ : state) {
+    ec_point_t pts[8];
+    for (ec_point_t& P : pts) P = chain_in().pts[l][0];
+    run_chain(l, pts, n);
+    benchmark::DoNotOptimize(pts);
+  }
+}
+BENCHMARK(BM_chain_points)->Args({2, 0})->Args({2, 8})->Args({3, 0})->Args({3, 8})->Unit(benchmark::kMicrosecond);
+
+// The multiplication of the cost model: [4] as two xDBLv2, [3] as xTPL.
+void BM_chain_mul(benchmark::State& state) {
+  const int l = static_cast<int>(state.range(0));
+  ec_point_t P = chain_in().pts[l][0];
+  for (auto _ : state) {
+    if (l == 2) {
+      xDBLv2(P, P, in().A24);
+      xDBLv2(P, P, in().A24);
+    } else {
+      xTPL(P, P, in().A24);
+    }
+    benchmark::DoNotOptimize(P);
+  }
+}
+BENCHMARK(BM_chain_mul)->Arg(2)->Arg(3);
+
+#if ISO254_HAVE_PARI
+// The PARI chain on the same kernel and points; its codomain must be ours (j compared once).
+bool pari_chain_ready(int l) {
+  static int ready[4] = {0, 0, 0, 0};
+  if (ready[l] == 0) {
+    const ChainInputs& c = chain_in();
+    std::uint64_t x[4][2][4];
+    const ec_point_t* pts[4] = {&c.K[l], &c.pts[l][0], &c.pts[l][1], &c.pts[l][2]};
+    for (int m = 0; m < 4; m++) {
+      ec_point_t P = *pts[m];
+      ec_normalize(P);
+      fp2_t a;
+      fp2_frommont(a, P.x);
+      for (int w = 0; w < 4; w++) {
+        x[m][0][w] = a.re.limb[w];
+        x[m][1][w] = a.im.limb[w];
+      }
+    }
+    ready[l] = iso254_bench::pari_chain_setup(l - 2, x, l, chain_e(l)) ? 1 : -1;
+    if (ready[l] == 1) {
+      std::uint64_t jr[4], ji[4];
+      iso254_bench::pari_chain_j(l - 2, jr, ji);
+      ec_point_t B, pts3[3];
+      const bool ok = l == 2 ? isogeny_chain_2(B, pts3, 0, c.A24, c.K[l], 126) : isogeny_chain_3(B, pts3, 0, c.A24, c.K[l], 78);
+      ec_curve_t E;
+      ec_curve_from_A24(E, B);
+      fp2_t j;
+      ec_j_inv(j, E);
+      fp2_frommont(j, j);
+      for (int w = 0; w < 4; w++)
+        if (!ok || j.re.limb[w] != jr[w] || j.im.limb[w] != ji[w]) ready[l] = -2;
+    }
+  }
+  return ready[l] == 1;
+}
+
+void BM_chain_pari(benchmark::State& state) {
+  const int l = static_cast<int>(state.range(0));
+  if (!pari_chain_ready(l)) {
+    state.SkipWithError("PARI setup failed or its codomain differs from ours");
+    return;
+  }
+  for (auto _ : state) iso254_bench::pari_chain_run(l - 2);
+}
+BENCHMARK(BM_chain_pari)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+#endif
+
+// ---------------------------------------------------------------------------------------------
 // Odd degrees on the genuine kernels: kernel set, codomain and one evaluation
 
-void BM_velu(benchmark::State& state) {
-  const int i = static_cast<int>(state.range(0));
-  ec_point_t B, Q;
-  for (auto _ : state) {
-    kps_t(i, in().K[i], in().A24);
-    xisog_t(B, i, in().A24);
-    xeval_t(Q, i, in().P2);
-    kps_clear(i);
-    benchmark::DoNotOptimize(B);
-    benchmark::DoNotOptimize(Q);
-  }
-  state.SetLabel("l = " + std::to_string(TORSION_ODD_PRIMES[i]));
-}
-BENCHMARK(BM_velu)->Arg(0)->Arg(1)->Arg(2);
+// kps_clear through the context, or (no context) through the default one.
+void clear_set(int i) { kps_clear(i); }
+void clear_set(int, isogeny_ctx_t& c) { kps_clear(c); }
 
-void BM_sqrt_velu(benchmark::State& state) {
+template <class... C>
+void velu_loop(benchmark::State& state, C&... c) {
   const int i = static_cast<int>(state.range(0));
   ec_point_t B, Q;
   for (auto _ : state) {
-    kps_s(i, in().K[i], in().A24);
-    xisog_s(B, i, in().A24);
-    xeval_s(Q, i, in().P2, in().A24);
-    kps_clear(i);
+    kps_t(c..., i, in().K[i], in().A24);
+    xisog_t(c..., B, i, in().A24);
+    xeval_t(c..., Q, i, in().P2);
+    clear_set(i, c...);
     benchmark::DoNotOptimize(B);
     benchmark::DoNotOptimize(Q);
   }
   state.SetLabel("l = " + std::to_string(TORSION_ODD_PRIMES[i]));
 }
+ISO254_BENCH_BOTH_FORMS(velu)
+BENCHMARK(BM_velu)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_velu_ctx)->Arg(0)->Arg(1)->Arg(2);
+
+template <class... C>
+void sqrt_velu_loop(benchmark::State& state, C&... c) {
+  const int i = static_cast<int>(state.range(0));
+  ec_point_t B, Q;
+  for (auto _ : state) {
+    kps_s(c..., i, in().K[i], in().A24);
+    xisog_s(c..., B, i, in().A24);
+    xeval_s(c..., Q, i, in().P2, in().A24);
+    clear_set(i, c...);
+    benchmark::DoNotOptimize(B);
+    benchmark::DoNotOptimize(Q);
+  }
+  state.SetLabel("l = " + std::to_string(TORSION_ODD_PRIMES[i]));
+}
+ISO254_BENCH_BOTH_FORMS(sqrt_velu)
 BENCHMARK(BM_sqrt_velu)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_sqrt_velu_ctx)->Arg(0)->Arg(1)->Arg(2);
 
 // ---------------------------------------------------------------------------------------------
 // Both methods over the multiples of a point (PA, of large order) for degrees up to about 1000
@@ -207,30 +413,34 @@ void BM_velu_sized(benchmark::State& state) {
   }
 }
 
-void BM_sqrt_velu_sized(benchmark::State& state) {
+template <class... C>
+void sqrt_velu_sized_loop(benchmark::State& state, C&... c) {
   const auto l = static_cast<std::uint64_t>(state.range(0));
   const Sizes s = balanced(static_cast<long>(l));
   ec_point_t B, Q;
   for (auto _ : state) {
-    if (!kps_s_sized(l, s.sI, s.sJ, s.sK, in().PA, in().A24)) {
+    if (!kps_s_sized(c..., l, s.sI, s.sJ, s.sK, in().PA, in().A24)) {
       state.SkipWithError("sizes rejected");
       break;
     }
-    xisog_s_sized(B, in().A24);
-    xeval_s_sized(Q, in().P2, in().A24);
-    kps_clear(0);
+    xisog_s_sized(c..., B, in().A24);
+    xeval_s_sized(c..., Q, in().P2, in().A24);
+    clear_set(0, c...);
     benchmark::DoNotOptimize(B);
     benchmark::DoNotOptimize(Q);
   }
   state.SetLabel("sI " + std::to_string(s.sI) + " sJ " + std::to_string(s.sJ) + " sK " +
                  std::to_string(s.sK));
 }
+ISO254_BENCH_BOTH_FORMS(sqrt_velu_sized)
 
 void degrees(benchmark::internal::Benchmark* b) {
   for (long l : kDegrees) b->Arg(l);
 }
 BENCHMARK(BM_velu_sized)->Apply(degrees);
 BENCHMARK(BM_sqrt_velu_sized)->Apply(degrees);
+// The context form at two degrees with trees (4 and 11 leaves).
+BENCHMARK(BM_sqrt_velu_sized_ctx)->Arg(89)->Arg(499);
 
 // ---------------------------------------------------------------------------------------------
 // PARI: ellisogeny + ellisogenyapply on the same kernels (3 and 13, on E0 itself)
@@ -314,7 +524,60 @@ void print_ratios(const Timings& ns) {
   else
     std::printf("  measured crossover: square root not faster at the largest degree measured\n");
 
+  // "<base>/<l>" or "<base>/<l>/<n>" (snprintf: GCC 12 misreads chained std::string sums as overlaps)
+  auto arg = [](const char* base, int l, int n = -1) {
+    char buf[64];
+    if (n < 0) std::snprintf(buf, sizeof buf, "%s/%d", base, l);
+    else std::snprintf(buf, sizeof buf, "%s/%d/%d", base, l, n);
+    return std::string(buf);
+  };
+  std::printf("\nChains with three points pushed (2^126: 63 steps of degree 4; 3^78: 78 of degree 3):\n");
+  for (int l : {2, 3}) {
+    const int steps = l == 2 ? 63 : 78;
+    const double mul = get(arg("BM_chain_mul", l)) / M;
+    const double eval = (get(arg("BM_chain_points", l, 8)) - get(arg("BM_chain_points", l, 0))) / (8.0 * steps * M);
+    std::printf("  %d^%-3d strategy %8.0f M   plain %8.0f M", l, chain_e(l), get(arg("BM_chain_strategy", l)) / M,
+                get(arg("BM_chain_plain", l)) / M);
+    if (get(arg("BM_chain_pari", l)) > 0) std::printf("   PARI %12.0f M", get(arg("BM_chain_pari", l)) / M);
+    std::printf("\n         cost model: multiplication %.2f M, evaluation %.2f M (ratio %.2f; the tables use %.2f)\n",
+                mul, eval, mul / eval,
+                l == 2 ? double(chain_detail::CHAIN4_MUL) / chain_detail::CHAIN4_EVAL
+                       : double(chain_detail::CHAIN3_MUL) / chain_detail::CHAIN3_EVAL);
+    const auto& st = l == 2 ? chain_detail::CHAIN4_STRATEGY.cost : chain_detail::CHAIN3_STRATEGY.cost;
+    const chain_detail::chain_counts_t cnt =
+        chain_detail::chain_count(l == 2 ? chain_detail::CHAIN4_STRATEGY.split : chain_detail::CHAIN3_STRATEGY.split,
+                                  steps, false);
+    const long m_unit = l == 2 ? chain_detail::CHAIN4_MUL : chain_detail::CHAIN3_MUL;
+    const long e_unit = l == 2 ? chain_detail::CHAIN4_EVAL : chain_detail::CHAIN3_EVAL;
+    const double counted = double(cnt.muls * m_unit + cnt.evals * e_unit) / double(st[steps]);
+    const double model = cnt.muls * mul + (cnt.evals + 3.0 * steps) * eval;
+    std::printf("         %ld multiplications, %ld evaluations of strategy points: %.3f x the optimum;"
+                " time %.3f x the model's (codomains and the first step's masked formulas included)\n",
+                cnt.muls, cnt.evals, counted, get(arg("BM_chain_strategy", l)) / M / model);
+  }
+
+  std::printf("\nContext form / form without a context (the thread's default context), same run:\n");
+  for (const char* name : {"BM_xisog_2", "BM_xeval_2", "BM_xisog_4", "BM_xeval_4", "BM_velu/0", "BM_velu/1",
+                           "BM_velu/2", "BM_sqrt_velu/0", "BM_sqrt_velu/1", "BM_sqrt_velu/2",
+                           "BM_sqrt_velu_sized/89", "BM_sqrt_velu_sized/499"}) {
+    std::string with(name);
+    with.insert(with.find('/') == std::string::npos ? with.size() : with.find('/'), "_ctx");
+    if (get(name) > 0 && get(with) > 0)
+      std::printf("  %-28s %10.1f ns %10.1f ns   %6.3f\n", name + 3, get(with), get(name), get(with) / get(name));
+  }
+
   std::printf("\nRatios against targets:\n");
+  for (int l : {2, 3}) {
+    char what[64];
+    const double st = get(arg("BM_chain_strategy", l)), r = get(arg("BM_chain_plain", l)) / st;
+    std::snprintf(what, sizeof what, "%d^%d chain: plain / strategy", l, chain_e(l));
+    std::printf("  %-44s %9.1f  (target >= 5: %s)\n", what, r, r >= 5 ? "met" : "MISSED");
+    if (get(arg("BM_chain_pari", l)) > 0) {
+      const double q = get(arg("BM_chain_pari", l)) / st;
+      std::snprintf(what, sizeof what, "%d^%d chain: PARI / strategy", l, chain_e(l));
+      std::printf("  %-44s %9.1f  (target >= 200: %s)\n", what, q, q >= 200 ? "met" : "MISSED");
+    }
+  }
   if (get("BM_pari_isogeny/1") > 0 && get("BM_velu/1") > 0) {
     const double r = get("BM_pari_isogeny/1") / get("BM_velu/1");
     std::printf("  %-44s %9.1f  (target >= 100: %s)\n", "PARI isogeny 13 / Velu 13", r, r >= 100 ? "met" : "MISSED");

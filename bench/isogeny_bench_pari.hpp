@@ -18,4 +18,16 @@ void pari_isogeny_run(int slot);
 // The j-invariant of the codomain E0/<K>, as (re, im) plain integers (not timed).
 void pari_isogeny_j(int slot, std::uint64_t j_re[4], std::uint64_t j_im[4]);
 
+// A chain of degree l^e on E0 (slot 0 or 1): the kernel generator T and three points to push, each
+// an affine x (plain words, x[m][0] = re, x[m][1] = im; T first) lifted to a full point. Returns
+// false if an x is not the abscissa of a point of E0.
+bool pari_chain_setup(int slot, const std::uint64_t x[4][2][4], int l, int e);
+
+// The chain: at step n the kernel [l^(e - 1 - n)] of the image of T, one ellisogeny of degree l,
+// and ellisogenyapply to T and the three points.
+void pari_chain_run(int slot);
+
+// The j-invariant of the chain's codomain (one untimed run).
+void pari_chain_j(int slot, std::uint64_t j_re[4], std::uint64_t j_im[4]);
+
 }  // namespace iso254_bench

@@ -11,7 +11,10 @@
 #include <vector>
 
 #include <iso254/gf/fp2.hpp>
+#include <iso254/gf/fp2_batch.hpp>
 #include <iso254/poly/poly-mul.hpp>
+
+#include "poly/poly_mul_long.hpp"
 
 using namespace iso254;
 
@@ -121,7 +124,31 @@ void BM_poly_mul(benchmark::State& state) {
   polybench::report_units(state);
   report_vs_table(state, "mul", len);
 }
-BENCHMARK(BM_poly_mul)->Apply(polybench::product_lengths);
+BENCHMARK(BM_poly_mul)->Apply(polybench::product_lengths)->Apply(polybench::long_lengths);
+
+// The two routes of poly_mul on their own: the Karatsuba recursion (poly_mul's route below the
+// crossover, and its only route before the long one) and the number-theoretic transforms.
+using MulRoute = void (*)(fp2_t*, const fp2_t*, int, const fp2_t*, int);
+void run_route(benchmark::State& state, MulRoute route) {
+  const int len = static_cast<int>(state.range(0));
+  std::mt19937_64 gen(10);
+  const auto f = random_poly(gen, len), g = random_poly(gen, len);
+  std::vector<fp2_t> h(static_cast<std::size_t>(2 * len));
+  for (auto _ : state) {
+    route(h.data(), f.data(), len, g.data(), len);
+    benchmark::DoNotOptimize(h.data());
+    benchmark::ClobberMemory();
+  }
+  polybench::report_units(state);
+}
+void BM_poly_mul_karatsuba(benchmark::State& state) {
+  run_route(state, poly_detail::poly_mul_karatsuba);
+}
+void BM_poly_mul_long(benchmark::State& state) { run_route(state, poly_detail::poly_mul_long); }
+BENCHMARK(BM_poly_mul_karatsuba)
+    ->Apply(polybench::crossover_lengths)
+    ->Apply(polybench::long_lengths);
+BENCHMARK(BM_poly_mul_long)->Apply(polybench::crossover_lengths)->Apply(polybench::long_lengths);
 
 void BM_poly_mul_low(benchmark::State& state) {
   const int len = static_cast<int>(state.range(0));
@@ -195,6 +222,7 @@ double polybench::fp2_mul_seconds() { return g_fp2_mul_seconds; }
 int main(int argc, char** argv) {
   g_fp2_mul_seconds = measure_fp2_mul();
   benchmark::AddCustomContext("fp2_mul_ns", std::to_string(g_fp2_mul_seconds * 1e9));
+  benchmark::AddCustomContext("fp2_batch_route", fp2_batch_route());
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -25,6 +25,17 @@ inline void product_lengths(benchmark::internal::Benchmark* b) {
   b->Arg(128)->Arg(256);
 }
 
+// The lengths of the long products: 512 .. 16384, where poly_mul takes the transforms (the
+// product benchmarks above run too at these lengths, for the peers).
+inline void long_lengths(benchmark::internal::Benchmark* b) {
+  for (int len = 512; len <= 16384; len *= 2) b->Arg(len);
+}
+
+// The lengths around the crossover of the two routes of poly_mul.
+inline void crossover_lengths(benchmark::internal::Benchmark* b) {
+  for (int len : {128, 192, 256, 320, 384, 448, 512, 640, 768}) b->Arg(len);
+}
+
 // The leaf counts of the tree benchmarks: 4 .. 256 linear leaves.
 inline void tree_sizes(benchmark::internal::Benchmark* b) {
   for (int n : {4, 5, 8, 16, 32, 33, 64, 100, 128, 256}) b->Arg(n);

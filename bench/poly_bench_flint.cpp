@@ -51,9 +51,11 @@ void run_mul(benchmark::State& state, MulFn mul) {
 void BM_flint_fq_poly_mul(benchmark::State& state) { run_mul(state, fq_poly_mul); }
 void BM_flint_fq_poly_mul_KS(benchmark::State& state) { run_mul(state, fq_poly_mul_KS); }
 void BM_flint_fq_poly_mul_univariate(benchmark::State& state) { run_mul(state, fq_poly_mul_univariate); }
-BENCHMARK(BM_flint_fq_poly_mul)->Apply(polybench::product_lengths);
-BENCHMARK(BM_flint_fq_poly_mul_KS)->Apply(polybench::product_lengths);
-BENCHMARK(BM_flint_fq_poly_mul_univariate)->Apply(polybench::product_lengths);
+BENCHMARK(BM_flint_fq_poly_mul)->Apply(polybench::product_lengths)->Apply(polybench::long_lengths);
+BENCHMARK(BM_flint_fq_poly_mul_KS)->Apply(polybench::product_lengths)->Apply(polybench::long_lengths);
+BENCHMARK(BM_flint_fq_poly_mul_univariate)
+    ->Apply(polybench::product_lengths)
+    ->Apply(polybench::long_lengths);
 
 // Product tree: node over n leaves = left (first n - n/2) * right (last n/2), every node kept
 // until the whole tree is released, as in ours.

@@ -45,7 +45,7 @@ void BM_ntl_ZZ_pEX_mul(benchmark::State& state) {
   }
   polybench::report_units(state);
 }
-BENCHMARK(BM_ntl_ZZ_pEX_mul)->Apply(polybench::product_lengths);
+BENCHMARK(BM_ntl_ZZ_pEX_mul)->Apply(polybench::product_lengths)->Apply(polybench::long_lengths);
 
 void build(std::vector<NTL::ZZ_pEX>& nodes, int root, const std::vector<NTL::ZZ_pEX>& leaves, int first, int n) {
   NTL::ZZ_pEX& node = nodes[static_cast<std::size_t>(root)];

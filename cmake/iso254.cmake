@@ -81,7 +81,8 @@ function(iso254_module_interface target deps)
 endfunction()
 
 # iso254_add_test(<name> SRCS <files...> [DEPS <targets...>] [LABELS <labels...>])
-# A GoogleTest executable; each case becomes its own CTest entry carrying the labels.
+# A GoogleTest executable; each case becomes its own CTest entry carrying the labels. A test
+# labelled threads is also built by the target threads_tests (what the tsan preset builds).
 function(iso254_add_test name)
   cmake_parse_arguments(ARG "" "" "SRCS;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SRCS})
@@ -91,6 +92,9 @@ function(iso254_add_test name)
     set(ARG_LABELS unit)
   endif()
   gtest_discover_tests(${name} PROPERTIES LABELS "${ARG_LABELS}" DISCOVERY_TIMEOUT 60)
+  if("threads" IN_LIST ARG_LABELS AND TARGET threads_tests)
+    add_dependencies(threads_tests ${name})
+  endif()
 endfunction()
 
 # iso254_add_program(<name> SRCS <files...> [DEPS <targets...>])

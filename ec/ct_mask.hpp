@@ -1,4 +1,4 @@
-// Internal to the curve layer: constant-time mask helpers.
+// Internal to the curve layer: constant-time mask helpers, and the checked mode's stop on (0 : 0).
 //
 // Every mask that the ladders derive from a secret bit passes through ct_barrier, so the compiler
 // cannot see that the word is 0 or all ones and turn a masked selection back into a branch.
@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include <iso254/ec/ec.hpp>
+#include <iso254/verify.hpp>
 
 namespace iso254::ec_detail {
 
@@ -18,6 +19,18 @@ inline std::uint64_t ct_barrier(std::uint64_t x) {
 
 // All ones if bit (0 or 1) is 1, else zero.
 inline std::uint64_t ct_mask(std::uint64_t bit) { return ct_barrier(0 - bit); }
+
+// All ones if the n words of w are all zero, else zero.
+inline std::uint64_t words_zero_mask(const std::uint64_t* w, int n) {
+  std::uint64_t acc = 0;
+  for (int i = 0; i < n; i++) acc |= w[i];
+  return ct_mask(1 ^ ((acc | (0 - acc)) >> 63));
+}
+
+// All ones if a = 0, else zero (elements are fully reduced, so 0 has zero limbs only).
+inline std::uint64_t fp2_zero_mask(const fp2_t& a) {
+  return words_zero_mask(a.re.limb, 4) & words_zero_mask(a.im.limb, 4);
+}
 
 // a[0..3] <-> b[0..3] under mask.
 inline void swap_words4(std::uint64_t* a, std::uint64_t* b, std::uint64_t mask) {
@@ -49,6 +62,24 @@ inline void point_select(ec_point_t& out, const ec_point_t& a, const ec_point_t&
   select_words4(out.x.im.limb, a.x.im.limb, b.x.im.limb, mask);
   select_words4(out.z.re.limb, a.z.re.limb, b.z.re.limb, mask);
   select_words4(out.z.im.limb, a.z.im.limb, b.z.im.limb, mask);
+}
+
+// (X : Z) <-> (Z : X) under mask: the translation by (0, 0), x -> 1/x, on the x-line. It exchanges
+// the point at infinity and (0, 0).
+inline void point_swap_coords(ec_point_t& P, std::uint64_t mask) {
+  swap_words4(P.x.re.limb, P.z.re.limb, mask);
+  swap_words4(P.x.im.limb, P.z.im.limb, mask);
+}
+
+// True iff P is the record (0 : 0), which stands for no point. Variable time.
+inline bool is_null_point(const ec_point_t& P) { return fp2_is_zero(P.x) && fp2_is_zero(P.z); }
+
+// The checked mode's stop on a (0 : 0) result; what names the routine ("xMUL returned (0 : 0)").
+// Nothing otherwise.
+inline void verify_not_null(const ec_point_t& P, const char* what) {
+  ISO254_VERIFY_CHECK(!is_null_point(P), what);
+  static_cast<void>(P);
+  static_cast<void>(what);
 }
 
 // (a24 : c24) = (A + 2C : 4C), computed as t = C + C, c24 = t + t, a24 = t + A.

@@ -65,15 +65,9 @@ void p_plus_minus_one(std::uint64_t plus[4], std::uint64_t minus[4]) {
   while (minus[i]-- == 0) ++i;  // the borrow (p > 0)
 }
 
-// T = [q]T for a prime q. The ladders need a difference with non-zero coordinates, so infinity
-// and (0, 0) are done here: [q]O = O, [q](0, 0) = O for q = 2 and (0, 0) for odd q.
+// T = [q]T for a prime q: a doubling for q = 2, the ladder (exact on every point) otherwise.
 void times_prime(ec_point_t& T, std::uint64_t q, const ec_point_t& A24) {
-  if (ec_is_zero(T)) return;  // vartime: public point
-  if (fp2_is_zero(T.x)) {     // vartime: (0, 0)
-    if (q == 2) ec_init(T);
-    return;
-  }
-  if (q == 2) {
+  if (q == 2) {  // vartime: public order
     xDBLv2(T, T, A24);
     return;
   }

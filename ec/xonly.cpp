@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ec/ct_mask.hpp"
+#include "ec/xonly_internal.hpp"
 #include <iso254/gf/fp.hpp>
 
 namespace iso254 {
@@ -75,10 +76,8 @@ inline void doubling_squares(fp2_t& t0, fp2_t& t1, fp2_t& t2, const ec_point_t& 
   fp2_sub(t2, t0, t1);
 }
 
-}  // namespace
-
 // Operations: 4M + 2S + 7a.
-void xDBL(ec_point_t& Q, const ec_point_t& P, const ec_curve_t& E) {
+void xdbl(ec_point_t& Q, const ec_point_t& P, const ec_curve_t& E) {
   fp2_t t0, t1, t2, t3;
   doubling_squares(t0, t1, t2, P);
   fp2_add(t3, E.C, E.C); // 2C
@@ -91,11 +90,21 @@ void xDBL(ec_point_t& Q, const ec_point_t& P, const ec_curve_t& E) {
   fp2_mul(Q.z, t0, t2);
 }
 
-void ec_dbl(ec_point_t& Q, const ec_curve_t& E, const ec_point_t& P) { xDBL(Q, P, E); }
+}  // namespace
+
+void xDBL(ec_point_t& Q, const ec_point_t& P, const ec_curve_t& E) {
+  xdbl(Q, P, E);
+  ec_detail::verify_not_null(Q, "xDBL returned (0 : 0)");
+}
+
+void ec_dbl(ec_point_t& Q, const ec_curve_t& E, const ec_point_t& P) {
+  xdbl(Q, P, E);
+  ec_detail::verify_not_null(Q, "ec_dbl returned (0 : 0)");
+}
 
 // Operations: 4M + 2S + 4a. a24 * 4XZ is formed before Q.x is written, so Q may also be the A24
 // record.
-void xDBLv2(ec_point_t& Q, const ec_point_t& P, const ec_point_t& A24) {
+void ec_detail::dbl_a24(ec_point_t& Q, const ec_point_t& P, const ec_point_t& A24) {
   fp2_t t0, t1, t2, t3;
   doubling_squares(t0, t1, t2, P);
   fp2_mul(t1, t1, A24.z);  // c24 (X - Z)^2
@@ -105,8 +114,14 @@ void xDBLv2(ec_point_t& Q, const ec_point_t& P, const ec_point_t& A24) {
   fp2_mul(Q.z, t3, t2);
 }
 
+void xDBLv2(ec_point_t& Q, const ec_point_t& P, const ec_point_t& A24) {
+  ec_detail::dbl_a24(Q, P, A24);
+  ec_detail::verify_not_null(Q, "xDBLv2 returned (0 : 0)");
+}
+
 // Operations: 4M + 2S + 6a.
-void ec_add(ec_point_t& R, const ec_point_t& P, const ec_point_t& Q, const ec_point_t& PQ) {
+void ec_detail::diff_add(ec_point_t& R, const ec_point_t& P, const ec_point_t& Q,
+                         const ec_point_t& PQ) {
   fp2_t t0, t1, t2, t3;
   fp2_add(t0, P.x, P.z);
   fp2_sub(t1, P.x, P.z);
@@ -123,9 +138,42 @@ void ec_add(ec_point_t& R, const ec_point_t& P, const ec_point_t& Q, const ec_po
   R.x = t2;
 }
 
+void ec_add(ec_point_t& R, const ec_point_t& P, const ec_point_t& Q, const ec_point_t& PQ) {
+  ec_detail::diff_add(R, P, Q, PQ);
+  ec_detail::verify_not_null(R, "ec_add returned (0 : 0)");
+}
+
+// Operations: 7M + 5S + 11a. Every input is read before Q is written.
+void xTPL(ec_point_t& Q, const ec_point_t& P, const ec_point_t& A24) {
+  fp2_t u, v, w, x2, z2, s, t, r, q;
+  fp2_sub(u, P.x, P.z);
+  fp2_add(v, P.x, P.z);
+  fp2_add(x2, v, u);  // 2X
+  fp2_sub(z2, v, u);  // 2Z
+  fp2_sqr(u, u);
+  fp2_sqr(v, v);
+  fp2_sqr(w, x2);
+  fp2_sub(w, w, u);
+  fp2_sub(w, w, v);  // 2(X^2 - Z^2)
+  fp2_sub(t, A24.x, A24.z);
+  fp2_mul(s, v, A24.x);
+  fp2_mul(t, u, t);
+  fp2_mul(r, t, u);
+  fp2_mul(q, s, v);
+  fp2_sub(r, r, q);
+  fp2_sub(q, s, t);
+  fp2_mul(q, q, w);
+  fp2_add(s, r, q);
+  fp2_sub(t, r, q);
+  fp2_sqr(s, s);
+  fp2_sqr(t, t);
+  fp2_mul(Q.x, s, x2);
+  fp2_mul(Q.z, t, z2);
+}
+
 // Operations: 8M + 4S + 8a. S.x serves as a temporary; R may be P and S may be Q.
-void xDBLADD(ec_point_t& R, ec_point_t& S, const ec_point_t& P, const ec_point_t& Q,
-             const ec_point_t& PQ, const ec_point_t& A24) {
+void ec_detail::dbl_add(ec_point_t& R, ec_point_t& S, const ec_point_t& P, const ec_point_t& Q,
+                        const ec_point_t& PQ, const ec_point_t& A24) {
   fp2_t t0, t1, t2;
   fp2_add(t0, P.x, P.z);
   fp2_sub(t1, P.x, P.z);
@@ -147,6 +195,13 @@ void xDBLADD(ec_point_t& R, ec_point_t& S, const ec_point_t& P, const ec_point_t
   fp2_sqr(S.x, S.x);
   fp2_mul(S.z, S.z, PQ.x);   // Z of P + Q
   fp2_mul(S.x, S.x, PQ.z);   // X of P + Q
+}
+
+void xDBLADD(ec_point_t& R, ec_point_t& S, const ec_point_t& P, const ec_point_t& Q,
+             const ec_point_t& PQ, const ec_point_t& A24) {
+  ec_detail::dbl_add(R, S, P, Q, PQ, A24);
+  ec_detail::verify_not_null(R, "xDBLADD returned (0 : 0)");
+  ec_detail::verify_not_null(S, "xDBLADD returned (0 : 0)");
 }
 
 void ec_curve_to_A24(ec_point_t& A24, const ec_curve_t& E) { ec_detail::curve_to_a24(A24, E); }

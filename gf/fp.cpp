@@ -1,7 +1,6 @@
 #include <iso254/gf/fp.hpp>
 
 #include <array>
-#include <cassert>
 
 #include "gf/fp_constants.hpp"
 
@@ -201,15 +200,6 @@ void fp_exp3div4(fp_t& c, const fp_t& a) {
   fp_mul(c, x, ones);
 }
 
-void fp_inv(fp_t& a) {
-  ISO254_VERIFY_FP("fp_inv", a);
-  fp_t t;
-  fp_exp3div4(t, a);
-  fp_sqr(t, t);
-  fp_sqr(t, t);
-  fp_mul(a, t, a);
-}
-
 bool fp_is_square(const fp_t& a) {
   ISO254_VERIFY_FP("fp_is_square", a);
   fp_t t;
@@ -236,20 +226,31 @@ void MUL(std::uint64_t c[2], std::uint64_t a, std::uint64_t b) {
   c[1] = static_cast<std::uint64_t>(t >> 64);
 }
 
+// Both shifts move whole words by q = shift / 64 and bits by r = shift % 64; word i of the result
+// takes its bits from the source words i + q and i + q + 1 (right) or i - q and i - q - 1 (left),
+// which are 0 outside x. Branches on shift and nwords only (public).
+
 std::uint64_t mp_shiftr(std::uint64_t* x, unsigned shift, unsigned nwords) {
-  assert(shift < 64 && nwords >= 1);
+  if (nwords == 0) return 0;
   const std::uint64_t bit = x[0] & 1;
-  if (shift == 0) return bit;  // shift is public
-  for (unsigned i = 0; i + 1 < nwords; ++i) x[i] = (x[i] >> shift) | (x[i + 1] << (64 - shift));
-  x[nwords - 1] >>= shift;
+  const unsigned q = shift / 64 < nwords ? shift / 64 : nwords, r = shift % 64;
+  // Ascending: word i reads only words at or above i, which are still unshifted.
+  for (unsigned i = 0; i < nwords; ++i) {
+    const std::uint64_t lo = q < nwords - i ? x[i + q] : 0;
+    const std::uint64_t hi = q + 1 < nwords - i ? x[i + q + 1] : 0;
+    x[i] = r == 0 ? lo : (lo >> r) | (hi << (64 - r));
+  }
   return bit;
 }
 
 void mp_shiftl(std::uint64_t* x, unsigned shift, unsigned nwords) {
-  assert(shift < 64 && nwords >= 1);
-  if (shift == 0) return;  // shift is public
-  for (unsigned i = nwords - 1; i > 0; --i) x[i] = (x[i] << shift) | (x[i - 1] >> (64 - shift));
-  x[0] <<= shift;
+  const unsigned q = shift / 64 < nwords ? shift / 64 : nwords, r = shift % 64;
+  // Descending: word i reads only words at or below i, which are still unshifted.
+  for (unsigned i = nwords; i-- > 0;) {
+    const std::uint64_t hi = i >= q ? x[i - q] : 0;
+    const std::uint64_t lo = i >= q + 1 ? x[i - q - 1] : 0;
+    x[i] = r == 0 ? hi : (hi << r) | (lo >> (64 - r));
+  }
 }
 
 }  // namespace iso254

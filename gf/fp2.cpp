@@ -9,16 +9,31 @@ namespace iso254 {
 static_assert(std::equal(gf_consts::P_SQUARED.begin(), gf_consts::P_SQUARED.end(), gf_detail::P_SQUARED),
               "the p^2 table of the lazy reduction");
 
-void fp2_inv(fp2_t& a) {
-  ISO254_VERIFY_FP2("fp2_inv", a);
+namespace {
+
+// a = conj(a) / (re^2 + im^2) with the given inversion of GF(p).
+template <void (*kInv)(fp_t&)>
+void fp2_inv_by(fp2_t& a) {
   fp_t t0, t1;
   fp_sqr(t0, a.re);
   fp_sqr(t1, a.im);
   fp_add(t0, t0, t1);
-  fp_inv(t0);
+  kInv(t0);
   fp_mul(a.re, a.re, t0);
   fp_mul(a.im, a.im, t0);
   fp_neg(a.im, a.im);
+}
+
+}  // namespace
+
+void fp2_inv(fp2_t& a) {
+  ISO254_VERIFY_FP2("fp2_inv", a);
+  fp2_inv_by<fp_inv>(a);
+}
+
+void fp2_inv_vartime(fp2_t& a) {
+  ISO254_VERIFY_FP2("fp2_inv_vartime", a);
+  fp2_inv_by<fp_inv_vartime>(a);
 }
 
 bool fp2_is_square(const fp2_t& a) {
@@ -49,7 +64,7 @@ void fp2_sqrt(fp2_t& a) {
   fp_add(delta, delta, t);
   fp_sqrt(delta);
   fp_set_small(h, 2);
-  fp_inv(h);
+  fp_inv_vartime(h);
   fp_add(t, a.re, delta);
   fp_mul(t, t, h);
   if (!fp_is_square(t)) {  // vartime
@@ -59,7 +74,7 @@ void fp2_sqrt(fp2_t& a) {
   x0 = t;
   fp_sqrt(x0);
   u = x0;
-  fp_inv(u);
+  fp_inv_vartime(u);
   fp_mul(u, u, h);
   fp_mul(a.im, u, a.im);
   a.re = x0;

@@ -10,8 +10,6 @@
 
 namespace iso254 {
 
-kps_storage_t kps_state{};
-
 namespace {
 
 // XZJ4 entry of a point: -4 X Z.
@@ -24,21 +22,14 @@ void minus_4xz(fp2_t& out, const ec_point_t& P) {
 }
 
 // The linear leaf Z w - X of a point, stored as (-X, Z).
-void store_leaf(int k, const ec_point_t& P) {
-  fp2_neg(kps_state.I[2 * k], P.x);
-  fp2_copy(kps_state.I[2 * k + 1], P.z);
-}
-
-void release_hI() {
-  if (kps_state.hI_leaves > 0) {  // vartime: storage bookkeeping, no data
-    clear_tree(kps_state.ptree_hI, 0, kps_state.hI_leaves);
-    kps_state.hI_leaves = 0;
-  }
+void store_leaf(isogeny_ctx_t& s, int k, const ec_point_t& P) {
+  fp2_neg(s.I[2 * k], P.x);
+  fp2_copy(s.I[2 * k + 1], P.z);
 }
 
 // Vélu set of degree l = 2d + 1 (caller checks d <= KPS_K_CAPACITY).
-void velu_set(std::uint64_t l, const ec_point_t& P, const ec_point_t& A24) {
-  ec_point_t* K = kps_state.K;
+void velu_set(isogeny_ctx_t& s, std::uint64_t l, const ec_point_t& P, const ec_point_t& A24) {
+  ec_point_t* K = s.K;
   const int d = static_cast<int>((l - 1) / 2);
   fp2_sub(K[0].x, P.x, P.z);
   fp2_add(K[0].z, P.x, P.z);
@@ -47,21 +38,30 @@ void velu_set(std::uint64_t l, const ec_point_t& P, const ec_point_t& A24) {
     yadd(K[2], K[1], K[0], K[0]);
     for (int j = 3; j < d; j++) yadd(K[j], K[j - 1], K[0], K[j - 2]);
   }
-  kps_state.ell = l;
-  kps_state.ell_bits = static_cast<int>(std::bit_width(l));
-  kps_record(kps_kind::velu);
+  s.ell = l;
+  s.ell_bits = static_cast<int>(std::bit_width(l));
+  s.live = isogeny_kind_t::velu;
 }
 
 }  // namespace
 
-void kps_4(ec_point_t P) {
-  fp2_sub(kps_slot(2), P.x, P.z);
-  fp2_add(kps_slot(4), P.x, P.z);
-  fp2_sqr(kps_slot(0), P.z);
-  fp2_add(kps_slot(1), kps_slot(0), kps_slot(0));
-  fp2_add(kps_slot(0), kps_slot(1), kps_slot(1));
-  kps_record(kps_kind::deg4);
+void kps_release_tree(isogeny_ctx_t& s) {
+  if (s.hI_leaves > 0) {  // vartime: storage bookkeeping, no data
+    clear_tree(s.ptree_hI, 0, s.hI_leaves);
+    s.hI_leaves = 0;
+  }
 }
+
+void kps_4(isogeny_ctx_t& ctx, ec_point_t P) {
+  fp2_sub(kps_slot(ctx, 2), P.x, P.z);
+  fp2_add(kps_slot(ctx, 4), P.x, P.z);
+  fp2_sqr(kps_slot(ctx, 0), P.z);
+  fp2_add(kps_slot(ctx, 1), kps_slot(ctx, 0), kps_slot(ctx, 0));
+  fp2_add(kps_slot(ctx, 0), kps_slot(ctx, 1), kps_slot(ctx, 1));
+  ctx.live = isogeny_kind_t::deg4;
+}
+
+void kps_4(ec_point_t P) { kps_4(isogeny_ctx_default(), P); }
 
 void eds2mont(ec_point_t& P) {
   fp2_t t;
@@ -100,24 +100,33 @@ void yadd(ec_point_t& R, const ec_point_t& P, const ec_point_t& Q, const ec_poin
   fp2_add(R.z, t4, t5);
 }
 
-void kps_t(int i, ec_point_t P, ec_point_t A24) {
+void kps_t(isogeny_ctx_t& ctx, int i, ec_point_t P, ec_point_t A24) {
   KPS_VERIFY_PRIME_INDEX("kps_t", i);
-  velu_set(TORSION_ODD_PRIMES[i], P, A24);
+  velu_set(ctx, TORSION_ODD_PRIMES[i], P, A24);
 }
 
-bool kps_t_sized(std::uint64_t l, ec_point_t P, ec_point_t A24) {
+void kps_t(int i, ec_point_t P, ec_point_t A24) { kps_t(isogeny_ctx_default(), i, P, A24); }
+
+bool kps_t_sized(isogeny_ctx_t& ctx, std::uint64_t l, ec_point_t P, ec_point_t A24) {
   if (l < 3 || l % 2 == 0 || (l - 1) / 2 > static_cast<std::uint64_t>(KPS_K_CAPACITY)) return false;
-  velu_set(l, P, A24);
+  velu_set(ctx, l, P, A24);
   return true;
 }
 
-void kps_s(int i, ec_point_t P, ec_point_t A24) {
+bool kps_t_sized(std::uint64_t l, ec_point_t P, ec_point_t A24) {
+  return kps_t_sized(isogeny_ctx_default(), l, P, A24);
+}
+
+void kps_s(isogeny_ctx_t& ctx, int i, ec_point_t P, ec_point_t A24) {
   KPS_VERIFY_PRIME_INDEX("kps_s", i);
-  const bool ok = kps_s_sized(TORSION_ODD_PRIMES[i], sizeI[i], sizeJ[i], sizeK[i], P, A24);
+  const bool ok = kps_s_sized(ctx, TORSION_ODD_PRIMES[i], sizeI[i], sizeJ[i], sizeK[i], P, A24);
   (void)ok;  // the tables satisfy the size rule (checked at build time)
 }
 
-bool kps_s_sized(std::uint64_t l, int sI, int sJ, int sK, ec_point_t P, ec_point_t A24) {
+void kps_s(int i, ec_point_t P, ec_point_t A24) { kps_s(isogeny_ctx_default(), i, P, A24); }
+
+bool kps_s_sized(isogeny_ctx_t& s, std::uint64_t l, int sI, int sJ, int sK, ec_point_t P,
+                 ec_point_t A24) {
   if (l < 3 || l % 2 == 0 || sI < 0 || sJ < 0 || sK < 0 || sI > KPS_S_MAX_I ||
       sJ > KPS_S_MAX_J || sK > KPS_K_CAPACITY)
     return false;
@@ -125,14 +134,13 @@ bool kps_s_sized(std::uint64_t l, int sI, int sJ, int sK, ec_point_t P, ec_point
                          static_cast<std::uint64_t>(sK))
     return false;
 
-  release_hI();
-  kps_storage_t& s = kps_state;
+  kps_release_tree(s);
   s.sI = sI;
   s.sJ = sJ;
   s.sK = sK;
   s.ell = l;
   s.ell_bits = static_cast<int>(std::bit_width(l));
-  kps_record(kps_kind::sqrt_velu);
+  s.live = isogeny_kind_t::sqrt_velu;
 
   // Baby steps J[j] = (2j + 1)P.
   ec_point_t P2, P4;
@@ -159,12 +167,12 @@ bool kps_s_sized(std::uint64_t l, int sI, int sJ, int sK, ec_point_t P, ec_point
     swap_points(P2, P4, odd);
     xDBLv2(D, I0, A24);      // [4 sJ]P
     ec_add(I1, D, I0, I0);   // [6 sJ]P
-    store_leaf(0, I0);
-    store_leaf(1, I1);
+    store_leaf(s, 0, I0);
+    store_leaf(s, 1, I1);
     copy_point(cur, I0);
     for (int k = 2; k < sI; k++) {
       ec_add(cur, I1, D, cur);  // the next odd multiple of I0
-      store_leaf(k, cur);
+      store_leaf(s, k, cur);
       swap_points(I1, cur, ~static_cast<std::uint64_t>(0));
     }
   }
@@ -186,8 +194,11 @@ bool kps_s_sized(std::uint64_t l, int sI, int sJ, int sK, ec_point_t P, ec_point
   return true;
 }
 
-void kps_resultant_hI(fp2_t& out, const fp2_t* g, int leng) {
-  kps_storage_t& s = kps_state;
+bool kps_s_sized(std::uint64_t l, int sI, int sJ, int sK, ec_point_t P, ec_point_t A24) {
+  return kps_s_sized(isogeny_ctx_default(), l, sI, sJ, sK, P, A24);
+}
+
+void kps_resultant_hI(isogeny_ctx_t& s, fp2_t& out, const fp2_t* g, int leng) {
   const int sI = s.sI;
   fp2_t r[KPS_LEAF_CAPACITY], t[KPS_LEAF_CAPACITY];
   poly_redc(r, g, leng, s.ptree_hI[0], sI + 1, s.R0, s.A0);
@@ -198,13 +209,16 @@ void kps_resultant_hI(fp2_t& out, const fp2_t* g, int leng) {
   product(out, s.leaves, sI);
 }
 
+void kps_clear(isogeny_ctx_t& ctx) {
+  kps_release_tree(ctx);
+  // A square-root set is over without its tree; the other kinds held nothing and stay readable.
+  if (ctx.live == isogeny_kind_t::sqrt_velu) ctx.live = isogeny_kind_t::none;  // vartime: kind
+}
+
 void kps_clear(int i) {
   KPS_VERIFY_PRIME_INDEX("kps_clear", i);
   (void)i;  // whatever the prime: a live tree is released, nothing else is held
-  release_hI();
-#if ISO254_VERIFY
-  if (kps_live_is(kps_kind::sqrt_velu)) kps_record(kps_kind::none);  // its isogeny is over
-#endif
+  kps_clear(isogeny_ctx_default());
 }
 
 }  // namespace iso254

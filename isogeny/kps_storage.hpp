@@ -1,25 +1,32 @@
-// isogeny/kps_storage.hpp (internal, not installed): the kernel data of the current isogeny, shared by the kernel, codomain
-// and evaluation steps (kps, xisog, xeval).
+// isogeny/kps_storage.hpp (internal, not installed): the layout of the isogeny context
+// (isogeny_ctx_t, opaque in <iso254/isogeny/context.hpp>), which the kernel, codomain and
+// evaluation steps (kps, xisog, xeval) share, and the helpers they use on it.
 //
 // Representation
-//   One record, kps_state, defined in kps.cpp and zero-initialised at program start. A kernel step
-//   (kps_4, kps_t, kps_s and their sized forms) overwrites the parts it uses; the codomain and
-//   evaluation steps read them. Degree 2 and 4 use K as a flat array of fp2_t slots (slot 2k is
-//   K[k].x, slot 2k + 1 is K[k].z; see kps_slot). Vélu sets hold the Edwards pairs (X - Z : X + Z)
-//   of P, 2P, ..., dP in K (d = (l - 1)/2). Square-root Vélu sets hold J[j] = (2j + 1)P,
-//   XZJ4[j] = -4 X_j Z_j, the linear leaves I (stored flat as (-X, Z)) of the giant-step points
-//   [2 sJ (2k + 1)]P with their product tree ptree_hI and the reciprocal (R0, A0) of its reversed
-//   root, and the points K[k] = [2(k + 1)]P.
+//   A kernel step (kps_4, kps_t, kps_s and their sized forms) overwrites the parts it uses; the
+//   codomain and evaluation steps read them. Degree 2 and 4 use K as a flat array of fp2_t slots
+//   (slot 2k is K[k].x, slot 2k + 1 is K[k].z; see kps_slot). Vélu sets hold the Edwards pairs
+//   (X - Z : X + Z) of P, 2P, ..., dP in K (d = (l - 1)/2). Square-root Vélu sets hold
+//   J[j] = (2j + 1)P, XZJ4[j] = -4 X_j Z_j, the linear leaves I (stored flat as (-X, Z)) of the
+//   giant-step points [2 sJ (2k + 1)]P with their product tree ptree_hI and the reciprocal
+//   (R0, A0) of its reversed root, and the points K[k] = [2(k + 1)]P. A zero-filled context is a
+//   fresh one (kind none, no tree).
 //
 // Sizes
 //   The capacities follow the tables sizeI, sizeJ, sizeK (isogeny/kps.hpp) and the sized square-root and
 //   Vélu entry points (kps_s_sized, kps_t_sized), whose limits are named here; static assertions
 //   check that the capacities cover every table entry and the degrees below the method threshold.
 //
-// Checked mode
+// Kind
 //   live names the kind of kernel data the last kernel step (or the degree-2 and degree-4 codomain
 //   steps, which leave their own evaluation constants) wrote; ell is its degree for the odd kinds.
-//   The codomain and evaluation steps check it (ISO254_VERIFY); otherwise live is never written.
+//   Every step records it (one byte); the codomain and evaluation steps check it in the checked
+//   mode (ISO254_VERIFY). What each kind holds:
+//     deg2           slots 0, 1 (xisog_2)
+//     deg4           slots 0, 2, 4 (kps_4) or 0 .. 4 (xisog_4)
+//     deg4_singular  slots 0 .. 2 (xisog_4_singular)
+//     velu           K[0 .. d-1], ell
+//     sqrt_velu      J, XZJ4, I, ptree_hI, (R0, A0), K, the sizes, ell
 //
 // Memory
 //   Only ptree_hI (built by kps_s) and, during one call, ptree_EJ own heap arrays. hI_leaves is the
@@ -27,13 +34,14 @@
 //   root kernel step releases a tree it finds still live, so none can leak.
 //
 // Concurrency
-//   One isogeny at a time: single-threaded, not reentrant.
+//   One thread at a time per context; the per-thread default context is in context.cpp.
 #pragma once
 
 #include <cstdint>
 
 #include <iso254/ec/ec.hpp>
 #include <iso254/gf/fp2.hpp>
+#include <iso254/isogeny/context.hpp>
 #include <iso254/isogeny/kps.hpp>
 #include <iso254/verify.hpp>
 
@@ -93,19 +101,9 @@ static_assert(2 * KPS_K_CAPACITY >= 5, "K holds the five degree-4 slots");
 static_assert(KPS_K_CAPACITY >= 2, "kps_t and kps_s always write K[0] and K[1]");
 
 // ---------------------------------------------------------------------------------------------
-// The record
+// The context
 
-// The kind of kernel data live in the record, and the steps that leave it.
-enum class kps_kind : std::uint8_t {
-  none,           // nothing yet, or a square-root set kps_clear ended
-  deg2,           // xisog_2: slots 0, 1
-  deg4,           // kps_4 (slots 0, 2, 4) or xisog_4 (slots 0 .. 4)
-  deg4_singular,  // xisog_4_singular: slots 0 .. 2
-  velu,           // kps_t, kps_t_sized: K[0 .. d-1], ell
-  sqrt_velu,      // kps_s, kps_s_sized: J, XZJ4, I, ptree_hI, (R0, A0), K, sizes, ell
-};
-
-struct kps_storage_t {
+struct isogeny_ctx_t {
   ec_point_t K[KPS_K_CAPACITY];
   fp2_t I[2 * KPS_LEAF_CAPACITY];  // leaf k: I[2k] = -X_k, I[2k + 1] = Z_k
   ec_point_t J[KPS_J_CAPACITY];
@@ -123,39 +121,32 @@ struct kps_storage_t {
   fp2_t EJ_0[3 * KPS_J_CAPACITY];
   fp2_t EJ_1[3 * KPS_J_CAPACITY];
   fp2_t leaves[KPS_LEAF_CAPACITY];
-  kps_kind live;  // checked mode only: the kind of the data above (see the file comment)
+  isogeny_kind_t live;  // the kind of the data above (see the file comment)
 };
 
-// The module storage (defined in kps.cpp).
-extern kps_storage_t kps_state;
+// kps_resultant_hI: for the square-root set live in s (sI >= 1), out = c * prod_k g(x_k) over
+// the roots x_k of hI (up to the leaves' leading coefficients), for g of leng <= 2 sJ + 1
+// coefficients: g reduced modulo hI (poly_redc with (R0, A0)), turned into the root's scaled
+// series by a middle product with R0, and evaluated down ptree_hI by the scaled remainder tree.
+// The scalar c depends only on hI, (R0, A0) and leng, so it is the same for every g of the same
+// length. Used by the codomain and evaluation steps.
+void kps_resultant_hI(isogeny_ctx_t& s, fp2_t& out, const fp2_t* g, int leng);
 
-// kps_resultant_hI: for the live square-root set (sI >= 1), out = s * prod_k g(x_k) over the roots
-// x_k of hI (up to the leaves' leading coefficients), for g of leng <= 2 sJ + 1 coefficients:
-// g reduced modulo hI (poly_redc with (R0, A0)), turned into the root's scaled series by a middle
-// product with R0, and evaluated down ptree_hI by the scaled remainder tree. The scalar s depends
-// only on hI, (R0, A0) and leng, so it is the same for every g of the same length. Used by the
-// codomain and evaluation steps.
-void kps_resultant_hI(fp2_t& out, const fp2_t* g, int leng);
+// kps_release_tree: frees the live ptree_hI of s, if any (hI_leaves back to 0).
+void kps_release_tree(isogeny_ctx_t& s);
 
 // KPS_VERIFY_PRIME_INDEX("fn", i): in the checked mode, stops unless the prime index i given to
 // the routine fn indexes the tables (0 <= i < 3).
 #define KPS_VERIFY_PRIME_INDEX(fn, i) \
   ISO254_VERIFY_CHECK((i) >= 0 && (i) < 3, "prime index out of range (0 <= i < 3) in " fn)
 
-// kps_record: the step leaves data of this kind (checked mode; nothing otherwise).
-#if ISO254_VERIFY
-inline void kps_record(kps_kind kind) { kps_state.live = kind; }
-#else
-inline void kps_record(kps_kind) {}
-#endif
-
-// kps_live_is: data of this kind are live, and for degree != 0 of this degree (checked mode).
-inline bool kps_live_is(kps_kind kind, std::uint64_t degree = 0) {
-  return kps_state.live == kind && (degree == 0 || kps_state.ell == degree);
+// kps_live_is: data of this kind are live in s, and for degree != 0 of this degree.
+inline bool kps_live_is(const isogeny_ctx_t& s, isogeny_kind_t kind, std::uint64_t degree = 0) {
+  return s.live == kind && (degree == 0 || s.ell == degree);
 }
 
 // Slot k of K seen as a flat array of fp2_t: K[k/2].x for even k, K[k/2].z for odd k.
-inline fp2_t& kps_slot(int k) { return (k & 1) ? kps_state.K[k >> 1].z : kps_state.K[k >> 1].x; }
+inline fp2_t& kps_slot(isogeny_ctx_t& s, int k) { return (k & 1) ? s.K[k >> 1].z : s.K[k >> 1].x; }
 
 // t = 2 (2 a24 - c24) for the A24 record (a24 : c24): 4A when c24 = 4C. Both square-root steps
 // (codomain and evaluation) scale by it.

@@ -9,8 +9,8 @@ namespace iso254 {
 
 namespace {
 
-void velu_eval(ec_point_t& out, std::uint64_t l, const ec_point_t& Q) {
-  const ec_point_t* K = kps_state.K;
+void velu_eval(const isogeny_ctx_t& ctx, ec_point_t& out, std::uint64_t l, const ec_point_t& Q) {
+  const ec_point_t* K = ctx.K;
   const int d = static_cast<int>((l - 1) / 2);
   fp2_t tp, tm, S, D;
   fp2_add(tp, Q.x, Q.z);
@@ -33,8 +33,7 @@ void set_one(fp2_t& a) {
   fp_set(a.im, 0);
 }
 
-void sqrt_eval(ec_point_t& out, const ec_point_t& Q, const ec_point_t& E) {
-  kps_storage_t& s = kps_state;
+void sqrt_eval(isogeny_ctx_t& s, ec_point_t& out, const ec_point_t& Q, const ec_point_t& E) {
   const int sJ = s.sJ, sK = s.sK;
   const fp2_t& c24 = E.z;
 
@@ -81,14 +80,14 @@ void sqrt_eval(ec_point_t& out, const ec_point_t& Q, const ec_point_t& E) {
     }
     product_tree_LENFeq3(s.ptree_EJ, s.deg_ptree_EJ, 0, s.EJ_0, sJ);
     fp2_t* root = s.ptree_EJ[0];
-    kps_resultant_hI(P0, root, 2 * sJ + 1);
+    kps_resultant_hI(s, P0, root, 2 * sJ + 1);
     // Reversing the root exchanges the roles of x - x(kP) and x x(kP) - 1 in every factor.
     for (int j = 0; j < sJ; j++) {
       fp2_t tmp = root[j];
       root[j] = root[2 * sJ - j];
       root[2 * sJ - j] = tmp;
     }
-    kps_resultant_hI(P1, root, 2 * sJ + 1);
+    kps_resultant_hI(s, P1, root, 2 * sJ + 1);
     clear_tree(s.ptree_EJ, 0, sJ);
   } else {
     set_one(P0);
@@ -119,9 +118,9 @@ void sqrt_eval(ec_point_t& out, const ec_point_t& Q, const ec_point_t& E) {
 
 }  // namespace
 
-void xeval_2(ec_point_t* out, const ec_point_t* in, int n) {
-  ISO254_VERIFY_CHECK(kps_live_is(kps_kind::deg2), "xeval_2 does not follow xisog_2");
-  const fp2_t s0 = kps_slot(0), s1 = kps_slot(1);
+void xeval_2(isogeny_ctx_t& ctx, ec_point_t* out, const ec_point_t* in, int n) {
+  ISO254_VERIFY_CHECK(kps_live_is(ctx, isogeny_kind_t::deg2), "xeval_2 does not follow xisog_2");
+  const fp2_t s0 = kps_slot(ctx, 0), s1 = kps_slot(ctx, 1);
   for (int m = 0; m < n; m++) {
     const ec_point_t P = in[m];
     fp2_t t0, t1, t2;
@@ -136,9 +135,14 @@ void xeval_2(ec_point_t* out, const ec_point_t* in, int n) {
   }
 }
 
-void xeval_4(ec_point_t* out, const ec_point_t* in, int n) {
-  ISO254_VERIFY_CHECK(kps_live_is(kps_kind::deg4), "xeval_4 does not follow xisog_4 or kps_4");
-  const fp2_t s0 = kps_slot(0), s2 = kps_slot(2), s4 = kps_slot(4);
+void xeval_2(ec_point_t* out, const ec_point_t* in, int n) {
+  xeval_2(isogeny_ctx_default(), out, in, n);
+}
+
+void xeval_4(isogeny_ctx_t& ctx, ec_point_t* out, const ec_point_t* in, int n) {
+  ISO254_VERIFY_CHECK(kps_live_is(ctx, isogeny_kind_t::deg4),
+                      "xeval_4 does not follow xisog_4 or kps_4");
+  const fp2_t s0 = kps_slot(ctx, 0), s2 = kps_slot(ctx, 2), s4 = kps_slot(ctx, 4);
   for (int m = 0; m < n; m++) {
     const ec_point_t P = in[m];
     ec_point_t R;
@@ -161,10 +165,15 @@ void xeval_4(ec_point_t* out, const ec_point_t* in, int n) {
   }
 }
 
-void xeval_4_singular(ec_point_t* out, const ec_point_t* in, int n, ec_point_t P) {
-  ISO254_VERIFY_CHECK(kps_live_is(kps_kind::deg4_singular),
+void xeval_4(ec_point_t* out, const ec_point_t* in, int n) {
+  xeval_4(isogeny_ctx_default(), out, in, n);
+}
+
+void xeval_4_singular(isogeny_ctx_t& ctx, ec_point_t* out, const ec_point_t* in, int n,
+                      ec_point_t P) {
+  ISO254_VERIFY_CHECK(kps_live_is(ctx, isogeny_kind_t::deg4_singular),
                       "xeval_4_singular does not follow xisog_4_singular");
-  const fp2_t s0 = kps_slot(0), s1 = kps_slot(1), s2 = kps_slot(2);
+  const fp2_t s0 = kps_slot(ctx, 0), s1 = kps_slot(ctx, 1), s2 = kps_slot(ctx, 2);
   for (int m = 0; m < n; m++) {
     const ec_point_t Q = in[m];
     ec_point_t R;
@@ -190,32 +199,48 @@ void xeval_4_singular(ec_point_t* out, const ec_point_t* in, int n, ec_point_t P
   }
 }
 
-void xeval_t(ec_point_t& out, int i, ec_point_t Q) {
-  KPS_VERIFY_PRIME_INDEX("xeval_t", i);
-  ISO254_VERIFY_CHECK(kps_live_is(kps_kind::velu, TORSION_ODD_PRIMES[i]),
-                      "xeval_t does not follow kps_t of its degree");
-  velu_eval(out, TORSION_ODD_PRIMES[i], Q);
+void xeval_4_singular(ec_point_t* out, const ec_point_t* in, int n, ec_point_t P) {
+  xeval_4_singular(isogeny_ctx_default(), out, in, n, P);
 }
 
-void xeval_t_sized(ec_point_t& out, ec_point_t Q) {
-  ISO254_VERIFY_CHECK(kps_live_is(kps_kind::velu),
+void xeval_t(isogeny_ctx_t& ctx, ec_point_t& out, int i, ec_point_t Q) {
+  KPS_VERIFY_PRIME_INDEX("xeval_t", i);
+  ISO254_VERIFY_CHECK(kps_live_is(ctx, isogeny_kind_t::velu, TORSION_ODD_PRIMES[i]),
+                      "xeval_t does not follow kps_t of its degree");
+  velu_eval(ctx, out, TORSION_ODD_PRIMES[i], Q);
+}
+
+void xeval_t(ec_point_t& out, int i, ec_point_t Q) { xeval_t(isogeny_ctx_default(), out, i, Q); }
+
+void xeval_t_sized(isogeny_ctx_t& ctx, ec_point_t& out, ec_point_t Q) {
+  ISO254_VERIFY_CHECK(kps_live_is(ctx, isogeny_kind_t::velu),
                       "xeval_t_sized does not follow kps_t_sized or kps_t");
-  velu_eval(out, kps_state.ell, Q);
+  velu_eval(ctx, out, ctx.ell, Q);
+}
+
+void xeval_t_sized(ec_point_t& out, ec_point_t Q) { xeval_t_sized(isogeny_ctx_default(), out, Q); }
+
+void xeval_s(isogeny_ctx_t& ctx, ec_point_t& out, int i, ec_point_t Q, ec_point_t E) {
+  KPS_VERIFY_PRIME_INDEX("xeval_s", i);
+  ISO254_VERIFY_CHECK(kps_live_is(ctx, isogeny_kind_t::sqrt_velu, TORSION_ODD_PRIMES[i]),
+                      "xeval_s does not follow kps_s of its degree (or kps_clear ended that set)");
+  (void)i;  // degree and sizes are those the kernel step kps_s(i, ...) recorded
+  sqrt_eval(ctx, out, Q, E);
 }
 
 void xeval_s(ec_point_t& out, int i, ec_point_t Q, ec_point_t E) {
-  KPS_VERIFY_PRIME_INDEX("xeval_s", i);
-  ISO254_VERIFY_CHECK(kps_live_is(kps_kind::sqrt_velu, TORSION_ODD_PRIMES[i]),
-                      "xeval_s does not follow kps_s of its degree (or kps_clear ended that set)");
-  (void)i;  // degree and sizes are those the kernel step kps_s(i, ...) recorded
-  sqrt_eval(out, Q, E);
+  xeval_s(isogeny_ctx_default(), out, i, Q, E);
+}
+
+void xeval_s_sized(isogeny_ctx_t& ctx, ec_point_t& out, ec_point_t Q, ec_point_t E) {
+  ISO254_VERIFY_CHECK(kps_live_is(ctx, isogeny_kind_t::sqrt_velu),
+                      "xeval_s_sized does not follow kps_s_sized or kps_s "
+                      "(or kps_clear ended that set)");
+  sqrt_eval(ctx, out, Q, E);
 }
 
 void xeval_s_sized(ec_point_t& out, ec_point_t Q, ec_point_t E) {
-  ISO254_VERIFY_CHECK(kps_live_is(kps_kind::sqrt_velu),
-                      "xeval_s_sized does not follow kps_s_sized or kps_s "
-                      "(or kps_clear ended that set)");
-  sqrt_eval(out, Q, E);
+  xeval_s_sized(isogeny_ctx_default(), out, Q, E);
 }
 
 }  // namespace iso254

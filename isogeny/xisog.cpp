@@ -26,8 +26,9 @@ void edwards_powers(fp2_t& u, fp2_t& w, std::uint64_t l, int bits, const ec_poin
   }
 }
 
-void velu_codomain(ec_point_t& B, std::uint64_t l, int bits, const ec_point_t& E) {
-  const ec_point_t* K = kps_state.K;
+void velu_codomain(const isogeny_ctx_t& s, ec_point_t& B, std::uint64_t l, int bits,
+                   const ec_point_t& E) {
+  const ec_point_t* K = s.K;
   const int d = static_cast<int>((l - 1) / 2);
   fp2_t pm, pp, u, w;
   fp2_copy(pm, K[0].x);
@@ -48,20 +49,18 @@ void velu_codomain(ec_point_t& B, std::uint64_t l, int bits, const ec_point_t& E
 
 // Resultant of hI with the product of the quadratics EJ[0 .. sJ-1] (palindromic), or 1 when the
 // set has no baby and giant steps.
-void ej_resultant(fp2_t& out, const fp2_t* EJ) {
-  kps_storage_t& s = kps_state;
+void ej_resultant(isogeny_ctx_t& s, fp2_t& out, const fp2_t* EJ) {
   if (s.sI == 0 || s.sJ == 0) {  // vartime: sizes
     fp_mont_setone(out.re);
     fp_set(out.im, 0);
     return;
   }
   product_tree_selfreciprocal_LENFeq3(s.ptree_EJ, s.deg_ptree_EJ, 0, EJ, s.sJ);
-  kps_resultant_hI(out, s.ptree_EJ[0], 2 * s.sJ + 1);
+  kps_resultant_hI(s, out, s.ptree_EJ[0], 2 * s.sJ + 1);
   clear_tree(s.ptree_EJ, 0, s.sJ);
 }
 
-void sqrt_codomain(ec_point_t& B, const ec_point_t& E) {
-  kps_storage_t& s = kps_state;
+void sqrt_codomain(isogeny_ctx_t& s, ec_point_t& B, const ec_point_t& E) {
   const int sJ = s.sJ, sK = s.sK;
   const fp2_t& c24 = E.z;
 
@@ -87,8 +86,8 @@ void sqrt_codomain(ec_point_t& B, const ec_point_t& E) {
   }
 
   fp2_t P0, P1;
-  ej_resultant(P0, s.EJ_0);
-  ej_resultant(P1, s.EJ_1);
+  ej_resultant(s, P0, s.EJ_0);
+  ej_resultant(s, P1, s.EJ_1);
 
   fp2_t m[KPS_K_CAPACITY], pl[KPS_K_CAPACITY];
   for (int k = 0; k < sK; k++) {
@@ -118,71 +117,87 @@ void sqrt_codomain(ec_point_t& B, const ec_point_t& E) {
 
 }  // namespace
 
-void xisog_2(ec_point_t& B, ec_point_t P) {
+void xisog_2(isogeny_ctx_t& ctx, ec_point_t& B, ec_point_t P) {
   fp2_sqr(B.x, P.x);
   fp2_sqr(B.z, P.z);
   fp2_sub(B.x, B.z, B.x);
-  fp2_add(kps_slot(0), P.x, P.z);
-  fp2_sub(kps_slot(1), P.x, P.z);
-  kps_record(kps_kind::deg2);
+  fp2_add(kps_slot(ctx, 0), P.x, P.z);
+  fp2_sub(kps_slot(ctx, 1), P.x, P.z);
+  ctx.live = isogeny_kind_t::deg2;
 }
 
-void xisog_4(ec_point_t& B, ec_point_t P) {
-  fp2_sqr(kps_slot(0), P.x);
-  fp2_sqr(kps_slot(1), P.z);
-  fp2_add(kps_slot(2), kps_slot(1), kps_slot(0));
-  fp2_sub(kps_slot(3), kps_slot(1), kps_slot(0));
-  fp2_mul(B.x, kps_slot(2), kps_slot(3));
-  fp2_sqr(B.z, kps_slot(1));
-  fp2_add(kps_slot(4), P.x, P.z);
-  fp2_sub(kps_slot(2), P.x, P.z);
-  fp2_add(kps_slot(0), kps_slot(1), kps_slot(1));
-  fp2_add(kps_slot(0), kps_slot(0), kps_slot(0));
-  kps_record(kps_kind::deg4);
+void xisog_2(ec_point_t& B, ec_point_t P) { xisog_2(isogeny_ctx_default(), B, P); }
+
+void xisog_4(isogeny_ctx_t& ctx, ec_point_t& B, ec_point_t P) {
+  fp2_sqr(kps_slot(ctx, 0), P.x);
+  fp2_sqr(kps_slot(ctx, 1), P.z);
+  fp2_add(kps_slot(ctx, 2), kps_slot(ctx, 1), kps_slot(ctx, 0));
+  fp2_sub(kps_slot(ctx, 3), kps_slot(ctx, 1), kps_slot(ctx, 0));
+  fp2_mul(B.x, kps_slot(ctx, 2), kps_slot(ctx, 3));
+  fp2_sqr(B.z, kps_slot(ctx, 1));
+  fp2_add(kps_slot(ctx, 4), P.x, P.z);
+  fp2_sub(kps_slot(ctx, 2), P.x, P.z);
+  fp2_add(kps_slot(ctx, 0), kps_slot(ctx, 1), kps_slot(ctx, 1));
+  fp2_add(kps_slot(ctx, 0), kps_slot(ctx, 0), kps_slot(ctx, 0));
+  ctx.live = isogeny_kind_t::deg4;
+}
+
+void xisog_4(ec_point_t& B, ec_point_t P) { xisog_4(isogeny_ctx_default(), B, P); }
+
+void xisog_4_singular(isogeny_ctx_t& ctx, ec_point_t& B, ec_point_t P, ec_point_t E) {
+  fp2_copy(kps_slot(ctx, 1), E.z);
+  if (fp2_is_equal(P.x, P.z)) {  // vartime: public kernel point, (1 : 1) or (-1 : 1)
+    fp2_copy(kps_slot(ctx, 0), E.x);
+    fp2_sub(kps_slot(ctx, 2), E.x, E.z);
+    fp2_neg(B.z, kps_slot(ctx, 2));
+    fp2_copy(B.x, kps_slot(ctx, 1));
+  } else {
+    fp2_copy(kps_slot(ctx, 2), E.x);
+    fp2_sub(kps_slot(ctx, 0), E.x, E.z);
+    fp2_copy(B.z, E.x);
+    fp2_copy(B.x, kps_slot(ctx, 1));
+  }
+  ctx.live = isogeny_kind_t::deg4_singular;
 }
 
 void xisog_4_singular(ec_point_t& B, ec_point_t P, ec_point_t E) {
-  fp2_copy(kps_slot(1), E.z);
-  if (fp2_is_equal(P.x, P.z)) {  // vartime: public kernel point, (1 : 1) or (-1 : 1)
-    fp2_copy(kps_slot(0), E.x);
-    fp2_sub(kps_slot(2), E.x, E.z);
-    fp2_neg(B.z, kps_slot(2));
-    fp2_copy(B.x, kps_slot(1));
-  } else {
-    fp2_copy(kps_slot(2), E.x);
-    fp2_sub(kps_slot(0), E.x, E.z);
-    fp2_copy(B.z, E.x);
-    fp2_copy(B.x, kps_slot(1));
-  }
-  kps_record(kps_kind::deg4_singular);
+  xisog_4_singular(isogeny_ctx_default(), B, P, E);
 }
 
-void xisog_t(ec_point_t& B, int i, ec_point_t E) {
+void xisog_t(isogeny_ctx_t& ctx, ec_point_t& B, int i, ec_point_t E) {
   KPS_VERIFY_PRIME_INDEX("xisog_t", i);
-  ISO254_VERIFY_CHECK(kps_live_is(kps_kind::velu, TORSION_ODD_PRIMES[i]),
+  ISO254_VERIFY_CHECK(kps_live_is(ctx, isogeny_kind_t::velu, TORSION_ODD_PRIMES[i]),
                       "xisog_t does not follow kps_t of its degree");
-  velu_codomain(B, TORSION_ODD_PRIMES[i], static_cast<int>(p_plus_minus_bitlength[i]), E);
+  velu_codomain(ctx, B, TORSION_ODD_PRIMES[i], static_cast<int>(p_plus_minus_bitlength[i]), E);
 }
 
-void xisog_t_sized(ec_point_t& B, ec_point_t E) {
-  ISO254_VERIFY_CHECK(kps_live_is(kps_kind::velu),
+void xisog_t(ec_point_t& B, int i, ec_point_t E) { xisog_t(isogeny_ctx_default(), B, i, E); }
+
+void xisog_t_sized(isogeny_ctx_t& ctx, ec_point_t& B, ec_point_t E) {
+  ISO254_VERIFY_CHECK(kps_live_is(ctx, isogeny_kind_t::velu),
                       "xisog_t_sized does not follow kps_t_sized or kps_t");
-  velu_codomain(B, kps_state.ell, kps_state.ell_bits, E);
+  velu_codomain(ctx, B, ctx.ell, ctx.ell_bits, E);
 }
 
-void xisog_s(ec_point_t& B, int i, ec_point_t E) {
+void xisog_t_sized(ec_point_t& B, ec_point_t E) { xisog_t_sized(isogeny_ctx_default(), B, E); }
+
+void xisog_s(isogeny_ctx_t& ctx, ec_point_t& B, int i, ec_point_t E) {
   KPS_VERIFY_PRIME_INDEX("xisog_s", i);
-  ISO254_VERIFY_CHECK(kps_live_is(kps_kind::sqrt_velu, TORSION_ODD_PRIMES[i]),
+  ISO254_VERIFY_CHECK(kps_live_is(ctx, isogeny_kind_t::sqrt_velu, TORSION_ODD_PRIMES[i]),
                       "xisog_s does not follow kps_s of its degree (or kps_clear ended that set)");
   (void)i;  // degree and sizes are those the kernel step kps_s(i, ...) recorded
-  sqrt_codomain(B, E);
+  sqrt_codomain(ctx, B, E);
 }
 
-void xisog_s_sized(ec_point_t& B, ec_point_t E) {
-  ISO254_VERIFY_CHECK(kps_live_is(kps_kind::sqrt_velu),
+void xisog_s(ec_point_t& B, int i, ec_point_t E) { xisog_s(isogeny_ctx_default(), B, i, E); }
+
+void xisog_s_sized(isogeny_ctx_t& ctx, ec_point_t& B, ec_point_t E) {
+  ISO254_VERIFY_CHECK(kps_live_is(ctx, isogeny_kind_t::sqrt_velu),
                       "xisog_s_sized does not follow kps_s_sized or kps_s "
                       "(or kps_clear ended that set)");
-  sqrt_codomain(B, E);
+  sqrt_codomain(ctx, B, E);
 }
+
+void xisog_s_sized(ec_point_t& B, ec_point_t E) { xisog_s_sized(isogeny_ctx_default(), B, E); }
 
 }  // namespace iso254

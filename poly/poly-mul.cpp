@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "poly/poly_mul_long.hpp"
+
 namespace iso254 {
 
 #ifdef ISO254_POLY_COUNT_FP2_MUL
@@ -733,7 +735,17 @@ void with_output(fp2_t* h, int len, const fp2_t* a, int na, const fp2_t* b, int 
 // ---------------------------------------------------------------------------------------------
 // Public multiplication routines.
 
-void poly_mul(fp2_t* h, const fp2_t* f, int lenf, const fp2_t* g, int leng) {
+namespace {
+
+// Whether a product of these lengths takes the long route.
+bool long_route(int lenf, int leng) {
+  return imin(lenf, leng) >= POLY_MUL_LONG_LENGTH &&
+         static_cast<long>(lenf) + leng - 1 <= poly_detail::POLY_MUL_LONG_MAX;
+}
+
+}  // namespace
+
+void poly_detail::poly_mul_karatsuba(fp2_t* h, const fp2_t* f, int lenf, const fp2_t* g, int leng) {
   lenf = nonneg(lenf);
   leng = nonneg(leng);
   const int len = lenf + leng - 1;
@@ -742,16 +754,27 @@ void poly_mul(fp2_t* h, const fp2_t* f, int lenf, const fp2_t* g, int leng) {
               [&](fp2_t* out, Scratch s) { mul_r(out, f, lenf, g, leng, s); });
 }
 
+void poly_mul(fp2_t* h, const fp2_t* f, int lenf, const fp2_t* g, int leng) {
+  if (long_route(lenf, leng)) return poly_detail::poly_mul_long(h, f, lenf, g, leng);
+  poly_detail::poly_mul_karatsuba(h, f, lenf, g, leng);
+}
+
 void poly_mul_low(fp2_t* h, int n, const fp2_t* f, int lenf, const fp2_t* g, int leng) {
   if (n <= 0) return;
   lenf = nonneg(lenf);
   leng = nonneg(leng);
+  if (long_route(imin(lenf, n), imin(leng, n))) {
+    return poly_detail::poly_mul_low_long(h, n, f, lenf, g, leng);
+  }
   with_output(h, n, f, imin(lenf, n), g, imin(leng, n), ws_low(n),
               [&](fp2_t* out, Scratch s) { low_r(out, n, f, lenf, g, leng, s); });
 }
 
 void quasi_poly_mul_middle(fp2_t* h, const fp2_t* g, int n, const fp2_t* f) {
   if (n <= 0) return;
+  if (long_route(n, 2 * n - 1)) {
+    return poly_detail::poly_mul_middle_long(h, g, n, f, 2 * n - 1);
+  }
   with_scratch(ws_quasi(n), [&](Scratch s) { quasi_r(h, g, n, f, s); });
 }
 
@@ -770,6 +793,7 @@ void poly_mul_middle(fp2_t* h, const fp2_t* g, int leng, const fp2_t* f, int len
     });
     return;
   }
+  if (long_route(leng, lenf)) return poly_detail::poly_mul_middle_long(h, g, leng, f, lenf);
   with_scratch(ws_middle(leng, lenf), [&](Scratch s) { middle_r(h, g, leng, f, lenf, s); });
 }
 

@@ -8,7 +8,28 @@
 #include <iso254/poly/poly-mul.hpp>
 
 namespace iso254 {
+
+#ifdef ISO254_POLY_COUNT_FP2_MUL
+// Counting build (tests only): the counter of poly-mul.cpp, which this module's multiplications
+// and squarings also advance.
+extern long poly_fp2_mul_count;
+#endif
+
 namespace {
+
+// Every multiplication and squaring of the module goes through mul() and sqr().
+inline void mul(fp2_t& c, const fp2_t& a, const fp2_t& b) {
+#ifdef ISO254_POLY_COUNT_FP2_MUL
+  ++poly_fp2_mul_count;
+#endif
+  fp2_mul(c, a, b);
+}
+inline void sqr(fp2_t& c, const fp2_t& a) {
+#ifdef ISO254_POLY_COUNT_FP2_MUL
+  ++poly_fp2_mul_count;
+#endif
+  fp2_sqr(c, a);
+}
 
 // Coefficients held inline before scratch moves to the heap (32 * 64 bytes = 2 KiB per array).
 constexpr int kInlineCoeffs = 32;
@@ -62,7 +83,7 @@ void reciprocal_core(fp2_t* h, fp2_t& c, const fp2_t* f, int n) {
   if (n == 2) {
     const fp2_t f0 = f[0];
     const fp2_t f1 = f[1];
-    fp2_sqr(c, f0);
+    sqr(c, f0);
     fp2_copy(h[0], f0);
     fp2_neg(h[1], f1);
     return;
@@ -70,36 +91,36 @@ void reciprocal_core(fp2_t* h, fp2_t& c, const fp2_t* f, int n) {
   if (n == 3) {
     // c = f0^4, h = (f0^3, -f0^2 f1, f0 f1^2 - f0^2 f2).
     fp2_t t0, t1;
-    fp2_sqr(t1, f[1]);
-    fp2_mul(t0, f[0], f[2]);
+    sqr(t1, f[1]);
+    mul(t0, f[0], f[2]);
     fp2_sub(t0, t0, t1);
-    fp2_mul(t0, t0, f[0]);
+    mul(t0, t0, f[0]);
     reciprocal_core(h, c, f, 2);
-    fp2_mul(h[0], h[0], c);
-    fp2_mul(h[1], h[1], c);
+    mul(h[0], h[0], c);
+    mul(h[1], h[1], c);
     fp2_neg(h[2], t0);
-    fp2_sqr(c, c);
+    sqr(c, c);
     return;
   }
   if (n == 4) {
     // c = f0^4, h_3 = 2 f0 f1 f2 - f1^3 - f0^2 f3.
     fp2_t g[2], c2, a, b, d, e, u;
     reciprocal_core(g, c2, f, 2);
-    fp2_sqr(a, f[1]);
-    fp2_mul(b, g[0], f[2]);
-    fp2_mul(d, g[0], f[3]);
-    fp2_mul(e, g[1], f[2]);
+    sqr(a, f[1]);
+    mul(b, g[0], f[2]);
+    mul(d, g[0], f[3]);
+    mul(e, g[1], f[2]);
     fp2_sub(a, b, a);
     fp2_add(b, d, e);
-    fp2_mul(d, a, g[0]);
-    fp2_mul(e, a, g[1]);
-    fp2_mul(u, b, g[0]);
+    mul(d, a, g[0]);
+    mul(e, a, g[1]);
+    mul(u, b, g[0]);
     fp2_add(u, e, u);
-    fp2_mul(h[0], g[0], c2);
-    fp2_mul(h[1], g[1], c2);
+    mul(h[0], g[0], c2);
+    mul(h[1], g[1], c2);
     fp2_neg(h[2], d);
     fp2_neg(h[3], u);
-    fp2_sqr(c, c2);
+    sqr(c, c2);
     return;
   }
   // Newton step from precision m = n - n/2 to n: with g f = c' + x^m E, the error E mod x^k
@@ -113,8 +134,8 @@ void reciprocal_core(fp2_t* h, fp2_t& c, const fp2_t* f, int n) {
   // Every read of f is done; h (possibly f itself) is written from here on.
   poly_mul_low(h + m, k, g.get(), m, t.get() + (2 * m - n), k);
   for (int i = 0; i < k; i++) fp2_neg(h[m + i], h[m + i]);
-  for (int i = 0; i < m; i++) fp2_mul(h[i], g[i], cp);
-  fp2_sqr(c, cp);
+  for (int i = 0; i < m; i++) mul(h[i], g[i], cp);
+  sqr(c, cp);
 }
 
 int sibling(int k) { return (k & 1) ? k + 1 : k - 1; }
@@ -207,10 +228,10 @@ void scaled_top_series(fp2_t* S, const fp2_t* Fs, int ds, const fp2_t* T, int dk
     // costs more in additions and calls).
     for (int t = 0; t < dk; t++) {
       fp2_t acc;
-      fp2_mul(acc, Fs[0], T[ds + t]);
+      mul(acc, Fs[0], T[ds + t]);
       for (int i = 1; i <= ds; i++) {
         fp2_t u;
-        fp2_mul(u, Fs[i], T[ds + t - i]);
+        mul(u, Fs[i], T[ds + t - i]);
         fp2_add(acc, acc, u);
       }
       fp2_copy(S[t], acc);
@@ -228,7 +249,7 @@ void scaled_top_series(fp2_t* S, const fp2_t* Fs, int ds, const fp2_t* T, int dk
   for (int i = dk; i <= ds; i++) {
     for (int t = 0; t < dk; t++) {
       fp2_t u;
-      fp2_mul(u, Fs[i], T[ds + t - i]);
+      mul(u, Fs[i], T[ds + t - i]);
       fp2_add(S[t], S[t], u);
     }
   }
@@ -249,7 +270,7 @@ void multieval_scaled_node(fp2_t* out, const fp2_t* T, const fp2_t* const* ptree
       const fp2_t* Fs = ptree[s];
       for (int i = 0; i <= ds; i++) {
         fp2_t u;
-        fp2_mul(u, Fs[i], T[ds + dk - 1 - i]);
+        mul(u, Fs[i], T[ds + dk - 1 - i]);
         fp2_add(acc, acc, u);
       }
     }
@@ -301,25 +322,25 @@ void poly_redc(fp2_t* h, const fp2_t* g, int leng, const fp2_t* f, int lenf, con
   if (lenf == 2 && leng == 2) {
     // f1 (g mod f) = f1 g0 - f0 g1.
     fp2_t t, u;
-    fp2_mul(t, g[0], f[1]);
-    fp2_mul(u, g[1], f[0]);
+    mul(t, g[0], f[1]);
+    mul(u, g[1], f[0]);
     fp2_sub(h[0], t, u);
     return;
   }
   if (lenf == 2 && leng == 3) {
     // 2 f1^2 (g mod f) = 2 f1^2 g0 - 2 f0 f1 g1 + 2 f0^2 g2.
     fp2_t a, b, d;
-    fp2_sqr(a, f[0]);
-    fp2_sqr(b, f[1]);
+    sqr(a, f[0]);
+    sqr(b, f[1]);
     fp2_sub(d, f[0], f[1]);
-    fp2_sqr(d, d);
+    sqr(d, d);
     fp2_sub(d, d, a);
     fp2_sub(d, d, b);
     fp2_add(a, a, a);
     fp2_add(b, b, b);
-    fp2_mul(a, a, g[2]);
-    fp2_mul(b, b, g[0]);
-    fp2_mul(d, d, g[1]);
+    mul(a, a, g[2]);
+    mul(b, b, g[0]);
+    mul(d, d, g[1]);
     fp2_add(a, a, b);
     fp2_add(h[0], a, d);
     return;
@@ -327,10 +348,10 @@ void poly_redc(fp2_t* h, const fp2_t* g, int leng, const fp2_t* f, int lenf, con
   if (lenf == 3 && leng == 3) {
     // f2 (g mod f) = f2 g - g2 f.
     fp2_t t0, t1, t2, u;
-    fp2_mul(t1, g[1], f[2]);
-    fp2_mul(t0, g[0], f[2]);
-    fp2_mul(t2, g[2], f[1]);
-    fp2_mul(u, g[2], f[0]);
+    mul(t1, g[1], f[2]);
+    mul(t0, g[0], f[2]);
+    mul(t2, g[2], f[1]);
+    mul(u, g[2], f[0]);
     fp2_sub(h[0], t0, u);
     fp2_sub(h[1], t1, t2);
     return;
@@ -349,7 +370,7 @@ void poly_redc(fp2_t* h, const fp2_t* g, int leng, const fp2_t* f, int lenf, con
   poly_mul_low(G.get(), lenf - 1, Q.get(), q, f, lenf);  // c * quotient * f mod x^(lenf - 1)
   for (int i = 0; i < lenf - 1; i++) {
     fp2_t t;
-    fp2_mul(t, g[i], c);
+    mul(t, g[i], c);
     fp2_sub(h[i], t, G[i]);
   }
 }

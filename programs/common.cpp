@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <x86intrin.h>
 
+#include "programs/output.hpp"
+
 namespace iso254 {
 
 int percent(std::int64_t i, std::int64_t n) { return static_cast<int>((100 * i) / n); }
@@ -60,8 +62,7 @@ void report_mismatch(const char* format, ...) {
   std::vprintf(format, args);
   va_end(args);
   std::printf("\n");
-  std::fflush(stdout);
-  std::exit(1);
+  std::exit(finish_output(1));
 }
 
 void* checked_calloc(std::size_t count, std::size_t size) {

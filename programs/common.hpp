@@ -31,7 +31,8 @@ std::int32_t count_or_usage(const char* text, const char* usage);
 void reject_arguments(int argc, const char* usage);
 
 // report_mismatch: prints the printf-formatted line (a newline is added) on standard output and
-// ends the program with exit status 1. Used for the first failed check of a test program.
+// ends the program with exit status 1 (after finish_output, programs/output.hpp). Used for the
+// first failed check of a test program.
 [[noreturn]] void report_mismatch(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // checked_calloc: calloc that stops the program with a message on standard error instead of

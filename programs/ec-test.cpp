@@ -2,12 +2,13 @@
 //
 // test: a fixed known-answer test of the x-only formulas (five checks, stopping at the first
 // mismatch), then <count> round trips scalars -> point -> logarithm in the 2^126- and 3^78-torsion.
-// Exit status 0 when everything passed, 1 otherwise.
+// Exit status 0 when everything passed, 1 otherwise (also when standard output cannot be written).
 // bench: average cycle counts of the x-only formulas and of both logarithms over <count> runs.
 //
 // All work is on E0: y^2 = x^3 + x. The known answers (programs/ec_test_vectors.hpp) are computed for
 // this prime by a PARI/GP script on genuine points of E0; the logarithm round trips use the genuine
-// torsion bases. A count that is not a whole decimal number is a usage error (exit status 2).
+// torsion bases. A count that is not a whole decimal number is a usage error (exit status 2); an
+// unknown mode prints the usage line on standard error (exit status 1).
 
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <iso254/gf/fp2.hpp>
 #include "programs/common.hpp"
 #include "programs/ec_test_vectors.hpp"
+#include "programs/output.hpp"
 #include "programs/test_extras.hpp"
 
 using namespace iso254;
@@ -267,9 +269,7 @@ int dlog_run() {
   return 1;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
+int run(int argc, char* argv[]) {
   if (argc < 3) {
     std::printf("Please enter an argument: 'test' or 'bench' and <reps>\n");
     return 1;
@@ -286,5 +286,10 @@ int main(int argc, char* argv[]) {
     dlog_run();
     return 0;
   }
+  std::fprintf(stderr, "%s\n", kUsage);
   return 1;
 }
+
+}  // namespace
+
+int main(int argc, char* argv[]) { return finish_output(run(argc, argv)); }

@@ -8,6 +8,7 @@
 
 #include <iso254/gf/fp2.hpp>
 #include "programs/common.hpp"
+#include "programs/output.hpp"
 
 using namespace iso254;
 
@@ -89,5 +90,5 @@ int main(int argc, char** argv) {
   }
   if (TEST_LOOPS != 0) std::printf("[%2d%%] Tested fp2_t arithmetic:\tNo errors!\n", percent(i, TEST_LOOPS));
   std::printf("-- All tests passed.\n");
-  return 0;
+  return finish_output(0);
 }

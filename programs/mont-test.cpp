@@ -21,6 +21,7 @@
 #include <iso254/gf/fp2.hpp>
 #include "programs/common.hpp"
 #include "programs/mont_routines.hpp"
+#include "programs/output.hpp"
 
 using namespace iso254;
 
@@ -182,5 +183,5 @@ int main(int argc, char** argv) {
   }
   std::printf("xDBLv2 bench: %7lld cycles\n", static_cast<long long>(dbl_cycles));
   std::printf("xeval_4 bench: %7lld cycles\n", static_cast<long long>(eval_cycles));
-  return 0;
+  return finish_output(0);
 }

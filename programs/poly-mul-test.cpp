@@ -13,6 +13,7 @@
 #include <iso254/gf/fp2.hpp>
 #include <iso254/poly/poly-mul.hpp>
 #include "programs/common.hpp"
+#include "programs/output.hpp"
 
 using namespace iso254;
 
@@ -285,5 +286,5 @@ int main() {
   phase_tree(false);
   phase_tree(true);
   std::puts("-- All tests passed.");
-  return 0;
+  return finish_output(0);
 }

@@ -15,6 +15,7 @@
 #include <iso254/poly/poly-mul.hpp>
 #include <iso254/poly/poly-redc.hpp>
 #include "programs/common.hpp"
+#include "programs/output.hpp"
 
 using namespace iso254;
 
@@ -331,5 +332,5 @@ int main(int argc, char**) {
   test_batched_remainders();
   test_scaled_remainder_tree();
   std::printf("-- All tests passed.\n");
-  return 0;
+  return finish_output(0);
 }

@@ -1,6 +1,8 @@
 // test_intbig reps bits: checks the big-integer layer with explicit comparisons. Silent unless a
 // check fails, apart from the four lines of the digit-conversion test at the end. Exit status 0
-// when every check passes, 255 at the first failure, 1 on a missing or malformed argument.
+// when every check passes, 255 at the first failure, 1 on a missing or malformed argument; a run
+// whose standard output cannot be written fails, with 1 if it would have passed
+// (programs/output.hpp).
 //
 // reps is the number of repetitions of each randomised test (<= 0 runs only the fixed checks), bits
 // the size of the random numbers from which primes are searched (0 to 65536). A search that reaches
@@ -21,6 +23,7 @@
 
 #include <iso254/intbig/intbig.hpp>
 #include <iso254/intbig/randombytes_system.hpp>
+#include "programs/output.hpp"
 
 using namespace iso254;
 
@@ -322,9 +325,7 @@ int test_copy_digits() {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   int reps = 0, bits = 0;
   if (argc < 3 || !parse_whole(argv[1], INT_MIN, INT_MAX, reps) ||
       !parse_whole(argv[2], 0, kMaxBits, bits)) {
@@ -343,3 +344,7 @@ int main(int argc, char** argv) {
   if (test_copy_digits() != 0) return -1;
   return test_ibz_to_digits();
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return finish_output(run(argc, argv)); }

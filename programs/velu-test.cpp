@@ -23,9 +23,9 @@
 #include <iso254/isogeny/kps.hpp>
 #include <iso254/isogeny/xeval.hpp>
 #include <iso254/isogeny/xisog.hpp>
-#include "isogeny/kps_storage.hpp"
 #include "programs/common.hpp"
 #include "programs/mont_routines.hpp"
+#include "programs/output.hpp"
 
 using namespace iso254;
 
@@ -74,8 +74,9 @@ void result_line(int i) {
     std::printf("[\033[0;31m%7ld\033[0m] --------------------------- \n",
                 static_cast<long>(TORSION_ODD_PRIMES[i]));
   } else {
+    const kps_sqrt_sizes_t s = kps_sqrt_sizes(isogeny_ctx_default());
     std::printf("[\033[0;31m%7ld\033[0m] (#I: %3d, #J: %3d, #K: %3d) \n",
-                static_cast<long>(TORSION_ODD_PRIMES[i]), kps_state.sI, kps_state.sJ, kps_state.sK);
+                static_cast<long>(TORSION_ODD_PRIMES[i]), s.sI, s.sJ, s.sK);
   }
 }
 
@@ -173,5 +174,5 @@ int main(int argc, char**) {
   if (!ec_is_zero(R)) report_mismatch("velu-test: the image of R is not infinity (prime %lu)", prime(2));
 
   std::puts("-- All tests passed!");
-  return 0;
+  return finish_output(0);
 }

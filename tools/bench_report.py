@@ -175,13 +175,14 @@ def is_single_ref(expr):
 def parse_range(text):
     if text in ("", "-"):
         return None
-    m = re.fullmatch(r"n=(\d+)\.\.(\d+)", text)
-    if m:
-        return list(range(int(m.group(1)), int(m.group(2)) + 1))
-    m = re.fullmatch(r"n=([\d,]+)", text)
-    if m:
-        return [int(x) for x in m.group(1).split(",")]
-    raise ValueError(f"bad range '{text}'")
+    m = re.fullmatch(r"n=((\d+(\.\.\d+)?)(,\d+(\.\.\d+)?)*)", text)
+    if not m:
+        raise ValueError(f"bad range '{text}'")
+    values = []
+    for part in m.group(1).split(","):
+        lo, _, hi = part.partition("..")
+        values += list(range(int(lo), int(hi or lo) + 1))
+    return values
 
 
 # ---- the pairing table ---------------------------------------------------------------------------
@@ -354,7 +355,7 @@ def cpu_info():
     except OSError:
         pass
     logical = os.cpu_count() or 0
-    features = [x for x in ("bmi2", "adx", "avx2", "avx512f") if x in flags.split()]
+    features = [x for x in ("bmi2", "adx", "avx2", "avx512f", "avx512ifma") if x in flags.split()]
     return model, len(physical) or logical, logical, features
 
 
@@ -420,6 +421,12 @@ def load_text(results):
             "(figures are steadier on an idle machine)")
 
 
+def batch_route(results):
+    """The fp2_*_batch route the binaries report in their context ("fp2_batch_route")."""
+    routes = sorted({c["fp2_batch_route"] for c in results.context.values() if c.get("fp2_batch_route")})
+    return ", ".join(routes) or "not reported"
+
+
 def backend(build):
     try:
         with open(os.path.join(build, "build.ninja")) as f:
@@ -470,6 +477,7 @@ def write_report(args, pairs, results):
         ["cores", f"{cores} physical, {logical} logical"],
         ["compiler", compiler[0] if compiler else cxx],
         ["build", f"{build_type} `{flags}`, GF(p) backend {backend(args.build)}"],
+        ["batched GF(p^2) route", batch_route(results)],
         ["system", f"{platform.system()} {platform.release()}"],
         ["load", load_text(results)],
     ], ["l", "l"]))

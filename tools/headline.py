@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Prints the headline figures of the main job: cycles of fp_mul, fp2_mul, xMUL, xDBLMUL, ec_dlog_2,
-ec_dlog_3 and a 13-isogeny.
+ec_dlog_3, a 13-isogeny and the 2^126 and 3^78 isogeny chains (three points pushed), and the route
+of the batched GF(p^2) routines.
 
 usage: tools/headline.py <build dir> <log dir>
 
@@ -44,7 +45,8 @@ def from_ec_test(log_dir):
 
 
 def run_bench(exe, pattern):
-    """Medians per benchmark name: {name: (ns, counters)}; raises RuntimeError on failure."""
+    """Medians per benchmark name, {name: (ns, counters)}, and the run's context block; raises
+    RuntimeError on failure."""
     if not os.access(exe, os.X_OK):
         raise RuntimeError(f"{exe} not built")
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
@@ -64,7 +66,7 @@ def run_bench(exe, pattern):
         name = b.get("run_name", b["name"])
         ns = float(b["real_time"]) * TIME_UNITS.get(b.get("time_unit", "ns"), 1.0)
         res[name] = (ns, b)
-    return res
+    return res, data.get("context", {})
 
 
 def main():
@@ -82,9 +84,9 @@ def main():
         else:
             problems.append(f"{name}: no 'ec-test bench' line in {log_dir}")
 
-    rate = None
+    rate, route = None, None
     try:
-        gf = run_bench(os.path.join(build, "bench", "bench_gf"), "^BM_(fp_mul|fp2_mul)$")
+        gf, gf_context = run_bench(os.path.join(build, "bench", "bench_gf"), "^BM_(fp_mul|fp2_mul)$")
         rates = []
         for op, bm in (("fp_mul", "BM_fp_mul"), ("fp2_mul", "BM_fp2_mul")):
             if bm in gf and "cycles" in gf[bm][1]:
@@ -95,20 +97,26 @@ def main():
                 problems.append(f"{op}: bench_gf did not report {bm} with a cycles counter")
         if rates:
             rate = sum(rates) / len(rates)
+        route = gf_context.get("fp2_batch_route")
+        if route is None:
+            problems.append("batched GF(p^2) route: bench_gf did not name it in its context")
     except (RuntimeError, OSError, ValueError, subprocess.SubprocessError) as e:
         problems.append(f"fp_mul, fp2_mul: {e}")
 
     try:
-        iso = run_bench(os.path.join(build, "bench", "bench_isogeny"), "^BM_velu/1$")
-        if "BM_velu/1" not in iso:
-            problems.append("13-isogeny: bench_isogeny did not report BM_velu/1")
-        elif rate is None:
-            problems.append("13-isogeny: no TSC rate to convert its time (bench_gf figures missing)")
-        else:
-            figures["13-isogeny"] = iso["BM_velu/1"][0] * rate
-            sources["13-isogeny"] = "bench_isogeny (time x TSC rate)"
+        iso, _ = run_bench(os.path.join(build, "bench", "bench_isogeny"),
+                           "^BM_(velu/1|chain_strategy/[23])$")
+        for key, bm in (("13-isogeny", "BM_velu/1"), ("2^126 chain", "BM_chain_strategy/2"),
+                        ("3^78 chain", "BM_chain_strategy/3")):
+            if bm not in iso:
+                problems.append(f"{key}: bench_isogeny did not report {bm}")
+            elif rate is None:
+                problems.append(f"{key}: no TSC rate to convert its time (bench_gf figures missing)")
+            else:
+                figures[key] = iso[bm][0] * rate
+                sources[key] = "bench_isogeny (time x TSC rate)"
     except (RuntimeError, OSError, ValueError, subprocess.SubprocessError) as e:
-        problems.append(f"13-isogeny: {e}")
+        problems.append(f"isogenies: {e}")
 
     rows = [
         ("fp_mul", "GF(p) multiplication"),
@@ -118,6 +126,8 @@ def main():
         ("ec_dlog_2", "logarithm in the 2^126-torsion"),
         ("ec_dlog_3", "logarithm in the 3^78-torsion"),
         ("13-isogeny", "Velu: kernel, codomain, one point"),
+        ("2^126 chain", "strategy, 3 points pushed"),
+        ("3^78 chain", "strategy, 3 points pushed"),
     ]
     print(f"  {'operation':<11} {'cycles':>11} {'fp2_mul':>8}  {'what':<35} source")
     for key, what in rows:
@@ -128,6 +138,8 @@ def main():
         units = f"{v / figures['fp2_mul']:.1f}" if figures.get("fp2_mul") else "-"
         print(f"  {key:<11} {v:>11,.0f} {units:>8}  {what:<35} {sources[key]}")
     print("  cycles: time-stamp-counter ticks; ec-test: average over its runs; bench_*: median of 3")
+    if route is not None:
+        print(f"  batched GF(p^2) routines (fp2_*_batch) take the {route} route here (bench_gf)")
     if "13-isogeny" in sources:
         print(f"  bench_isogeny reports time: converted at {rate:.3f} ticks/ns, measured by bench_gf here")
     for p in problems:

@@ -11,7 +11,9 @@
 #      the public API, all of it and nothing else);
 #   4. static install: examples/plugin, a shared object over the static libraries opened with
 #      dlopen, computes the expected j-invariants and exports its entry point only;
-#   5. examples/embed, iso254 through add_subdirectory with GoogleTest, Google Benchmark and OpenSSL
+#   5. the Python module, when the static build has it: installed with its stubs, it imports from
+#      the prefix and prints the isogeny walk's expected output;
+#   6. examples/embed, iso254 through add_subdirectory with GoogleTest, Google Benchmark and OpenSSL
 #      unfindable: configures, builds and runs, and has no tests, benchmarks, programs or installs.
 #
 #   tools/install-check.sh [static build dir]
@@ -56,11 +58,14 @@ if grep -q '^BUILD_SHARED_LIBS:BOOL=ON' "$build/CMakeCache.txt"; then
   echo "install-check: $build is a shared build; give a static one" >&2
   exit 2
 fi
-quiet cmake --build "$build" -j "$jobs" --target "${libs[@]/#/iso254_}"
+targets=("${libs[@]/#/iso254_}")
+python_module=$(grep -q '^ISO254_PYTHON:BOOL=ON' "$build/CMakeCache.txt" && echo yes || true)
+[ -n "$python_module" ] && targets+=(iso254_python)
+quiet cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 quiet cmake --install "$build" --prefix "$tmp/static"
 
 quiet cmake -S . -B "$tmp/shared-build" "${library[@]}" -DBUILD_SHARED_LIBS=ON -DISO254_INSTALL=ON \
-  -DISO254_BUILD_TESTS=OFF -DISO254_BUILD_BENCH=OFF -DISO254_BUILD_PROGRAMS=OFF
+  -DISO254_BUILD_TESTS=OFF -DISO254_BUILD_BENCH=OFF -DISO254_BUILD_PROGRAMS=OFF -DISO254_PYTHON=OFF
 quiet cmake --build "$tmp/shared-build" -j "$jobs"
 quiet cmake --install "$tmp/shared-build" --prefix "$tmp/shared"
 
@@ -148,7 +153,16 @@ else
   fail "plugin exports (expected iso254_plugin_j_invariant only): $(tr '\n' ' ' <<<"$exported")"
 fi
 
-# 5. add_subdirectory, with the test and benchmark packages unfindable.
+# 5. The Python module of the static install imports from its prefix and walks like the C++ example.
+if [ -n "$python_module" ]; then
+  python=$(sed -n 's/^ISO254_PYTHON_INTERPRETER:INTERNAL=//p' "$build/CMakeCache.txt")
+  pydir=$(sed -n 's/^ISO254_PYTHON_INSTALL_DIR:STRING=//p' "$build/CMakeCache.txt")
+  [ -f "$tmp/static/$pydir/iso254.pyi" ] || fail "python: iso254.pyi installed beside the module"
+  check_output python "$expected" env PYTHONPATH="$tmp/static/$pydir" "$python" \
+    examples/python/isogeny_walk.py
+fi
+
+# 6. add_subdirectory, with the test and benchmark packages unfindable.
 embed=$tmp/embed
 quiet cmake -S examples/embed -B "$embed" "${library[@]}" -DISO254_SOURCE_DIR="$PWD" \
   -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \

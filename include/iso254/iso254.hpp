@@ -10,6 +10,7 @@
 #include <iso254/gf/encoding.hpp>
 #include <iso254/gf/fp.hpp>
 #include <iso254/gf/fp2.hpp>
+#include <iso254/gf/fp2_batch.hpp>
 #include <iso254/gf/fp_lumo256.hpp>
 
 #include <iso254/ec/dlog.hpp>
@@ -22,6 +23,8 @@
 #include <iso254/poly/poly-mul.hpp>
 #include <iso254/poly/poly-redc.hpp>
 
+#include <iso254/isogeny/chain.hpp>
+#include <iso254/isogeny/context.hpp>
 #include <iso254/isogeny/kps.hpp>
 #include <iso254/isogeny/xeval.hpp>
 #include <iso254/isogeny/xisog.hpp>

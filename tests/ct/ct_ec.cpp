@@ -1,6 +1,7 @@
-// Constant-time check of the curve layer under valgrind memcheck: secret scalars for the ladders,
-// secret points for the x-only formulas, secret masks for the masked exchanges and selections,
-// secret curves, points and bytes for the encodings.
+// Constant-time check of the curve layer under valgrind memcheck: secret scalars and points for the
+// ladders (general records, and the configurations whose masks act: a point at infinity or (0, 0),
+// Q = P, a difference (0, 0), zero scalars), secret points for the x-only formulas, secret masks for
+// the masked exchanges and selections, secret curves, points and bytes for the encodings.
 // Each routine runs once on clear inputs and once on poisoned copies; the declassified results
 // must agree, and memcheck fails the run on any branch or memory index that depends on a secret.
 // ec_is_equal, ec_normalize, ec_j_inv and the validation predicates are variable time by contract
@@ -13,6 +14,7 @@
 #include <cstring>
 
 #include <array>
+#include <vector>
 
 #include <iso254/ec/ec.hpp>
 #include <iso254/ec/encoding.hpp>
@@ -71,14 +73,33 @@ void check_formulas() {
   expect_same(got2, want2, "xDBLADD (sum)");
 }
 
-void check_ladders(const Scalar& k, const Scalar& l) {
+// The points of one ladder run: general records, P at infinity, P = (0, 0), Q = P (difference O)
+// and the difference (0, 0). The records need not be genuine points: the masks act on zero
+// coordinates whatever the rest.
+struct LadderPoints {
+  ec_point_t P, Q, PQ;
+};
+
+std::vector<LadderPoints> ladder_points() {
+  const ec_point_t P = random_point(), Q = random_point(), PQ = random_point();
+  ec_point_t inf = P, zero = P;
+  fp2_set(inf.z, 0);
+  fp2_set(zero.x, 0);
+  return {{P, Q, PQ}, {inf, Q, Q}, {zero, Q, PQ}, {P, P, inf}, {P, Q, zero}};
+}
+
+void check_ladders(const Scalar& k, const Scalar& l, const LadderPoints& pts) {
   const ec_curve_t E{random_fp2(), random_fp2()};
-  const ec_point_t A24 = random_point(), P = random_point(), Q = random_point(), PQ = random_point();
+  const ec_point_t A24 = random_point(), &P = pts.P, &Q = pts.Q, &PQ = pts.PQ;
+  const ec_basis_t B{P, Q, PQ};
   ec_point_t want, got;
 
   xMUL(want, P, k.w, E);
   xMUL(got, poisoned(P), poisoned(k).w, E);
   expect_same(got, want, "xMUL");
+  ec_mul(want, E, k.w, P);
+  ec_mul(got, E, poisoned(k).w, poisoned(P));
+  expect_same(got, want, "ec_mul");
   xMULv2(want, P, k.w, 256, A24);
   xMULv2(got, poisoned(P), poisoned(k).w, 256, A24);
   expect_same(got, want, "xMULv2");
@@ -88,6 +109,9 @@ void check_ladders(const Scalar& k, const Scalar& l) {
   xDBLMUL(want, P, k.w, Q, l.w, PQ, E);
   xDBLMUL(got, poisoned(P), poisoned(k).w, poisoned(Q), poisoned(l).w, poisoned(PQ), E);
   expect_same(got, want, "xDBLMUL");
+  ec_biscalar_mul(want, E, k.w, l.w, B);
+  ec_biscalar_mul(got, E, poisoned(k).w, poisoned(l).w, poisoned(B));
+  expect_same(got, want, "ec_biscalar_mul");
   ladder3pt(want, k.w, P, Q, PQ, A24);
   ladder3pt(got, poisoned(k).w, poisoned(P), poisoned(Q), poisoned(PQ), A24);
   expect_same(got, want, "ladder3pt");
@@ -186,8 +210,10 @@ void check_all() {
   }
   r2.w[0] &= ~std::uint64_t{1};  // one odd, one even scalar
   r1.w[0] |= 1;
-  check_ladders(r1, r2);
-  check_ladders(zero, ones);
+  const std::vector<LadderPoints> points = ladder_points();
+  for (const LadderPoints& pts : points) check_ladders(r1, r2, pts);
+  check_ladders(zero, ones, points[0]);  // zero scalars: the single ladder of ec_biscalar_mul
+  check_ladders(zero, zero, points[0]);
   check_masks(0);
   check_masks(all);
   check_encodings();

@@ -1,7 +1,8 @@
 // Constant-time check of the field layer under valgrind memcheck: the secret operands are marked
 // undefined, every constant-time GF(p) and GF(p^2) routine runs on them, and memcheck fails the
-// run on any branch or memory index that depends on them. fp2_sqrt, fp2_cmp and the hexadecimal
-// text routines are variable time by contract and stay out.
+// run on any branch or memory index that depends on them (the batched routines on the route the
+// process selected). fp2_sqrt, fp2_cmp and the hexadecimal text routines are variable time by
+// contract and stay out.
 //
 // Usage: valgrind --error-exitcode=1 ct_gf [--leak-demo]
 // --leak-demo branches on a poisoned word on purpose (registered as expected to fail).
@@ -13,6 +14,7 @@
 
 #include <iso254/gf/encoding.hpp>
 #include <iso254/gf/fp2.hpp>
+#include <iso254/gf/fp2_batch.hpp>
 #include "tests/ct/ct_harness.hpp"
 
 using namespace iso254;
@@ -35,6 +37,10 @@ using ct::poisoned;
 
 bool same(const fp_t& a, const fp_t& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 bool same(const fp2_t& a, const fp2_t& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Nine elements: a block of eight (a vector route's width) and a tail.
+using batch = std::array<fp2_t, 9>;
+bool same(const batch& a, const batch& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Runs f on poisoned copies of the inputs, declassifies the output and compares it with the
 // result of the same call on clear inputs.
@@ -91,6 +97,22 @@ void check_fp2(const fp2_t& a, const fp2_t& b) {
   run<fp2_t>(
       "fp2_set_small", [](fp2_t& c, std::uint64_t u, std::uint64_t v) { fp2_set_small(c, u, v); },
       a.re.limb[1], b.im.limb[2]);
+}
+
+// The batched routines, on whatever route this process selected.
+void check_fp2_batch(const batch& a, const batch& b) {
+  const std::size_t n = a.size();
+  run<batch>(
+      "fp2_mul_batch",
+      [n](batch& c, batch x, batch y) { fp2_mul_batch(c.data(), x.data(), y.data(), n); }, a, b);
+  run<batch>(
+      "fp2_sqr_batch", [n](batch& c, batch x) { fp2_sqr_batch(c.data(), x.data(), n); }, a);
+  run<batch>(
+      "fp2_add_batch",
+      [n](batch& c, batch x, batch y) { fp2_add_batch(c.data(), x.data(), y.data(), n); }, a, b);
+  run<batch>(
+      "fp2_sub_batch",
+      [n](batch& c, batch x, batch y) { fp2_sub_batch(c.data(), x.data(), y.data(), n); }, a, b);
 }
 
 // The byte encodings: a secret element encoded; secret bytes decoded, both a valid encoding and
@@ -151,6 +173,14 @@ void check_all() {
     check_encoding({a, b});
   }
   check_fp2({zero, zero}, {one, zero});
+  batch x, y;
+  x[0] = {zero, zero};
+  y[0] = {one, zero};
+  for (std::size_t k = 1; k < x.size(); k++) {
+    x[k] = {random_fp(), random_fp()};
+    y[k] = {random_fp(), random_fp()};
+  }
+  check_fp2_batch(x, y);
 }
 
 }  // namespace

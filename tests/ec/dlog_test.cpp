@@ -7,6 +7,7 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -191,6 +192,40 @@ TEST(DlogConstants, MatchTheirDefinitions) {
   EXPECT_EQ(Big(THREEpFdiv2).hex(), N.half().hex());
   EXPECT_EQ(Big(THREEpE).hex(), Big(3, 39).hex());
   EXPECT_EQ(Big(TWOpFm1).hex(), Big(2, 125).hex());
+}
+
+// The four-word helpers of the logarithms on every pair of numbers whose words are 0, 1, 2^63 or
+// 2^64 - 1: carries and borrows out of each word, through all-ones and through equal words.
+TEST(DlogWords, AddSubCmpMatchGmpAtCarryEdges) {
+  const std::uint64_t edge[4] = {0, 1, 1ULL << 63, ~0ULL};
+  std::vector<std::array<std::uint64_t, 4>> values;
+  for (int code = 0; code < 256; ++code) {
+    values.push_back(
+        {edge[code & 3], edge[(code >> 2) & 3], edge[(code >> 4) & 3], edge[code >> 6]});
+  }
+  const Big two256(2, 256);
+  int failures = 0;
+  for (const auto& a : values) {
+    for (const auto& b : values) {
+      const Big A(a.data()), B(b.data());
+      std::uint64_t sum[4], diff[4], want_sum[4], want_diff[4];
+      A.plus(B).mod(two256).words(want_sum);
+      A.minus(B).mod(two256).words(want_diff);
+      dlog_detail::mp_add4(sum, a.data(), b.data());
+      dlog_detail::mp_sub4(diff, a.data(), b.data());
+      std::uint64_t in_a[4] = {a[0], a[1], a[2], a[3]}, in_b[4] = {b[0], b[1], b[2], b[3]};
+      dlog_detail::mp_sub4(in_a, in_a, b.data());  // c is a
+      dlog_detail::mp_sub4(in_b, a.data(), in_b);  // c is b
+      const int cmp = A.cmp(B);
+      const bool ok = std::memcmp(sum, want_sum, sizeof sum) == 0 &&
+                      std::memcmp(diff, want_diff, sizeof diff) == 0 &&
+                      std::memcmp(in_a, want_diff, sizeof in_a) == 0 &&
+                      std::memcmp(in_b, want_diff, sizeof in_b) == 0 &&
+                      dlog_detail::mp_cmp4_vartime(a.data(), b.data()) == (cmp > 0) - (cmp < 0);
+      if (!ok && ++failures <= 5) ADD_FAILURE() << "a = " << A.hex() << ", b = " << B.hex();
+    }
+  }
+  EXPECT_EQ(failures, 0);
 }
 
 TEST(Dlog, RandomRoundTrips) {

@@ -451,4 +451,26 @@ TEST(MpMul2, MatchesGmp) {
   EXPECT_EQ(c[3], 0u);
 }
 
+// Every pair of two-word operands whose words are edge values: each column sum of the schoolbook
+// product carries 0, 1 or 2 into the next, the carry into word 3 included.
+TEST(MpMul2, CarryEdgesMatchGmp) {
+  const std::uint64_t M = ~0ULL;
+  const std::uint64_t edge[8] = {0, 1, 2, (1ULL << 32) - 1, 1ULL << 32, 1ULL << 63, M - 1, M};
+  int failures = 0;
+  for (int i = 0; i < 64 * 64; ++i) {
+    const std::uint64_t a[2] = {edge[i & 7], edge[(i >> 3) & 7]};
+    const std::uint64_t b[2] = {edge[(i >> 6) & 7], edge[i >> 9]};
+    std::uint64_t want[4], got[4];
+    gmp_mul2(want, a, b);
+    mp_mul2(got, a, b);
+    std::uint64_t shared[4] = {b[0], b[1], 0, 0};
+    mp_mul2(shared, a, shared);  // c shares storage with b
+    if ((std::memcmp(got, want, sizeof got) != 0 || std::memcmp(shared, want, sizeof want) != 0) &&
+        ++failures <= 5) {
+      ADD_FAILURE() << std::hex << a[1] << ":" << a[0] << " * " << b[1] << ":" << b[0];
+    }
+  }
+  EXPECT_EQ(failures, 0);
+}
+
 }  // namespace

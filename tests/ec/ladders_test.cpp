@@ -1,5 +1,7 @@
 // Ladders and masks, checked against double-and-add on the affine reference of ec_reference.hpp,
-// on a random curve and on its quadratic twist.
+// on a random curve and on its quadratic twist, and record for record against the plain routes of
+// the ladders' algorithms (tests/support/ladder_routes.hpp) on general points. The exceptional
+// configurations are checked against PARI in ladder_edges_test.cpp.
 #include <iso254/ec/ec.hpp>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "ec_reference.hpp"
+#include "tests/support/ladder_routes.hpp"
 
 using namespace iso254;
 using namespace iso254::ec_test;
@@ -25,6 +28,8 @@ std::string hex(const Scalar& s) {
                 (unsigned long long)s.w[2], (unsigned long long)s.w[1], (unsigned long long)s.w[0]);
   return buf;
 }
+
+bool is_zero(const Scalar& s) { return !(s.w[0] | s.w[1] | s.w[2] | s.w[3]); }
 
 // The edge scalars and a few random ones, with bit 255 set in some.
 std::vector<Scalar> edge_scalars(Rng& rng) {
@@ -206,21 +211,66 @@ TEST(EcLadders, BiscalarMatchesReferenceForAllParities) {
   }
 }
 
-TEST(EcLadders, BiscalarZeroScalarMeansTwoTo256) {
-  Curve2 s(150, false);
-  const std::uint64_t two256[5] = {0, 0, 0, 0, 1}, zero[4] = {0, 0, 0, 0};
-  Scalar l;
-  s.rng.scalar(l.w);
-  ec_point_t S;
-  // k = 0: [2^256]P + [l]Q.
-  xDBLMUL(S, s.Pp, zero, s.Qp, l.w, s.PQp, s.E);
-  EXPECT_TRUE(same_x(S, s.ref.add(s.ref.mul(s.P, two256, 5), s.ref.mul(s.Q, l.w, 4))));
-  // l = 0: [k]P + [2^256]Q.
-  xDBLMUL(S, s.Pp, l.w, s.Qp, zero, s.PQp, s.E);
-  EXPECT_TRUE(same_x(S, s.ref.add(s.ref.mul(s.P, l.w, 4), s.ref.mul(s.Q, two256, 5))));
-  // Both zero: [2^256](P + Q).
-  xDBLMUL(S, s.Pp, zero, s.Qp, zero, s.PQp, s.E);
-  EXPECT_TRUE(same_x(S, s.ref.mul(s.ref.add(s.P, s.Q), two256, 5)));
+// xDBLMUL processes a zero scalar as 2^256; ec_biscalar_mul gives [k]P + [l]Q for zero scalars too.
+TEST(EcLadders, ZeroScalars) {
+  for (const Side& side : kSides) {
+    SCOPED_TRACE(side.name);
+    Curve2 s(150 + side.twist, side.twist);
+    const ec_basis_t B{s.Pp, s.Qp, s.PQp};
+    const std::uint64_t two256[5] = {0, 0, 0, 0, 1};
+    const Scalar zero{{0, 0, 0, 0}};
+    Scalar l;
+    s.rng.scalar(l.w);
+    ec_point_t S;
+    // k = 0: [2^256]P + [l]Q, and [l]Q.
+    xDBLMUL(S, s.Pp, zero.w, s.Qp, l.w, s.PQp, s.E);
+    EXPECT_TRUE(same_x(S, s.ref.add(s.ref.mul(s.P, two256, 5), s.ref.mul(s.Q, l.w, 4))));
+    ec_biscalar_mul(S, s.E, zero.w, l.w, B);
+    EXPECT_TRUE(same_x(S, s.ref.mul(s.Q, l.w, 4)));
+    // l = 0: [k]P + [2^256]Q, and [k]P.
+    xDBLMUL(S, s.Pp, l.w, s.Qp, zero.w, s.PQp, s.E);
+    EXPECT_TRUE(same_x(S, s.ref.add(s.ref.mul(s.P, l.w, 4), s.ref.mul(s.Q, two256, 5))));
+    ec_biscalar_mul(S, s.E, l.w, zero.w, B);
+    EXPECT_TRUE(same_x(S, s.ref.mul(s.P, l.w, 4)));
+    // Both zero: [2^256](P + Q), and infinity.
+    xDBLMUL(S, s.Pp, zero.w, s.Qp, zero.w, s.PQp, s.E);
+    EXPECT_TRUE(same_x(S, s.ref.mul(s.ref.add(s.P, s.Q), two256, 5)));
+    ec_biscalar_mul(S, s.E, zero.w, zero.w, B);
+    EXPECT_TRUE(same_x(S, Aff{}));
+  }
+}
+
+// On general points the masks change nothing: every ladder gives the very record of its plain route
+// (the biscalar one where no scalar is zero).
+TEST(EcLadders, GeneralPointsGiveThePlainRoutesRecords) {
+  for (const Side& side : kSides) {
+    Curve2 s(160 + side.twist, side.twist);
+    const ec_point_t A24 = a24_of(s.E);
+    const ec_basis_t B{s.Pp, s.Qp, s.PQp};
+    const std::vector<Scalar> ks = edge_scalars(s.rng);
+    for (const Scalar& k : ks) {
+      SCOPED_TRACE(std::string(side.name) + " k=" + hex(k));
+      ec_point_t want, got;
+      ladder_routes::xmul(want, s.Pp, k.w, 256, A24);
+      xMUL(got, s.Pp, k.w, s.E);
+      EXPECT_TRUE(same_record(got, want)) << "xMUL";
+      ec_mul(got, s.E, k.w, s.Pp);
+      EXPECT_TRUE(same_record(got, want)) << "ec_mul";
+      xMULv2(got, s.Pp, k.w, 256, A24);
+      EXPECT_TRUE(same_record(got, want)) << "xMULv2";
+      ladder_routes::ladder3pt(want, k.w, s.Pp, s.Qp, s.PQp, A24);
+      ec_ladder3pt(got, k.w, s.Pp, s.Qp, s.PQp, s.E);
+      EXPECT_TRUE(same_record(got, want)) << "ec_ladder3pt";
+      for (const Scalar& l : ks) {
+        ladder_routes::xdblmul(want, s.Pp, k.w, s.Qp, l.w, s.PQp, s.E);
+        xDBLMUL(got, s.Pp, k.w, s.Qp, l.w, s.PQp, s.E);
+        EXPECT_TRUE(same_record(got, want)) << "xDBLMUL l=" << hex(l);
+        if (is_zero(k) || is_zero(l)) continue;
+        ec_biscalar_mul(got, s.E, k.w, l.w, B);
+        EXPECT_TRUE(same_record(got, want)) << "ec_biscalar_mul l=" << hex(l);
+      }
+    }
+  }
 }
 
 TEST(EcMasks, SelectAndSwap) {

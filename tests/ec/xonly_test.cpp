@@ -1,6 +1,7 @@
 // x-only formulas, point records and masks, checked against the affine reference of
 // ec_reference.hpp on random curves, on both the curve and its quadratic twist.
 #include <iso254/ec/ec.hpp>
+#include <iso254/ec/torsion_constants.hpp>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,36 @@ TEST(EcFormulas, DoublingInfinityAndTwoTorsion) {
     EXPECT_TRUE(fp2_is_zero(Q.z));
     EXPECT_FALSE(fp2_is_zero(Q.x));
   }
+}
+
+// xTPL against 2P + P of the affine reference on both sides, in place and into the curve record;
+// on E0 the 3-power basis point P3 reaches infinity after exactly 78 triplings.
+TEST(EcFormulas, TriplingMatchesReference) {
+  for (const Side& side : kSides) {
+    Fixture f(14 + side.twist);
+    const RefCurve ref = ref_curve(f.A, side.twist);
+    const ec_point_t A24 = a24_of(f.E);
+    for (int it = 0; it < 8; it++) {
+      const Aff P = ref.random_point(f.rng);
+      const ec_point_t Pp = to_proj(P, f.rng.fp2_nonzero());
+      ec_point_t Q, R = Pp;
+      xTPL(Q, Pp, A24);
+      EXPECT_TRUE(same_x(Q, ref.add(ref.add(P, P), P))) << side.name;
+      xTPL(R, R, A24);
+      EXPECT_TRUE(same_record(R, Q)) << side.name;
+      R = A24;
+      xTPL(R, Pp, R);
+      EXPECT_TRUE(same_record(R, Q)) << side.name;
+    }
+  }
+  ec_basis_t B3;
+  ec_basis_load_3_torsion(B3);
+  ec_point_t E0, T = B3.P;
+  ec_curve_set_start_a24(E0);
+  for (int e = 0; e < 77; e++) xTPL(T, T, E0);
+  EXPECT_FALSE(fp2_is_zero(T.z));
+  xTPL(T, T, E0);
+  EXPECT_TRUE(fp2_is_zero(T.z));
 }
 
 TEST(EcFormulas, DifferentialAdditionMatchesReference) {

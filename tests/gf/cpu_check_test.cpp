@@ -81,4 +81,17 @@ TEST(CpuCheck, DetectionAgreesWithTheKernel) {
   }
 }
 
+// The kernel lists the AVX-512 flags only when it saves the ZMM state, so on x86-64 each listed
+// flag means the instructions are there and the OS saves their registers.
+TEST(CpuCheck, Avx512DetectionAgreesWithTheKernel) {
+#if !defined(__x86_64__)
+  GTEST_SKIP() << "CPUID is x86-64 only";
+#endif
+  const std::set<std::string> flags = cpuinfo_flags();
+  if (flags.empty()) GTEST_SKIP() << "no /proc/cpuinfo flags";
+  const avx512_features f = detect_avx512_features();
+  EXPECT_EQ(f.has_avx512f && f.os_saves_zmm, flags.count("avx512f") == 1);
+  EXPECT_EQ(f.has_avx512ifma && f.os_saves_zmm, flags.count("avx512ifma") == 1);
+}
+
 }  // namespace

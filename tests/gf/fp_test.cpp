@@ -324,14 +324,20 @@ TEST(FpWords, ShiftEdgeCases) {
   EXPECT_EQ(v, 1u);
   mp_shiftl(&v, 63, 1);
   EXPECT_EQ(v, 1ULL << 63);
+  // No words: nothing is read or written.
+  EXPECT_EQ(mp_shiftr(nullptr, 5, 0), 0u);
+  mp_shiftl(nullptr, 5, 0);
 }
 
+// Every shift, whole words and beyond the number included: x >> s and x << s mod 2^(64 n).
 TEST(FpWords, ShiftsMatchGmp) {
   TestRng rng(test_seed() + 8);
   SCOPED_TRACE(testing::Message() << "seed=" << rng.seed());
-  for (int iter = 0; iter < 2000; ++iter) {
+  for (int iter = 0; iter < 4000; ++iter) {
     const unsigned n = 1 + static_cast<unsigned>(rng.below(4));
-    const unsigned s = static_cast<unsigned>(rng.below(64));
+    const unsigned edges[] = {0, 1, 63, 64, 65, 127, 128, 64 * n - 1, 64 * n, 64 * n + 1, ~0u};
+    const unsigned s = iter % 2 ? static_cast<unsigned>(rng.below(64 * n + 66))
+                                : edges[rng.below(sizeof edges / sizeof edges[0])];
     fp_t a = {{0, 0, 0, 0}};
     for (unsigned i = 0; i < n; ++i) a.limb[i] = rng.word();
     const mpz_class x = raw_to_mpz(a);
@@ -344,7 +350,7 @@ TEST(FpWords, ShiftsMatchGmp) {
     EXPECT_EQ(raw_to_mpz(r), x >> s);
     fp_t l = a;
     mp_shiftl(l.limb, s, n);
-    EXPECT_EQ(raw_to_mpz(l), (x << s) & mask);
+    EXPECT_EQ(raw_to_mpz(l), s < 64 * n ? mpz_class((x << s) & mask) : mpz_class(0));
   }
 }
 

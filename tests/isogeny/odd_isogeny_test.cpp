@@ -10,7 +10,7 @@
 
 #include <iso254/isogeny/xeval.hpp>
 #include <iso254/isogeny/xisog.hpp>
-#include "isogeny/kps_storage.hpp"
+#include <iso254/isogeny/context.hpp>
 #include "tests/isogeny/isogeny_test_util.hpp"
 
 using namespace iso254;
@@ -128,10 +128,14 @@ TEST(OddIsogeny, VeluSetHoldsTheMultiples) {
   const ec_point_t K = k.kernel(1);
   kps_t(1, K, k.A24);
   for (int j = 0; j < 6; j++) {
-    ec_point_t M = kps_state.K[j];
+    ec_point_t M;
+    ASSERT_TRUE(kps_velu_pair(M, isogeny_ctx_default(), j));
     eds2mont(M);
     EXPECT_TRUE(same_point(M, mul(K, static_cast<std::uint64_t>(j + 1), k.A24))) << "K[" << j << "]";
   }
+  ec_point_t M;
+  EXPECT_FALSE(kps_velu_pair(M, isogeny_ctx_default(), 6));  // d = 6 pairs
+  EXPECT_FALSE(kps_velu_pair(M, isogeny_ctx_default(), -1));
 }
 
 // Square root on the genuine kernels of 3, 13 and 11, with the table sizes and explicit ones,
@@ -187,7 +191,7 @@ TEST(OddIsogeny, SquareRootMatchesVeluOnGenuineKernels) {
       EXPECT_TRUE(ec_is_zero(img)) << "multiple " << s;
     }
     kps_clear(c.i);
-    EXPECT_EQ(kps_state.hI_leaves, 0);
+    EXPECT_EQ(kps_tree_leaves(isogeny_ctx_default()), 0);
   }
 }
 
@@ -245,7 +249,7 @@ TEST(OddIsogeny, SizedEntryPointsRefuseWhatTheStorageCannotHold) {
   for (const Case& c : bad_sqrt) {
     SCOPED_TRACE(testing::Message() << "l = " << c.l << " (" << c.sI << ", " << c.sJ << ", " << c.sK << ")");
     EXPECT_FALSE(kps_s_sized(c.l, c.sI, c.sJ, c.sK, k.PA, k.A24));
-    EXPECT_EQ(kps_state.hI_leaves, 0);
+    EXPECT_EQ(kps_tree_leaves(isogeny_ctx_default()), 0);
   }
   EXPECT_FALSE(kps_t_sized(2 * KPS_K_CAPACITY + 3, k.PA, k.A24));
   EXPECT_FALSE(kps_t_sized(12, k.PA, k.A24));
@@ -256,15 +260,18 @@ TEST(OddIsogeny, SizedEntryPointsRefuseWhatTheStorageCannotHold) {
 // repeated, and a new square-root set releases a tree left live by the previous one.
 TEST(OddIsogeny, ClearReleasesTheSquareRootTree) {
   const Kernels k;
+  const isogeny_ctx_t& ctx = isogeny_ctx_default();
   ASSERT_TRUE(kps_s_sized(89, 4, 2, 28, k.PA, k.A24));
-  EXPECT_EQ(kps_state.hI_leaves, 4);
+  EXPECT_EQ(kps_tree_leaves(ctx), 4);
   ASSERT_TRUE(kps_s_sized(89, 6, 3, 8, k.PA, k.A24));  // the first tree is released here
-  EXPECT_EQ(kps_state.hI_leaves, 6);
+  EXPECT_EQ(kps_tree_leaves(ctx), 6);
+  EXPECT_EQ(isogeny_ctx_kind(ctx), isogeny_kind_t::sqrt_velu);
   kps_clear(2);
-  EXPECT_EQ(kps_state.hI_leaves, 0);
+  EXPECT_EQ(kps_tree_leaves(ctx), 0);
+  EXPECT_EQ(isogeny_ctx_kind(ctx), isogeny_kind_t::none);
   kps_clear(2);
   kps_clear(0);
-  EXPECT_EQ(kps_state.hI_leaves, 0);
+  EXPECT_EQ(kps_tree_leaves(ctx), 0);
 }
 
 TEST(OddIsogeny, TablesMatchTheTorsionConstants) {

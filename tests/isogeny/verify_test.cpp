@@ -1,10 +1,13 @@
 // The checked mode of the isogeny layer: prime indices outside the tables stop the kernel,
 // codomain and evaluation steps, and so does a codomain or evaluation step that does not follow
-// the kernel step of its kind and degree; the sequences the headers allow run through.
+// the kernel step of its kind and degree on its own context (a fresh one, one released by
+// kps_clear, or one whose set is not the default context's); the sequences the headers allow run
+// through.
 #include <iso254/verify.hpp>
 
 #include <gtest/gtest.h>
 
+#include <iso254/isogeny/context.hpp>
 #include <iso254/isogeny/kps.hpp>
 #include <iso254/isogeny/xeval.hpp>
 #include <iso254/isogeny/xisog.hpp>
@@ -129,6 +132,71 @@ TEST(VerifyIsogeny, StepsFollowTheKernelStepOfTheirKindAndDegree) {
          xeval_s(R, 2, s().Q, s().A24);
          xeval_s_sized(R, s().Q, s().A24);
          kps_clear(2);
+       },
+       nullptr},
+  };
+  for (const Sequence& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.dies_with == nullptr) {
+      c.run();
+    } else {
+      EXPECT_DEATH(c.run(), std::string("^iso254: invariant broken: ") + c.dies_with + "\n$");
+    }
+  }
+  kps_clear(0);
+}
+
+// The context forms check the context they are given, not the default one.
+TEST(VerifyIsogeny, ContextFormsCheckTheirOwnContext) {
+  if (!ISO254_VERIFY) GTEST_SKIP() << "needs ISO254_VERIFY";
+  const Sequence cases[] = {
+      {"fresh context, Velu evaluation",
+       [] {
+         isogeny_ctx_owner c(isogeny_ctx_create());
+         xeval_t(*c, R, 0, s().Q);
+       },
+       "xeval_t does not follow kps_t of its degree"},
+      {"fresh context, degree-2 evaluation",
+       [] {
+         isogeny_ctx_owner c(isogeny_ctx_create());
+         xeval_2(*c, &R, &s().Q, 1);
+       },
+       "xeval_2 does not follow xisog_2"},
+      {"fresh context while the default one holds the set",
+       [] {
+         kps_s(1, s().K, s().A24);
+         isogeny_ctx_owner c(isogeny_ctx_create());
+         xisog_s(*c, B, 1, s().A24);
+       },
+       "xisog_s does not follow kps_s of its degree \\(or kps_clear ended that set\\)"},
+      {"square-root set released by kps_clear",
+       [] {
+         isogeny_ctx_owner c(isogeny_ctx_create());
+         (void)kps_s_sized(*c, 89, 4, 2, 28, s().K, s().A24);
+         kps_clear(*c);
+         xeval_s_sized(*c, R, s().Q, s().A24);
+       },
+       "xeval_s_sized does not follow kps_s_sized or kps_s \\(or kps_clear ended that set\\)"},
+      {"Velu set of another degree",
+       [] {
+         isogeny_ctx_owner c(isogeny_ctx_create());
+         kps_t(*c, 2, s().K, s().A24);
+         xisog_t(*c, B, 1, s().A24);
+       },
+       "xisog_t does not follow kps_t of its degree"},
+      {"prime index outside the tables",
+       [] {
+         isogeny_ctx_owner c(isogeny_ctx_create());
+         kps_s(*c, 3, s().K, s().A24);
+       },
+       "prime index out of range \\(0 <= i < 3\\) in kps_s"},
+      {"two contexts, each with its own set",
+       [] {
+         isogeny_ctx_owner c(isogeny_ctx_create()), d(isogeny_ctx_create());
+         kps_4(*c, s().K);
+         kps_t(*d, 1, s().K, s().A24);
+         xeval_4(*c, &R, &s().Q, 1);
+         xisog_t(*d, B, 1, s().A24);
        },
        nullptr},
   };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "tests/poly/poly_mul_test_util.hpp"
@@ -24,7 +25,90 @@ long count(Fn fn) {
   return poly_fp2_mul_count;
 }
 
+// The multiplications of the documented poly_mul: the written-out sizes, then the split of the
+// longer input at nf = lenf / 2 into an unbalanced pair of products (leng <= nf) or Karatsuba's
+// three (leng > nf), the middle one m x m only for odd lenf = leng.
+long mul_cost(int lenf, int leng) {
+  if (lenf < leng) return mul_cost(leng, lenf);
+  if (leng <= 0) return 0;
+  if (leng == 1) return lenf;
+  if (lenf == 2) return 3;
+  if (lenf == 3) return leng == 2 ? 5 : 6;
+  const int nf = lenf / 2, m = lenf - nf;
+  if (leng <= nf) return mul_cost(nf, leng) + mul_cost(m, leng);
+  const long middle = (lenf & 1) && leng == lenf ? mul_cost(m, m) : mul_cost(m, nf);
+  return mul_cost(nf, nf) + mul_cost(m, leng - nf) + middle;
+}
+
+// The multiplications of the documented poly_mul_low: lengths cut to n, the written-out sizes,
+// the full product when it fits, else the even/odd split into three truncated products.
+long low_cost(int n, int lenf, int leng) {
+  if (leng > lenf) return low_cost(n, leng, lenf);
+  if (leng > n) {
+    lenf = leng = n;
+  } else if (lenf > n) {
+    lenf = n;
+  }
+  if (n <= 0 || leng <= 0) return 0;
+  if (n == 1) return 1;
+  if (lenf + leng - 1 <= n) return mul_cost(lenf, leng);
+  if (n == 2) return 3;
+  if (n == 3) return leng == 2 ? 4 : 5;
+  if (n == 4 && leng == 4) return 8;
+  const int cf = lenf - lenf / 2, ff = lenf / 2, cg = leng - leng / 2, fg = leng / 2;
+  const int ne = std::min(n - n / 2, cf + cg - 1), no = std::min(n / 2, ff + fg - 1);
+  const int nr = std::min(cf + cg - 1, n / 2);
+  return low_cost(ne, cf, cg) + low_cost(no, ff, fg) + low_cost(nr, cf, cg);
+}
+
 }  // namespace
+
+// Unequal lengths on both sides of every branch point (the written-out sizes, leng = nf against
+// nf + 1 at each split, odd and even lengths), in both argument orders, and negative lengths
+// (nothing to multiply). All below the length where poly_mul leaves the Karatsuba recursion.
+TEST(PolyMulCount, UnequalLengthsFollowTheSplitRule) {
+  EXPECT_EQ(mul_cost(8, 5), 22);
+  EXPECT_EQ(mul_cost(64, 33), 518);
+  EXPECT_EQ(mul_cost(64, 32), 486);
+  Rng rng(4);
+  const Poly f = rng.poly(300), g = rng.poly(300);
+  std::vector<fp2_t> h(600);
+  int failures = 0;
+  auto expect_cost = [&](int lenf, int leng) {
+    const long want = mul_cost(lenf, leng);
+    const long got = count([&] { poly_mul(h.data(), f.data(), lenf, g.data(), leng); });
+    const long swapped = count([&] { poly_mul(h.data(), g.data(), leng, f.data(), lenf); });
+    if ((got != want || swapped != want) && ++failures <= 5) {
+      ADD_FAILURE() << "poly_mul(" << lenf << ", " << leng << "): " << got << " and " << swapped
+                    << " multiplications, the rule gives " << want;
+    }
+  };
+  for (int lenf = -4; lenf <= 72; lenf++)
+    for (int leng = -4; leng <= lenf; leng++) expect_cost(lenf, leng);
+  for (int leng : {1, 2, 3, 37, 38, 75, 76, 95}) expect_cost(300, leng);
+  EXPECT_EQ(failures, 0);
+}
+
+// The same for the truncated product: every n up to 40 with both lengths from below n to beyond it.
+TEST(PolyMulCount, TruncatedUnequalLengthsFollowTheSplitRule) {
+  Rng rng(5);
+  const Poly f = rng.poly(48), g = rng.poly(48);
+  std::vector<fp2_t> h(48);
+  int failures = 0;
+  for (int n = 1; n <= 40; n++) {
+    for (int lenf = -1; lenf <= n + 3; lenf++) {
+      for (int leng = -1; leng <= n + 3; leng++) {
+        const long want = low_cost(n, lenf, leng);
+        const long got = count([&] { poly_mul_low(h.data(), n, f.data(), lenf, g.data(), leng); });
+        if (got != want && ++failures <= 5) {
+          ADD_FAILURE() << "poly_mul_low(n = " << n << ", " << lenf << ", " << leng << "): " << got
+                        << " multiplications, the rule gives " << want;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(failures, 0);
+}
 
 TEST(PolyMulCount, TableForEqualLengths) {
   struct Row { int len; long mul, low, selfrec; };

@@ -261,7 +261,11 @@ struct RecipTree {
 
 // Checks every node of the reciprocal tree: a computed node satisfies
 // R[k] * rev(node) = A[k] mod x^count with A[k] != 0; a node the reduction never reads has A = 0.
-void check_reciprocal_tree(const LinearTree& t, const RecipTree& rt, int leng, int k, int m) {
+// The scalar follows the documented rule: a child whose precision fits in its parent's (count <=
+// count of the parent - 1) shares the parent's scalar, the root and every other node have the
+// scalar of a reciprocal from scratch, lead(node)^(2^ceil(log2 count)).
+void check_reciprocal_tree(const LinearTree& t, const RecipTree& rt, int leng, int k, int m,
+                           int parent_count = 0) {
   SCOPED_TRACE(testing::Message() << "node=" << k << " leaves=" << m);
   const int count = k == 0 ? leng - t.deg[0] : t.deg[(k - 1) / 2] - t.deg[k];
   const bool skipped = (m == 1 && k != 0) || (count == 1 && t.deg[k] == 2);
@@ -271,10 +275,13 @@ void check_reciprocal_tree(const LinearTree& t, const RecipTree& rt, int leng, i
     const Poly r(rt.R[k], rt.R[k] + count);
     EXPECT_FALSE(fp2_is_zero(rt.A[k]));
     EXPECT_TRUE(is_constant(mul_low_ref(reversed(t.node(k)), r, count), rt.A[k]));
+    const bool shares = k != 0 && count <= parent_count - 1;
+    const fp2_t want = shares ? rt.A[(k - 1) / 2] : expected_scalar(t.ptree[k][t.deg[k]], count);
+    EXPECT_TRUE(eq(rt.A[k], want)) << (shares ? "not the parent's scalar" : "not its own scalar");
   }
   if (m == 1) return;
-  check_reciprocal_tree(t, rt, leng, 2 * k + 1, m - m / 2);
-  check_reciprocal_tree(t, rt, leng, 2 * k + 2, m / 2);
+  check_reciprocal_tree(t, rt, leng, 2 * k + 1, m - m / 2, count);
+  check_reciprocal_tree(t, rt, leng, 2 * k + 2, m / 2, count);
 }
 
 // The root input of the scaled tree for g, as the callers build it. Its scalar is s*c, s being

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# ec-test's output, exit status and argument handling.
+# ec-test's output, exit status and argument handling. With a second argument (ec-test-faulty, whose
+# fault ISO254_EC_TEST_FAULT picks), the failure reports and their exit status.
 set -u
 source "$(dirname "$0")/expect.sh"
 exe=$1
+faulty=${2:-}
 setup_scratch
 usage="usage: ec-test test|bench <reps>   (reps: a whole decimal number)"
 sep=$'\n'"$(printf '%.0s-' {1..104})"$'\n'
@@ -25,10 +27,10 @@ expect_run "test -4" 0 "$dir/test" "$dir/empty" -- "$exe" test -4
 echo "Please enter an argument: 'test' or 'bench' and <reps>" >"$dir/few"
 expect_run "no argument" 1 "$dir/few" "$dir/empty" -- "$exe"
 expect_run "one argument" 1 "$dir/few" "$dir/empty" -- "$exe" test
-expect_run "wrong mode" 1 "$dir/empty" "$dir/empty" -- "$exe" tests 3
-expect_run "wrong mode, bad count" 1 "$dir/empty" "$dir/empty" -- "$exe" run x
-
 echo "$usage" >"$dir/usage"
+expect_run "wrong mode" 1 "$dir/empty" "$dir/usage" -- "$exe" tests 3
+expect_run "wrong mode, bad count" 1 "$dir/empty" "$dir/usage" -- "$exe" run x
+
 for mode in test bench; do
   for bad in 12x x "" " 5" 4294967296; do
     expect_run "$mode '$bad'" 2 "$dir/empty" "$dir/usage" -- "$exe" "$mode" "$bad"
@@ -74,5 +76,22 @@ bench_shape "$dir/bench" 14
 if [ "$(grep -c ' 0 cycles$' "$dir/bench0")" -ne 6 ]; then
   echo "FAIL bench 0: not all averages are 0"; failures=$((failures + 1))
 fi
+
+# A failed check of either test gives status 1; a failed known-answer check still lets the
+# logarithms run, a failed dlog3 loop stops at its first mismatch.
+if [ -n "$faulty" ]; then
+  sed 's/^  ECC arithmetic tests .*/  ECC arithmetic tests... FAILED/' "$dir/test" >"$dir/ecc_fails"
+  expect_run "ecc fault" 1 "$dir/ecc_fails" "$dir/empty" -- \
+    env ISO254_EC_TEST_FAULT=ecc "$faulty" test 2
+  sed 's/^  dlog3 tests .*/  dlog3 tests... FAILED/' "$dir/test" >"$dir/dlog3_fails"
+  expect_run "dlog3 fault" 1 "$dir/dlog3_fails" "$dir/empty" -- \
+    env ISO254_EC_TEST_FAULT=dlog3 "$faulty" test 2
+  # Without a fault the copy passes, so the two runs above fail for their faults alone.
+  expect_run "no fault" 0 "$dir/test" "$dir/empty" -- "$faulty" test 2
+fi
+
+expect_unwritable "test 3" 1 -- "$exe" test 3
+expect_unwritable "bench 1" 1 -- "$exe" bench 1
+expect_unwritable "no argument" 1 -- "$exe"
 
 [ "$failures" -eq 0 ]

@@ -37,3 +37,34 @@ progress_lines() {
   local n=$1 subject=$2 i
   for ((i = 0; i < n; i++)); do printf '[%3d%%] Testing %s\r\033[K' $((100 * i / n)) "$subject"; done
 }
+
+# expect_unwritable <label> <expected status> -- <command...>: runs the command twice, with standard
+# output on /dev/full and with standard output closed. Each run must end with the expected status
+# and exactly one line on standard error, "<program>: cannot write standard output: <reason>".
+expect_unwritable() {
+  local label=$1 status=$2
+  shift 3
+  local prog got_err got_status how reason
+  prog=$(basename "$1")
+  got_err=$(mktemp)
+  for how in full closed; do
+    got_status=0
+    if [ "$how" = full ]; then
+      reason="No space left on device"
+      "$@" >/dev/full 2>"$got_err" || got_status=$?
+    else
+      reason="Bad file descriptor"
+      "$@" >&- 2>"$got_err" || got_status=$?
+    fi
+    if [ "$got_status" -ne "$status" ]; then
+      echo "FAIL $label ($how output): exit status $got_status, expected $status"
+      failures=$((failures + 1))
+    fi
+    if [ "$(cat "$got_err")" != "$prog: cannot write standard output: $reason" ] ||
+       [ "$(wc -l <"$got_err")" -ne 1 ]; then
+      echo "FAIL $label ($how output): standard error is '$(cat -v "$got_err")'"
+      failures=$((failures + 1))
+    fi
+  done
+  rm -f "$got_err"
+}

@@ -28,4 +28,13 @@ done
 # Two runs compute and print the same.
 expect_run "repeatable" 0 "$dir/seven" "$dir/empty" -- "$exe" 7
 
+# Lost output is a failure; a usage error writes nothing there, so a closed output changes nothing.
+expect_unwritable "no argument" 1 -- "$exe"
+expect_unwritable "zero" 1 -- "$exe" 0
+status=0
+"$exe" x >&- 2>"$dir/err" || status=$?
+if [ "$status" -ne 2 ] || ! cmp -s "$dir/err" "$dir/usage"; then
+  echo "FAIL usage error with standard output closed: status $status"; failures=$((failures + 1))
+fi
+
 [ "$failures" -eq 0 ]

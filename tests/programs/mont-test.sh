@@ -37,4 +37,7 @@ for bad in x 3x "" " 3" 2147483648; do
   expect_run "argument '$bad'" 2 "$dir/empty" "$dir/usage" -- "$exe" "$bad"
 done
 
+expect_unwritable "three" 1 -- "$exe" 3
+expect_unwritable "zero" 1 -- "$exe" 0
+
 [ "$failures" -eq 0 ]

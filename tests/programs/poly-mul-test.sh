@@ -59,6 +59,8 @@ if [ -n "$faulty" ]; then
     printf 'poly-mul-test: poly_mul_middle: lenX = 5, lenY = 10: middle product differs from slow_mul\n'
   } >"$dir/mismatch"
   expect_run "first mismatch" 1 "$dir/mismatch" "$dir/empty" -- "$faulty"
+  expect_unwritable "first mismatch" 1 -- "$faulty"
 fi
+expect_unwritable "no argument" 1 -- "$exe"
 
 [ "$failures" -eq 0 ]

@@ -41,4 +41,6 @@ expect_run "argument" 2 "$dir/empty" "$dir/usage" -- "$exe" 5
 expect_run "two arguments" 2 "$dir/empty" "$dir/usage" -- "$exe" 5 x
 expect_run "empty argument" 2 "$dir/empty" "$dir/usage" -- "$exe" ""
 
+expect_unwritable "no argument" 1 -- "$exe"
+
 [ "$failures" -eq 0 ]

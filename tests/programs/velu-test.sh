@@ -24,6 +24,8 @@ if [ -n "$faulty" ]; then
     printf '[\033[0;31m%7d\033[0m] --------------------------- \n' 13
     echo "velu-test: [11]the image of PB is not infinity (prime 13)"; } >"$dir/mismatch"
   expect_run "mismatch" 1 "$dir/mismatch" "$dir/empty" -- "$faulty"
+  expect_unwritable "mismatch" 1 -- "$faulty"
 fi
+expect_unwritable "no argument" 1 -- "$exe"
 
 [ "$failures" -eq 0 ]

@@ -21,13 +21,15 @@
 //     ec_dlog_2_step  3 x 64 points (chain, accumulators, cached doublings; n <= 64)  about 37 KB
 //     ec_dlog_3       2 x 78 points of tables (30 KB) + ec_dlog_3_step              about 54 KB
 //     ec_dlog_3_step  2 x 39 + 19 + 3 x 8 points (chains, accumulators, digit sets)  about 24 KB
-//   so a caller needs about 120 KB of stack (the default thread stack is 8 MB).
+//   so a caller needs about 120 KB of stack (the default thread stack is 8 MB); a thread of its own
+//   needs EC_DLOG_STACK_BYTES (below).
 //
 // Failure handling
 //   None: inputs are taken as valid. If R is not in the span of the basis, or the third basis point
 //   is not x(P - Q), some pair comes back; a comparison that matches no target reads as digit 0.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include <iso254/ec/ec.hpp>
@@ -43,6 +45,12 @@ inline constexpr std::uint64_t THREEpF[4] = {0x94fd9829d87f5079ULL, 0x0c5afe6ff3
 inline constexpr std::uint64_t THREEpFdiv2[4] = {0xca7ecc14ec3fa83cULL, 0x062d7f37f9815e5fULL, 0, 0};
 inline constexpr std::uint64_t THREEpE[4] = {0x383d9170b85ff80bULL, 0, 0, 0};
 
+// The least stack size of a thread (pthread_attr_setstacksize) on which ec_dlog_2 and ec_dlog_3
+// run, with the release and debug flags: 160 KB. Measured peaks, thread descriptor included:
+// ec_dlog_2 about 118 KB, ec_dlog_3 about 63 KB, so both crash on a 64 KB stack. Sanitizer builds
+// need more. A test runs both on a thread of exactly this size.
+inline constexpr std::size_t EC_DLOG_STACK_BYTES = 160 * 1024;
+
 // Logarithm of R in the basis B = (P, Q, P - Q) of the 2^126-torsion of E = (A : C).
 // Requires P, Q of order 2^126 generating the torsion, B.PQ = x(P - Q), R in the torsion, and no Z
 // coordinate nor C zero. On return a, b lie in [0, 2^126) and R = +-([a]P + [b]Q). Of the two pairs
@@ -50,7 +58,7 @@ inline constexpr std::uint64_t THREEpE[4] = {0x383d9170b85ff80bULL, 0, 0, 0};
 // and a not in {0, 2^125}; otherwise the negated pair is taken (a = 2^126 - a, b = 2^126 - b, each
 // only when non-zero).
 // Cost: one inversion, three square roots, 375 doublings for the tables, four chunk solves (32, 31,
-// 32 and 31 bits) and three double-scalar multiplications.
+// 32 and 31 bits) and three double-scalar multiplications. Stack: EC_DLOG_STACK_BYTES.
 ISO254_API void ec_dlog_2(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B,
                           const ec_point_t& R, const ec_curve_t& E);
 
@@ -70,7 +78,7 @@ ISO254_API void ec_dlog_2_step(std::uint64_t& da, std::uint64_t& db, const jac_p
 // Cost: one inversion, three square roots, 154 triplings for the tables, two chunk solves of 39 trits
 // and one double-scalar multiplication. The triplings of the tables and chains use a dedicated
 // tripling formula (internal to the library) instead of TPL; the comparisons use affine targets; both
-// give exactly the digits of the literal route.
+// give exactly the digits of the literal route. Stack: EC_DLOG_STACK_BYTES.
 ISO254_API void ec_dlog_3(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B,
                           const ec_point_t& R, const ec_curve_t& E);
 

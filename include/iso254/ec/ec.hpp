@@ -2,9 +2,12 @@
 //
 // Representation
 //   ec_point_t (X : Z) stands for the x-coordinate X/Z of a point and its negative (x-only arithmetic
-//   identifies P and -P, so "equal" means "equal up to sign"). Every record with Z = 0 is the point at
-//   infinity; (1 : 0) is the canonical one.
-//   ec_curve_t (A : C) is the curve y^2 = x^3 + (A/C) x^2 + x. Nothing else is cached in the record.
+//   identifies P and -P, so "equal" means "equal up to sign"). Every record with Z = 0 and X != 0 is
+//   the point at infinity O; (1 : 0) is the canonical one. The record (0 : 0) stands for no point: it
+//   lies outside the domain of every routine, and none returns it for inputs inside its domain. In
+//   the checked mode (ISO254_VERIFY) a routine about to return it stops with one line naming itself.
+//   ec_curve_t (A : C) is the curve y^2 = x^3 + (A/C) x^2 + x, non-singular (C != 0, A != +-2C: on
+//   the others the results are meaningless). Nothing else is cached in the record.
 //   A24 form: the same curve as (A + 2C : 4C) held in an ec_point_t-shaped record (x = A + 2C,
 //   z = 4C); xDBLv2, xDBLADD and xMULv2 take it. It is derived from (A : C) as t = C + C, z = t + t,
 //   x = t + A.
@@ -18,11 +21,12 @@
 //
 // Timing
 //   The formulas, the ladders, swap_points, select_ct and swap_ct are constant time in their data
-//   (ladders: fixed iteration counts, masked swaps and selections, no secret-dependent index).
+//   (ladders: fixed iteration counts, masked swaps and selections, no secret-dependent index), the
+//   points included: the exceptional points below cost the same time as any other.
 //   ec_is_equal, ec_normalize and ec_j_inv are variable time.
 //
 // Memory
-//   No heap use. xDBLMUL keeps a 4 KiB recoding table on the stack.
+//   No heap use. xDBLMUL and ec_biscalar_mul keep a 4 KiB recoding table on the stack.
 #pragma once
 
 #include <cstdint>
@@ -113,13 +117,20 @@ ISO254_API void xDBLv2(ec_point_t& Q, const ec_point_t& P, const ec_point_t& A24
 //   X' = Z_PQ ((X_P - Z_P)(X_Q + Z_Q) + (X_P + Z_P)(X_Q - Z_Q))^2,
 //   Z' = X_PQ ((X_P - Z_P)(X_Q + Z_Q) - (X_P + Z_P)(X_Q - Z_Q))^2.
 // Cost 4M + 2S + 6a. Needs a PQ with non-zero coordinates that really is x(P - Q); otherwise the
-// result is meaningless. Symmetric in P and Q.
+// result is meaningless. PQ = O (Q = P) and PQ = (0, 0) (Q = P + (0, 0)) give (0 : 0): the ladders
+// below handle these differences. Symmetric in P and Q.
 ISO254_API void ec_add(ec_point_t& R, const ec_point_t& P, const ec_point_t& Q,
                        const ec_point_t& PQ);
 
+// Q = [3]P with the curve in A24 form (a24 : c24) = (A + 2C : 4C); a24m = a24 - c24 = A - 2C:
+//   u = (X - Z)^2, v = (X + Z)^2, w = (2X)^2 - u - v, s = a24 v, t = a24m u,
+//   r = t u - s v, q = (s - t) w,  Q = (2X (r + q)^2 : 2Z (r - q)^2).
+// Cost 7M + 5S + 11a. The 3-torsion maps to Z' = 0. Q may be P or A24.
+ISO254_API void xTPL(ec_point_t& Q, const ec_point_t& P, const ec_point_t& A24);
+
 // Combined ladder step: R = [2]P and S = P + Q given PQ = x(P - Q), curve in A24 form.
 // Cost 8M + 4S + 8a. R may be P and S may be Q (the ladders call it so). PQ and A24 must not be the
-// same records as R or S.
+// same records as R or S. S is ec_add's sum, with its domain (PQ with non-zero coordinates).
 ISO254_API void xDBLADD(ec_point_t& R, ec_point_t& S, const ec_point_t& P, const ec_point_t& Q,
                         const ec_point_t& PQ, const ec_point_t& A24);
 
@@ -136,28 +147,42 @@ ISO254_API void ec_curve_to_A24(ec_point_t& A24, const ec_curve_t& E);
 ISO254_API void ec_j_inv(fp2_t& j, const ec_curve_t& E);
 
 // ---------------------------------------------------------------------------------------------
-// Scalar multiplication and ladders (constant time in the scalars)
+// Scalar multiplication and ladders (constant time in the scalars and the points)
+//
+// The ladders are exact for every input point: O and the points of order 2 included, and any
+// dependence between the points (Q = +-P, P - Q or P + Q of order at most 2, ...). A differential
+// addition with difference O or (0, 0) would give (0 : 0); each ladder takes those sums from a
+// doubling instead, by masks, and gives the same records as the plain steps in every other case.
+// Inputs must be points of the x-line of E (the curve or its twist), not (0 : 0), and a given
+// difference must really be x(P - Q).
 // ---------------------------------------------------------------------------------------------
 
 // Q = [k]P, k read as exactly four words (256 bits, all processed). Montgomery ladder with lazy
-// swaps, 256 xDBLADD steps. k = 0 gives a point at infinity.
+// swaps, 256 xDBLADD steps. k = 0 gives a point at infinity; P = O gives O, P = (0, 0) gives P for
+// odd k and (1 : 0) for even k.
 ISO254_API void xMUL(ec_point_t& Q, const ec_point_t& P, const std::uint64_t k[4],
                      const ec_curve_t& E);
 
 // Q = [k mod 2^kbits]P with the curve in A24 form; processes bits kbits - 1 down to 0 (reads the
-// ceil(kbits / 64) words that hold them). kbits <= 0 gives (1 : 0). kbits steps of xDBLADD.
+// ceil(kbits / 64) words that hold them). kbits <= 0 gives (1 : 0). kbits steps of xDBLADD. Exact
+// for every P, as xMUL.
 ISO254_API void xMULv2(ec_point_t& Q, const ec_point_t& P, const std::uint64_t* k, int kbits,
                        const ec_point_t& A24);
 
 // R = P + [m]Q given PQ = x(P - Q), m read as exactly four words. Right-to-left three-point ladder,
-// 256 xDBLADD steps. m = 0 returns P.
+// 256 xDBLADD steps, each with two zero tests and a masked selection. m = 0 returns P. Exact for
+// every P and Q.
 ISO254_API void ec_ladder3pt(ec_point_t& R, const std::uint64_t m[4], const ec_point_t& P,
                              const ec_point_t& Q, const ec_point_t& PQ, const ec_curve_t& E);
 
-// S = [k]P + [l]Q given PQ = x(P - Q); k and l read as exactly four words each. Two-dimensional
-// differential ladder: 256 iterations of one xDBLv2 and two ec_add, plus one ec_add at the start.
-// A zero scalar is processed as 2^256 (its k - 1 wraps to 2^256 - 1): k = 0 yields
-// x([2^256]P + [l]Q), which is x([l]Q) only when the order of P divides 2^256 (likewise for l).
+// S = [k']P + [l']Q given PQ = x(P - Q), where k' = k and l' = l except that a zero scalar is
+// processed as 2^256 (its k - 1 wraps to 2^256 - 1): k = 0 yields x([2^256]P + [l]Q), which is
+// x([l]Q) only when the order of P divides 2^256 (likewise for l; ec_biscalar_mul gives [k]P + [l]Q
+// for zero scalars too). k and l read as exactly four words each. Two-dimensional differential
+// ladder: 256 iterations of one xDBLv2 and two ec_add, plus two ec_add and one xDBLv2 at the start.
+// Its additions use the differences P, Q, P + Q and P - Q only; where one of these is O or (0, 0)
+// the same loop runs the Montgomery ladder of the single multiple the sum then is ([k' + l']P for
+// Q = P, [|k' - l'|]P for Q = -P, ...), so the result is exact for every P and Q.
 ISO254_API void xDBLMUL(ec_point_t& S, const ec_point_t& P, const std::uint64_t k[4],
                         const ec_point_t& Q, const std::uint64_t l[4], const ec_point_t& PQ,
                         const ec_curve_t& E);
@@ -166,8 +191,9 @@ ISO254_API void xDBLMUL(ec_point_t& S, const ec_point_t& P, const std::uint64_t 
 ISO254_API void ec_mul(ec_point_t& Q, const ec_curve_t& E, const std::uint64_t k[4],
                        const ec_point_t& P);
 
-// S = [k]B.P + [l]B.Q: xDBLMUL(S, B.P, k, B.Q, l, B.PQ, E). A zero scalar is processed as 2^256
-// (see xDBLMUL).
+// S = [k]B.P + [l]B.Q for every k and l: xDBLMUL(S, B.P, k, B.Q, l, B.PQ, E) where neither scalar is
+// zero; k = 0 gives [l]B.Q, l = 0 gives [k]B.P and both zero the point at infinity (the single
+// ladder of xDBLMUL, selected by masks: same loop, same time). Exact for every basis, as xDBLMUL.
 ISO254_API void ec_biscalar_mul(ec_point_t& S, const ec_curve_t& E, const std::uint64_t k[4],
                                 const std::uint64_t l[4], const ec_basis_t& B);
 

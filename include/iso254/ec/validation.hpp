@@ -60,10 +60,8 @@ ISO254_API bool ec_point_is_on_twist_vartime(const ec_point_t& P, const ec_curve
 // True iff P has exact order N = prod order[i].prime^order[i].exponent on the x-line of E (the
 // order of either lift, on E or on its twist): [N/q]P != O for every prime q | N, and [N]P = O.
 // N = 1 (count = 0, or all exponents 0) asks whether P is at infinity. False for (0 : 0) and for a
-// factor q < 2 with e > 0. The multiples are taken one prime at a time (xDBLv2, xMULv2); the
-// point (0, 0), on which the differential ladders degenerate, is handled apart ([q](0, 0) = O for
-// q = 2, itself for odd q). Cost: count passes of sum(e * bits(q)) ladder steps. E must be well
-// formed.
+// factor q < 2 with e > 0. The multiples are taken one prime at a time (xDBLv2, xMULv2). Cost:
+// count passes of sum(e * bits(q)) ladder steps. E must be well formed.
 ISO254_API bool ec_point_has_order_vartime(const ec_point_t& P, const ec_curve_t& E,
                                            const ec_prime_power_t* order, std::size_t count);
 

@@ -122,8 +122,13 @@ ISO254_API void fp_frommont(fp_t& c, const fp_t& a);
 // fp_exp3div4: c = a^((p-3)/4). Fixed sequence of squarings and multiplications.
 ISO254_API void fp_exp3div4(fp_t& c, const fp_t& a);
 
-// fp_inv: a = a^(p-2) = a^-1, in place; 0 stays 0.
+// fp_inv: a = a^(p-2) = a^-1, in place; 0 stays 0. Constant time: a fixed count of division
+// steps (590 half-delta steps, enough for every input below 2^256), not an exponentiation.
 ISO254_API void fp_inv(fp_t& a);
+
+// fp_inv_vartime: the same value as fp_inv (0 stays 0), by division steps that stop as soon as
+// the gcd is reached. Variable time: for public a only.
+ISO254_API void fp_inv_vartime(fp_t& a);
 
 // fp_is_square: true iff a^((p-1)/2) = 1 (false for 0).
 ISO254_API bool fp_is_square(const fp_t& a);
@@ -135,13 +140,15 @@ ISO254_API void fp_sqrt(fp_t& a);
 // MUL: c[0], c[1] = low and high words of the 128-bit product a*b.
 ISO254_API void MUL(std::uint64_t c[2], std::uint64_t a, std::uint64_t b);
 
-// mp_shiftr: x = x >> shift over nwords words (nwords >= 1); returns the bit 0 x had on entry.
-// shift 0 leaves x unchanged (and still returns bit 0); shift must be below 64 (asserted).
+// mp_shiftr: x = floor(x / 2^shift) for the nwords-word number x, for every shift: words move by
+// shift / 64 and bits by shift % 64, so a shift of 64 * nwords or more clears x and shift 0 leaves
+// it unchanged. Returns the bit 0 x had on entry; nwords = 0 does nothing and returns 0.
 // Variable time in shift and nwords only.
 ISO254_API std::uint64_t mp_shiftr(std::uint64_t* x, unsigned shift, unsigned nwords);
 
-// mp_shiftl: x = x << shift over nwords words (nwords >= 1); bits leaving the top word are lost.
-// shift 0 leaves x unchanged; shift must be below 64 (asserted).
+// mp_shiftl: x = x * 2^shift mod 2^(64 nwords) for every shift (bits leaving the top word are
+// lost; a shift of 64 * nwords or more clears x, shift 0 leaves it unchanged). nwords = 0 does
+// nothing. Variable time in shift and nwords only.
 ISO254_API void mp_shiftl(std::uint64_t* x, unsigned shift, unsigned nwords);
 
 }  // namespace iso254

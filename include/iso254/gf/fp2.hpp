@@ -169,8 +169,12 @@ inline void fp2_sqr(fp2_t& c, const fp2_t& a) {
   gf_detail::fp2_sqr_lazy(c, a);
 }
 
-// fp2_inv: a = a^-1 = conj(a) / (re^2 + im^2), in place; 0 stays 0.
+// fp2_inv: a = a^-1 = conj(a) / (re^2 + im^2), in place; 0 stays 0. One fp_inv.
 ISO254_API void fp2_inv(fp2_t& a);
+
+// fp2_inv_vartime: the same value as fp2_inv, over fp_inv_vartime. Variable time: for public a
+// only.
+ISO254_API void fp2_inv_vartime(fp2_t& a);
 
 // fp2_is_square: true iff the norm re^2 + im^2 is a square in GF(p); false for 0.
 ISO254_API bool fp2_is_square(const fp2_t& a);

@@ -2,7 +2,9 @@
 //
 // An isogeny is computed as a kernel step (this header), a codomain step (isogeny/xisog.hpp) and
 // any number of evaluation steps (isogeny/xeval.hpp), in that order and with no other kernel step
-// in between. The kernel step stores what the other two need in one module record. Odd primes
+// on the same context in between. The kernel step stores what the other two need in an isogeny
+// context (isogeny/context.hpp): each step has a form taking the context first, and a form
+// without it that uses the calling thread's default context. Odd primes
 // are named by their index i into TORSION_ODD_PRIMES (3, 13, 11); the caller takes Vélu's formulas (kps_t) below KPS_SQRT_THRESHOLD = 84 and the
 // square-root method (kps_s) from it on. The sized forms take the degree (and the square-root
 // sizes) explicitly, for any odd degree the storage holds.
@@ -17,13 +19,15 @@
 // 1 ... d up to sign, and then the steps compute the l-isogeny with kernel <P>.
 //
 // Timing: the formulas are constant time in the point and curve (branches only on the degree and
-// the sizes). Memory: kps_s and kps_s_sized allocate the nodes of ptree_hI; kps_clear frees them.
-// Not reentrant (module storage).
+// the sizes). Memory: kps_s and kps_s_sized allocate the nodes of ptree_hI, which the context owns;
+// kps_clear frees them. Concurrency: see isogeny/context.hpp (one context per thread at a time; the
+// forms without a context are safe from several threads).
 #pragma once
 
 #include <cstdint>
 
 #include <iso254/ec/ec.hpp>
+#include <iso254/isogeny/context.hpp>
 
 namespace iso254 {
 
@@ -55,6 +59,7 @@ inline constexpr int KPS_K_CAPACITY = 511;
 // kps_4: degree-4 constants of the kernel point P = (X : Z) of order 4, P != (+-1 : 1):
 // slot 0 = 4Z^2, slot 1 = 2Z^2, slot 2 = X - Z, slot 4 = X + Z; slot 3 is not touched. Slots 0, 2
 // and 4 are what xeval_4 reads, the same values xisog_4 leaves there. Cost 1S + 4a.
+ISO254_API void kps_4(isogeny_ctx_t& ctx, ec_point_t P);
 ISO254_API void kps_4(ec_point_t P);
 
 // eds2mont: the Edwards pair (Y : T) in place into the Montgomery point (T + Y : T - Y).
@@ -73,14 +78,18 @@ ISO254_API void yadd(ec_point_t& R, const ec_point_t& P, const ec_point_t& Q, co
 // kps_t: Vélu kernel set of P for l = TORSION_ODD_PRIMES[i]: K[k] = Edwards pair of (k + 1)P for
 // k = 0 ... d - 1 (d = (l - 1)/2); K[1] (the pair of 2P) is written also for l = 3. Each pair
 // carries its own projective scaling. Cost ydbl + (d - 2) yadd.
+ISO254_API void kps_t(isogeny_ctx_t& ctx, int i, ec_point_t P, ec_point_t A24);
 ISO254_API void kps_t(int i, ec_point_t P, ec_point_t A24);
 
 // kps_t_sized: kps_t for the odd degree l given explicitly, 3 <= l <= 2 KPS_K_CAPACITY + 1.
 // Returns false (and changes nothing) for any other l. xisog_t_sized and xeval_t_sized follow it.
+[[nodiscard]] ISO254_API bool kps_t_sized(isogeny_ctx_t& ctx, std::uint64_t l, ec_point_t P,
+                                          ec_point_t A24);
 [[nodiscard]] ISO254_API bool kps_t_sized(std::uint64_t l, ec_point_t P, ec_point_t A24);
 
 // kps_s: square-root Vélu kernel set of P for l = TORSION_ODD_PRIMES[i] with the sizes
 // (sizeI[i], sizeJ[i], sizeK[i]); the same as kps_s_sized with those values.
+ISO254_API void kps_s(isogeny_ctx_t& ctx, int i, ec_point_t P, ec_point_t A24);
 ISO254_API void kps_s(int i, ec_point_t P, ec_point_t A24);
 
 // kps_s_sized: square-root Vélu kernel set of P for the odd degree l with the sizes (sI, sJ, sK),
@@ -96,13 +105,18 @@ ISO254_API void kps_s(int i, ec_point_t P, ec_point_t A24);
 // J[0] = P standing for -P (same x), so I0 = 3P + (-P) with difference 4P.
 // When sI sJ = 0 there are no baby and giant steps: no tree is built, the resultants of the later
 // steps are the empty product 1, and the set is the K points alone (sK = (l - 1)/2).
-// A tree still live from an earlier square-root set is released first.
+// A tree still live from an earlier square-root set of the context is released first.
+[[nodiscard]] ISO254_API bool kps_s_sized(isogeny_ctx_t& ctx, std::uint64_t l, int sI, int sJ,
+                                          int sK, ec_point_t P, ec_point_t A24);
 [[nodiscard]] ISO254_API bool kps_s_sized(std::uint64_t l, int sI, int sJ, int sK, ec_point_t P,
                                           ec_point_t A24);
 
-// kps_clear: releases the heap part (ptree_hI) of the current square-root kernel set, if one is
-// live, whatever i is; otherwise does nothing. May be called any number of times. Call it after
-// the last evaluation of a square-root isogeny.
+// kps_clear: releases the heap part (ptree_hI) of the square-root kernel set live in the context
+// and ends that set (kind none: its codomain and evaluation steps may no longer follow). A set of
+// another kind holds nothing on the heap and stays live. Does nothing on a fresh context, and may
+// be called any number of times. Call it after the last evaluation of a square-root isogeny. The
+// form without a context takes any prime index i (checked to index the tables).
+ISO254_API void kps_clear(isogeny_ctx_t& ctx);
 ISO254_API void kps_clear(int i);
 
 }  // namespace iso254

@@ -13,19 +13,27 @@
 // output early, an output that overlaps an input is formed in scratch and copied out at the end.)
 //
 // Timing: the routines branch on the lengths only, never on coefficient values; each coefficient
-// operation is the constant-time field arithmetic of gf/fp2.hpp.
+// operation is the constant-time field arithmetic of gf/fp2.hpp, or (from POLY_MUL_LONG_LENGTH)
+// the arithmetic modulo word primes of the transforms, which selects with masks.
 //
-// Cost: the routines are Karatsuba-style recursions ending in hand-written small cases that use
-// the fewest fp2_mul calls. For two inputs of equal length L:
+// Cost: below POLY_MUL_LONG_LENGTH the routines are Karatsuba-style recursions ending in
+// hand-written small cases that use the fewest fp2_mul calls. For two inputs of equal length L:
 //   L                               1  2  3  4   5   6   7   8   16
 //   poly_mul                        1  3  6  9  15  18  24  27   81
 //   poly_mul_low, n = L             1  3  5  8  11  15  18  24   72
 //   poly_mul_selfreciprocal         1  1  3  3   6  12   9  18   54
 //
+// From POLY_MUL_LONG_LENGTH on (both lengths multiplied, or the truncation n of poly_mul_low),
+// poly_mul, poly_mul_low, poly_mul_middle and quasi_poly_mul_middle form the whole product by
+// number-theoretic transforms modulo nine 62-bit primes and the Chinese remainder theorem:
+// O(L log L) word operations for a product of length L, and no fp2_mul.
+//
 // Memory: the multiplication routines keep no state. Their scratch (a few times the operand
 // lengths, linear in total over the recursion) comes from one buffer per top-level call: a
 // fixed-size stack buffer of POLY_STACK_SCRATCH coefficients when the call needs no more than
-// that, otherwise one heap block released before return. So any length is safe for the stack;
+// that, otherwise one heap block released before return (the transforms: below 32 (lenf + leng)
+// 64-bit words, and the whole product for the truncated and middle products). So any length is
+// safe for the stack;
 // a failed heap allocation stops the program with a message on standard error. The tree builders
 // allocate one heap array per node, released by clear_tree with the same root and leaf count.
 #pragma once
@@ -33,6 +41,10 @@
 #include <iso254/gf/fp2.hpp>
 
 namespace iso254 {
+
+// The shorter length from which the products take the transforms (see Cost), measured where
+// they overtake the Karatsuba recursion (bench_poly: BM_poly_mul_long, BM_poly_mul_karatsuba).
+inline constexpr int POLY_MUL_LONG_LENGTH = 512;
 
 // Scratch coefficients (64 bytes each, 32 KB in all) a multiplication call may take from the stack
 // before it moves its scratch to the heap. The stack suffices for poly_mul up to length 64,

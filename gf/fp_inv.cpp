@@ -1,0 +1,367 @@
+// Inversion in GF(p) by batches of Bernstein-Yang division steps on signed 62-bit limbs.
+//
+// State: f, g (integers; f = p and g = a at the start) and d, e (residues mod p) with f = d*y and
+// g = e*y (mod p) for the fixed y = a / R^2. A batch of n steps is a 2x2 integer matrix T scaled by
+// 2^n (entries of magnitude at most 2^n): (f, g) <- T (f, g) / 2^n exactly, (d, e) <- T (d, e) / 2^n
+// mod p (adding the multiple of p that clears the low bits). Once g = 0, f = +-gcd(p, a) = +-1, so
+// d = +-R^2 / a: the Montgomery form a R maps to a^-1 R without a further product, because e starts
+// at R^2 mod p. For a = 0, g stays 0, f stays p and d stays 0, so 0 maps to 0.
+//
+// Constant time: the "half-delta" steps (delta starts at 1/2; Bernstein-Yang's divstep with the
+// case split at delta > 0 moved by one half). For f, g below 2^256, 590 of them always reach g = 0:
+// the bound of Wuille's convex-hull analysis of the half-delta steps, machine-checked in Coq by
+// O'Connor and Poelstra ("A formal proof of safegcd bounds", 2021). For comparison the original
+// steps need floor((49 d + 57) / 17) = 735 for d = 254 bits by Bernstein and Yang's Theorem 11.2
+// (the count behind fiat_p256_divstep_precomp). 590 = 10 batches of 59 (each run as 30 + 29 steps
+// on packed matrix rows); every step is the same sequence of word operations, every batch the same
+// products.
+//
+// Variable time (public inputs only): the original steps (delta starts at 1), batches of 62 that
+// skip runs of zero bits and cancel up to six low bits of g per addition, stopped as soon as g = 0,
+// on limb counts that shrink with f and g.
+//
+// Limb ranges (as in the analysis of the batch updates): f, g and the matrix entries stay within
+// (-2^62, 2^62] per limb after a batch, d and e within (-2p, p); the 128-bit accumulators never
+// overflow because |u| + |v| <= 2^62 and every limb is below 2^62 in magnitude.
+#include <iso254/gf/fp.hpp>
+
+#include "gf/fp_constants.hpp"
+#include "gf/fp_internal.hpp"
+
+namespace iso254 {
+
+namespace {
+
+__extension__ typedef __int128 i128;
+
+constexpr std::uint64_t kM62 = ~0ULL >> 2;
+
+// sum v[i] * 2^(62 i); the top limb carries the sign.
+struct signed62 {
+  std::int64_t v[5];
+};
+
+// A batch of n steps: (f, g) <- (u f + v g, q f + r g) / 2^n, entries scaled by 2^(62 - n) so that
+// every batch divides by 2^62.
+struct transition {
+  std::int64_t u, v, q, r;
+};
+
+constexpr signed62 to_signed62(const std::uint64_t a[4]) {
+  return {{static_cast<std::int64_t>(a[0] & kM62),
+           static_cast<std::int64_t>(((a[0] >> 62) | (a[1] << 2)) & kM62),
+           static_cast<std::int64_t>(((a[1] >> 60) | (a[2] << 4)) & kM62),
+           static_cast<std::int64_t>(((a[2] >> 58) | (a[3] << 6)) & kM62),
+           static_cast<std::int64_t>(a[3] >> 56)}};
+}
+
+// For limbs in [0, 2^62) and a value below 2^256.
+constexpr void from_signed62(std::uint64_t out[4], const signed62& x) {
+  const auto w = [&](int i) { return static_cast<std::uint64_t>(x.v[i]); };
+  out[0] = w(0) | (w(1) << 62);
+  out[1] = (w(1) >> 2) | (w(2) << 60);
+  out[2] = (w(2) >> 4) | (w(3) << 58);
+  out[3] = (w(3) >> 6) | (w(4) << 56);
+}
+
+// p = 2^126 * 3^78 * 13 - 1 = -1 + ((p + 1) / 2^124) * 2^124: limbs (-1, 0, ...), so the reductions
+// of d and e negate instead of multiplying in limb 0 and skip limb 1. (p + 1) / 2^124 has the
+// words 4 | P2 << 4, P2 >> 60 | P3 << 4, P3 >> 60.
+constexpr signed62 modulus62() {
+  const std::uint64_t x0 = 4 | (gf_detail::P2 << 4);
+  const std::uint64_t x1 = (gf_detail::P2 >> 60) | (gf_detail::P3 << 4);
+  const std::uint64_t x2 = gf_detail::P3 >> 60;
+  return {{-1, 0, static_cast<std::int64_t>(x0 & kM62),
+           static_cast<std::int64_t>(((x0 >> 62) | (x1 << 2)) & kM62),
+           static_cast<std::int64_t>((x1 >> 60) | (x2 << 4))}};
+}
+constexpr signed62 kP62 = modulus62();
+
+// The limbs of p with the carries propagated are the plain 62-bit limbs of p.
+consteval bool modulus62_is_p() {
+  signed62 x = kP62;
+  for (int i = 0; i < 4; ++i) {
+    x.v[i + 1] += x.v[i] >> 62;
+    x.v[i] &= static_cast<std::int64_t>(kM62);
+  }
+  const signed62 want = to_signed62(gf_consts::P.data());
+  for (int i = 0; i < 5; ++i)
+    if (x.v[i] != want.v[i]) return false;
+  return true;
+}
+static_assert(modulus62_is_p(), "the signed 62-bit limbs of p");
+static_assert(gf_detail::P0 == ~0ULL, "p = -1 mod 2^62: p^-1 = -1 mod 2^62");
+
+constexpr int kSteps = 590;       // half-delta steps for inputs below 2^256
+constexpr int kBatch = 59;        // steps per batch
+constexpr int kBatches = kSteps / kBatch;
+static_assert(kBatches * kBatch == kSteps, "whole batches");
+
+// n <= 30 half-delta steps on the low words of f and g (zeta = -(delta + 1/2)). Step: with
+// swap = (zeta < 0 and g odd), g <- (g + (g odd ? (zeta < 0 ? -f : f) : 0)) / 2 and f <- g on a swap.
+// The rows of the matrix are packed as u + v 2^32 (the row of f) and q + r 2^32 (the row of g),
+// entries below 2^30 in magnitude; instead of halving the row of g, the row of f is doubled. The
+// result is the matrix scaled by 2^n. No branch and no index depends on the data: masks in C,
+// conditional moves in the assembly loop (one step of g is four dependent instructions there).
+std::int64_t divsteps_packed(int n, std::int64_t zeta, std::uint64_t f, std::uint64_t g, transition& t) {
+  std::uint64_t uv = 1, qr = 1ULL << 32;
+#if ISO254_GF_BMI2
+  std::uint64_t t1, t2, t3, t4;
+  std::uint64_t z = static_cast<std::uint64_t>(zeta);
+  __asm__(
+      "1:\n\t"
+      "movq %[g], %[t1]\n\t"
+      "subq %[f], %[t1]\n\t"            // g - f
+      "leaq (%[g],%[f]), %[t2]\n\t"     // g + f
+      "movq %[qr], %[t3]\n\t"
+      "subq %[uv], %[t3]\n\t"           // qr - uv
+      "leaq (%[qr],%[uv]), %[t4]\n\t"   // qr + uv
+      "testq %[z], %[z]\n\t"
+      "cmovsq %[t1], %[t2]\n\t"         // the addend's sign: minus when zeta < 0
+      "cmovsq %[t3], %[t4]\n\t"
+      "movq %[g], %[t1]\n\t"
+      "shlq $63, %[t1]\n\t"
+      "movq %[z], %[t3]\n\t"
+      "notq %[t3]\n\t"                  // -zeta - 1
+      "andq %[z], %[t1]\n\t"            // sign: swap (zeta < 0 and g odd)
+      "cmovsq %[g], %[f]\n\t"           // swap: f <- g, row of f <- row of g, zeta <- -zeta - 1
+      "cmovsq %[qr], %[uv]\n\t"
+      "cmovsq %[t3], %[z]\n\t"
+      "testq $1, %[g]\n\t"
+      "cmovnzq %[t2], %[g]\n\t"         // g odd: add
+      "cmovnzq %[t4], %[qr]\n\t"
+      "decq %[z]\n\t"
+      "shrq $1, %[g]\n\t"
+      "addq %[uv], %[uv]\n\t"
+      "decl %[n]\n\t"
+      "jnz 1b"
+      : [f] "+r"(f), [g] "+r"(g), [z] "+r"(z), [uv] "+r"(uv), [qr] "+r"(qr), [n] "+r"(n),
+        [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4)
+      :
+      : "cc");
+  zeta = static_cast<std::int64_t>(z);
+#else
+  for (int i = 0; i < n; ++i) {
+    // c1: zeta < 0; c2: g odd.
+    const std::uint64_t c1 = gf_detail::value_barrier(static_cast<std::uint64_t>(zeta >> 63));
+    const std::uint64_t c2 = gf_detail::value_barrier(0 - (g & 1));
+    const std::uint64_t x = (f ^ c1) - c1, y = (uv ^ c1) - c1;
+    g += x & c2;
+    qr += y & c2;
+    const std::uint64_t swap = c1 & c2;
+    zeta = static_cast<std::int64_t>((static_cast<std::uint64_t>(zeta) ^ swap) - 1);
+    f += g & swap;
+    uv += qr & swap;
+    g >>= 1;
+    uv <<= 1;
+  }
+#endif
+  const auto low = [](std::uint64_t w) { return static_cast<std::int64_t>(w << 32) >> 32; };
+  const auto high = [](std::uint64_t w, std::int64_t lo) {
+    return static_cast<std::int64_t>(w - static_cast<std::uint64_t>(lo)) >> 32;
+  };
+  t.u = low(uv);
+  t.v = high(uv, t.u);
+  t.q = low(qr);
+  t.r = high(qr, t.q);
+  return zeta;
+}
+
+// 59 half-delta steps as 30 + 29 packed ones: the low words of f and g after the first 30 come
+// from the first matrix (bits 30..61 of u f + v g are exact), and the product of the two matrices,
+// times 2^3, is the batch scaled by 2^62.
+std::int64_t divsteps_59(std::int64_t zeta, std::uint64_t f, std::uint64_t g, transition& t) {
+  transition a, b;
+  zeta = divsteps_packed(30, zeta, f, g, a);
+  const auto w = [](std::int64_t x) { return static_cast<std::uint64_t>(x); };
+  const std::uint64_t f1 = (w(a.u) * f + w(a.v) * g) >> 30;
+  const std::uint64_t g1 = (w(a.q) * f + w(a.r) * g) >> 30;
+  zeta = divsteps_packed(29, zeta, f1, g1, b);
+  t.u = (b.u * a.u + b.v * a.q) * 8;
+  t.v = (b.u * a.v + b.v * a.r) * 8;
+  t.q = (b.q * a.u + b.r * a.q) * 8;
+  t.r = (b.q * a.v + b.r * a.r) * 8;
+  return zeta;
+}
+
+// Up to 62 original steps (eta = -delta), skipping zero runs; variable time.
+std::int64_t divsteps_62_vartime(std::int64_t eta, std::uint64_t f, std::uint64_t g, transition& t) {
+  std::uint64_t u = 1, v = 0, q = 0, r = 1;
+  int i = 62;
+  for (;;) {
+    const int zeros = __builtin_ctzll(g | (~0ULL << i));  // at most i
+    g >>= zeros;
+    u <<= zeros;
+    v <<= zeros;
+    eta -= zeros;
+    i -= zeros;
+    if (i == 0) break;  // vartime: public input
+    std::uint64_t w;
+    int limit;
+    if (eta < 0) {  // vartime: public input
+      eta = -eta;
+      const std::uint64_t tf = f, tu = u, tv = v;
+      f = g;
+      g = 0 - tf;
+      u = q;
+      q = 0 - tu;
+      v = r;
+      r = 0 - tv;
+      // Cancel up to six low bits of g (f * (f^2 - 2) = -1/f mod 64), at most eta + 1 and i.
+      limit = static_cast<int>(eta) + 1 > i ? i : static_cast<int>(eta) + 1;
+      const std::uint64_t m = (~0ULL >> (64 - limit)) & 63U;
+      w = (f * g * (f * f - 2)) & m;
+    } else {
+      // Up to four bits: f + (((f + 1) & 4) << 1) = 1/f mod 16.
+      limit = static_cast<int>(eta) + 1 > i ? i : static_cast<int>(eta) + 1;
+      const std::uint64_t m = (~0ULL >> (64 - limit)) & 15U;
+      w = f + (((f + 1) & 4) << 1);
+      w = (0 - w * g) & m;
+    }
+    g += f * w;
+    q += u * w;
+    r += v * w;
+  }
+  t = {static_cast<std::int64_t>(u), static_cast<std::int64_t>(v), static_cast<std::int64_t>(q),
+       static_cast<std::int64_t>(r)};
+  return eta;
+}
+
+// (d, e) <- T (d, e) / 2^62 mod p, in (-2p, p) again.
+[[gnu::always_inline]] inline void update_de(signed62& d, signed62& e, const transition& t) {
+  const std::int64_t u = t.u, v = t.v, q = t.q, r = t.r;
+  // Add p times u, q (if d < 0) and v, r (if e < 0) so that the result stays above -2p.
+  const std::int64_t sd = d.v[4] >> 63, se = e.v[4] >> 63;
+  std::int64_t md = (u & sd) + (v & se);
+  std::int64_t me = (q & sd) + (r & se);
+  i128 cd = static_cast<i128>(u) * d.v[0] + static_cast<i128>(v) * e.v[0];
+  i128 ce = static_cast<i128>(q) * d.v[0] + static_cast<i128>(r) * e.v[0];
+  // Choose md, me so that the low 62 bits of cd + p md vanish: p^-1 = -1 mod 2^62.
+  md -= static_cast<std::int64_t>((static_cast<std::uint64_t>(md) - static_cast<std::uint64_t>(cd)) & kM62);
+  me -= static_cast<std::int64_t>((static_cast<std::uint64_t>(me) - static_cast<std::uint64_t>(ce)) & kM62);
+  cd += static_cast<i128>(kP62.v[0]) * md;
+  ce += static_cast<i128>(kP62.v[0]) * me;
+  cd >>= 62;
+  ce >>= 62;
+  for (int i = 1; i < 5; ++i) {
+    cd += static_cast<i128>(u) * d.v[i] + static_cast<i128>(v) * e.v[i];
+    ce += static_cast<i128>(q) * d.v[i] + static_cast<i128>(r) * e.v[i];
+    if (kP62.v[i] != 0) {  // a constant limb of p
+      cd += static_cast<i128>(kP62.v[i]) * md;
+      ce += static_cast<i128>(kP62.v[i]) * me;
+    }
+    d.v[i - 1] = static_cast<std::int64_t>(static_cast<std::uint64_t>(cd) & kM62);
+    e.v[i - 1] = static_cast<std::int64_t>(static_cast<std::uint64_t>(ce) & kM62);
+    cd >>= 62;
+    ce >>= 62;
+  }
+  d.v[4] = static_cast<std::int64_t>(cd);
+  e.v[4] = static_cast<std::int64_t>(ce);
+}
+
+// (f, g) <- T (f, g) / 2^62 (exact) on the low len limbs.
+template <bool kVartime>
+[[gnu::always_inline]] inline void update_fg(signed62& f, signed62& g, const transition& t, int len) {
+  if constexpr (!kVartime) len = 5;
+  const std::int64_t u = t.u, v = t.v, q = t.q, r = t.r;
+  i128 cf = static_cast<i128>(u) * f.v[0] + static_cast<i128>(v) * g.v[0];
+  i128 cg = static_cast<i128>(q) * f.v[0] + static_cast<i128>(r) * g.v[0];
+  cf >>= 62;
+  cg >>= 62;
+  for (int i = 1; i < len; ++i) {
+    cf += static_cast<i128>(u) * f.v[i] + static_cast<i128>(v) * g.v[i];
+    cg += static_cast<i128>(q) * f.v[i] + static_cast<i128>(r) * g.v[i];
+    f.v[i - 1] = static_cast<std::int64_t>(static_cast<std::uint64_t>(cf) & kM62);
+    g.v[i - 1] = static_cast<std::int64_t>(static_cast<std::uint64_t>(cg) & kM62);
+    cf >>= 62;
+    cg >>= 62;
+  }
+  f.v[len - 1] = static_cast<std::int64_t>(cf);
+  g.v[len - 1] = static_cast<std::int64_t>(cg);
+}
+
+// d in (-2p, p) -> d * sign(f) in [0, p), limbs in [0, 2^62); f_top is the top limb of f = +-1.
+void normalize(signed62& d, std::int64_t f_top) {
+  std::int64_t* x = d.v;
+  std::int64_t add = x[4] >> 63;  // d < 0: add p, now in (-p, p)
+  for (int i = 0; i < 5; ++i) x[i] += kP62.v[i] & add;
+  const std::int64_t neg = f_top >> 63;
+  for (int i = 0; i < 5; ++i) x[i] = (x[i] ^ neg) - neg;
+  for (int i = 0; i < 4; ++i) {
+    x[i + 1] += x[i] >> 62;
+    x[i] &= static_cast<std::int64_t>(kM62);
+  }
+  add = x[4] >> 63;  // still negative: add p, now in [0, p)
+  for (int i = 0; i < 5; ++i) x[i] += kP62.v[i] & add;
+  for (int i = 0; i < 4; ++i) {
+    x[i + 1] += x[i] >> 62;
+    x[i] &= static_cast<std::int64_t>(kM62);
+  }
+}
+
+struct inverse_state {
+  signed62 d, e, f, g;
+  explicit inverse_state(const fp_t& a)
+      : d{{0, 0, 0, 0, 0}}, e(to_signed62(gf_consts::R2_MOD_P.data())), f(kP62), g(to_signed62(a.limb)) {}
+
+  void finish(fp_t& out, std::int64_t f_top) {
+    normalize(d, f_top);
+    from_signed62(out.limb, d);
+  }
+};
+
+}  // namespace
+
+void fp_inv(fp_t& a) {
+  ISO254_VERIFY_FP("fp_inv", a);
+  inverse_state s(a);
+  std::int64_t zeta = -1;  // delta = 1/2
+  for (int i = 0; i < kBatches; ++i) {
+    transition t;
+    zeta = divsteps_59(zeta, static_cast<std::uint64_t>(s.f.v[0]), static_cast<std::uint64_t>(s.g.v[0]), t);
+    // f and g first: the next batch needs only them, so it can start while d and e are updated.
+    update_fg<false>(s.f, s.g, t, 5);
+    update_de(s.d, s.e, t);
+  }
+  s.finish(a, s.f.v[4]);
+}
+
+void fp_inv_vartime(fp_t& a) {
+  ISO254_VERIFY_FP("fp_inv_vartime", a);
+  inverse_state s(a);
+  std::int64_t eta = -1;  // delta = 1
+  int len = 5;
+  for (;;) {
+    transition t;
+    eta = divsteps_62_vartime(eta, static_cast<std::uint64_t>(s.f.v[0]), static_cast<std::uint64_t>(s.g.v[0]), t);
+    update_de(s.d, s.e, t);
+    update_fg<true>(s.f, s.g, t, len);
+    std::int64_t any = 0;
+    for (int j = 0; j < len; ++j) any |= s.g.v[j];
+    if (any == 0) break;  // vartime: public input
+    // Drop the top limb while those of f and g are both 0 or -1, folding its sign below.
+    const std::int64_t fn = s.f.v[len - 1], gn = s.g.v[len - 1];
+    if (len > 1 && ((fn ^ (fn >> 63)) | (gn ^ (gn >> 63))) == 0) {  // vartime: public input
+      s.f.v[len - 2] = static_cast<std::int64_t>(static_cast<std::uint64_t>(s.f.v[len - 2]) |
+                                                 (static_cast<std::uint64_t>(fn) << 62));
+      s.g.v[len - 2] = static_cast<std::int64_t>(static_cast<std::uint64_t>(s.g.v[len - 2]) |
+                                                 (static_cast<std::uint64_t>(gn) << 62));
+      --len;
+    }
+  }
+  s.finish(a, s.f.v[len - 1]);
+}
+
+namespace gf_detail {
+
+void fp_inv_by_exponentiation(fp_t& a) {
+  fp_t t;
+  fp_exp3div4(t, a);
+  fp_sqr(t, t);
+  fp_sqr(t, t);
+  fp_mul(a, t, a);
+}
+
+}  // namespace gf_detail
+
+}  // namespace iso254

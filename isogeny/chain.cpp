@@ -1,0 +1,294 @@
+// Isogeny chains of degree 2^e and 3^e by optimal strategies. Stateless: the step constants live
+// in local records, so any number of chains may run at once.
+#include <iso254/isogeny/chain.hpp>
+
+#include "ec/ct_mask.hpp"
+#include "isogeny/chain_strategy.hpp"
+#include <iso254/gf/fp2.hpp>
+
+namespace iso254 {
+
+namespace {
+
+using chain_detail::CHAIN_STACK;
+using ec_detail::ct_mask;
+using ec_detail::point_select;
+using ec_detail::select_words4;
+
+std::uint64_t zero_mask(const fp2_t& a) { return ct_mask(static_cast<std::uint64_t>(fp2_is_zero(a))); }
+
+void fp2_select(fp2_t& out, const fp2_t& a, const fp2_t& b, std::uint64_t mask) {
+  select_words4(out.re.limb, a.re.limb, b.re.limb, mask);
+  select_words4(out.im.limb, a.im.limb, b.im.limb, mask);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Degree 4, x(K) != +-1 (the formulas of xisog_4 and xeval_4, on local constants)
+
+struct iso4_t {
+  fp2_t z4, xmz, xpz;  // 4Z^2, X - Z, X + Z
+};
+
+// 1M + 3S + 6a.
+void iso4_codomain(ec_point_t& B, iso4_t& c, const ec_point_t& K) {
+  fp2_t x2, z2, s, d;
+  fp2_sqr(x2, K.x);
+  fp2_sqr(z2, K.z);
+  fp2_add(s, z2, x2);
+  fp2_sub(d, z2, x2);
+  fp2_mul(B.x, s, d);
+  fp2_sqr(B.z, z2);
+  fp2_add(c.z4, z2, z2);
+  fp2_add(c.z4, c.z4, c.z4);
+  fp2_sub(c.xmz, K.x, K.z);
+  fp2_add(c.xpz, K.x, K.z);
+}
+
+// 6M + 2S + 6a. R may be P.
+void iso4_eval(ec_point_t& R, const iso4_t& c, const ec_point_t& P) {
+  fp2_t t0, t1, rx, rz;
+  fp2_add(t0, P.x, P.z);
+  fp2_sub(t1, P.x, P.z);
+  fp2_mul(rx, t0, c.xmz);
+  fp2_mul(rz, t1, c.xpz);
+  fp2_mul(t0, t0, t1);
+  fp2_mul(t0, t0, c.z4);
+  fp2_add(t1, rx, rz);
+  fp2_sub(rz, rx, rz);
+  fp2_sqr(t1, t1);
+  fp2_sqr(rz, rz);
+  fp2_add(rx, t0, t1);
+  fp2_sub(t0, t0, rz);
+  fp2_mul(R.x, rx, t1);
+  fp2_mul(R.z, rz, t0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Degree 4, kernel (1 : 1) or (-1 : 1) up to scaling, on E = (a24 : c24) (the formulas of
+// xisog_4_singular and xeval_4_singular, the case chosen by a mask)
+
+struct iso4s_t {
+  fp2_t u0, u1, u2;
+  std::uint64_t minus;  // all ones for the kernel (-1 : 1)
+};
+
+// 0M, 2a and selections. (1 : 1): B = (c24 : c24 - a24), u = (a24, c24, a24 - c24);
+// (-1 : 1): B = (c24 : a24), u = (a24 - c24, c24, a24).
+void iso4s_codomain(ec_point_t& B, iso4s_t& c, const ec_point_t& K, const ec_point_t& A24) {
+  fp2_t d, nd;
+  fp2_sub(d, K.x, K.z);
+  c.minus = ~zero_mask(d);
+  fp2_sub(d, A24.x, A24.z);
+  fp2_neg(nd, d);
+  c.u1 = A24.z;
+  fp2_select(c.u0, A24.x, d, c.minus);
+  fp2_select(c.u2, d, A24.x, c.minus);
+  B.x = A24.z;
+  fp2_select(B.z, nd, A24.x, c.minus);
+}
+
+// 4M + 2S + 3a. R may be P.
+void iso4s_eval(ec_point_t& R, const iso4s_t& c, const ec_point_t& P) {
+  ec_point_t t;  // t.x = (X + Z)^2, t.z = (X - Z)^2, exchanged for the kernel (-1 : 1)
+  fp2_t xz4, r;
+  fp2_add(t.x, P.x, P.z);
+  fp2_sqr(t.x, t.x);
+  fp2_sub(t.z, P.x, P.z);
+  fp2_sqr(t.z, t.z);
+  fp2_sub(xz4, t.x, t.z);
+  ec_detail::swap_words4(t.x.re.limb, t.z.re.limb, c.minus);
+  ec_detail::swap_words4(t.x.im.limb, t.z.im.limb, c.minus);
+  fp2_mul(r, t.z, c.u1);
+  fp2_mul(R.z, xz4, c.u2);
+  fp2_mul(R.z, R.z, t.z);
+  fp2_mul(R.x, xz4, c.u0);
+  fp2_add(R.x, R.x, r);
+  fp2_mul(R.x, R.x, t.x);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Degree 2, kernel (X : Z) != (0 : 1) (the formulas of xisog_2 and xeval_2)
+
+struct iso2_t {
+  fp2_t xpz, xmz;
+};
+
+void iso2_codomain(ec_point_t& B, iso2_t& c, const ec_point_t& K) {
+  fp2_t x2;
+  fp2_sqr(x2, K.x);
+  fp2_sqr(B.z, K.z);
+  fp2_sub(B.x, B.z, x2);
+  fp2_add(c.xpz, K.x, K.z);
+  fp2_sub(c.xmz, K.x, K.z);
+}
+
+// 4M + 4a. R may be P.
+void iso2_eval(ec_point_t& R, const iso2_t& c, const ec_point_t& P) {
+  fp2_t t0, t1, t2;
+  fp2_add(t0, P.x, P.z);
+  fp2_sub(t1, P.x, P.z);
+  fp2_mul(t2, c.xpz, t1);
+  fp2_mul(t1, c.xmz, t0);
+  fp2_add(t0, t2, t1);
+  fp2_sub(t1, t2, t1);
+  fp2_mul(R.x, P.x, t0);
+  fp2_mul(R.z, P.z, t1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Degree 3
+
+struct iso3_t {
+  fp2_t k1, k2;  // X - Z, X + Z
+};
+
+// With u = k1^2, v = k2^2, w = (2X)^2 - u - v = 2(X^2 - Z^2):
+// (A' + 2C' : A' - 2C') = ((w + u)(4v + 2w + u) : (w + v)(4u + 2w + v)), returned in A24 form
+// (A' + 2C' : 4C'). 2M + 3S + 15a.
+void iso3_codomain(ec_point_t& B, iso3_t& c, const ec_point_t& K) {
+  fp2_t u, v, w, wu, wv, t, plus, minus;
+  fp2_sub(c.k1, K.x, K.z);
+  fp2_add(c.k2, K.x, K.z);
+  fp2_sqr(u, c.k1);
+  fp2_sqr(v, c.k2);
+  fp2_add(w, c.k1, c.k2);
+  fp2_sqr(w, w);
+  fp2_sub(w, w, u);
+  fp2_sub(w, w, v);
+  fp2_add(wu, w, u);
+  fp2_add(wv, w, v);
+  fp2_add(t, wv, v);
+  fp2_add(t, t, t);
+  fp2_add(t, t, u);  // 4v + 2w + u
+  fp2_mul(plus, wu, t);
+  fp2_add(t, wu, u);
+  fp2_add(t, t, t);
+  fp2_add(t, t, v);  // 4u + 2w + v
+  fp2_mul(minus, wv, t);
+  B.x = plus;
+  fp2_sub(B.z, plus, minus);
+}
+
+// (X (k1 (X + Z) + k2 (X - Z))^2 : Z (k2 (X - Z) - k1 (X + Z))^2). 4M + 2S + 4a. R may be P.
+void iso3_eval(ec_point_t& R, const iso3_t& c, const ec_point_t& P) {
+  fp2_t t0, t1, s;
+  fp2_add(t0, P.x, P.z);
+  fp2_sub(t1, P.x, P.z);
+  fp2_mul(t0, c.k1, t0);
+  fp2_mul(t1, c.k2, t1);
+  fp2_add(s, t0, t1);
+  fp2_sub(t0, t1, t0);
+  fp2_sqr(s, s);
+  fp2_sqr(t0, t0);
+  fp2_mul(R.x, P.x, s);
+  fp2_mul(R.z, P.z, t0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The traversals' steps (chain_walk): the strategy points pt[], the caller's points, the curve
+
+struct chain_state_t {
+  ec_point_t A24;
+  ec_point_t pt[CHAIN_STACK];
+  ec_point_t* user;
+  int n;
+};
+
+struct chain4_steps : chain_state_t {
+  void mul(int dst, int src, int times, bool extra) {
+    ec_point_t R = pt[src];
+    if (extra) xDBLv2(R, R, A24);  // vartime: public shape of the strategy
+    for (int t = 0; t < 2 * times; t++) xDBLv2(R, R, A24);
+    pt[dst] = R;
+  }
+
+  void step(int j, int k) {
+    iso4_t c;
+    ec_point_t B;
+    iso4_codomain(B, c, pt[k]);
+    if (j > 0) {  // vartime: public step index
+      for (int m = 0; m < k; m++) iso4_eval(pt[m], c, pt[m]);
+      for (int m = 0; m < n; m++) iso4_eval(user[m], c, user[m]);
+    } else {
+      first_step(B, c, pt[k], k);
+    }
+    A24 = B;
+  }
+
+  // The first kernel may lie above (0, 0): both steps, the singular one selected by a mask.
+  void first_step(ec_point_t& B, const iso4_t& c, const ec_point_t& K, int k) {
+    fp2_t x2z2;
+    fp2_mul(x2z2, c.xmz, c.xpz);  // X^2 - Z^2
+    const std::uint64_t singular = zero_mask(x2z2);
+    iso4s_t cs;
+    ec_point_t Bs;
+    iso4s_codomain(Bs, cs, K, A24);
+    point_select(B, B, Bs, singular);
+    auto push = [&](ec_point_t& P) {
+      ec_point_t Rs;
+      iso4s_eval(Rs, cs, P);
+      iso4_eval(P, c, P);
+      point_select(P, P, Rs, singular);
+    };
+    for (int m = 0; m < k; m++) push(pt[m]);
+    for (int m = 0; m < n; m++) push(user[m]);
+  }
+};
+
+struct chain3_steps : chain_state_t {
+  void mul(int dst, int src, int times, bool) {
+    ec_point_t R = pt[src];
+    for (int t = 0; t < times; t++) xTPL(R, R, A24);
+    pt[dst] = R;
+  }
+
+  void step(int, int k) {
+    iso3_t c;
+    iso3_codomain(A24, c, pt[k]);
+    for (int m = 0; m < k; m++) iso3_eval(pt[m], c, pt[m]);
+    for (int m = 0; m < n; m++) iso3_eval(user[m], c, user[m]);
+  }
+};
+
+}  // namespace
+
+void isogeny_kernel_from_basis(ec_point_t& K, const ec_basis_t& B, const std::uint64_t k[4],
+                               const ec_point_t& A24) {
+  ec_curve_t E;
+  ec_curve_from_A24(E, A24);
+  ec_ladder3pt(K, k, B.P, B.Q, B.PQ, E);
+}
+
+bool isogeny_chain_2(ec_point_t& B, ec_point_t* pts, int n, const ec_point_t& A24, const ec_point_t& K,
+                     int e) {
+  if (e < 1 || e > ISOGENY_CHAIN_2_MAX_E || n < 0) return false;
+  chain4_steps s;
+  s.A24 = A24;
+  s.pt[0] = K;
+  s.user = pts;
+  s.n = n;
+  const bool odd = (e & 1) != 0;
+  chain_detail::chain_walk(s, chain_detail::CHAIN4_STRATEGY.split, e / 2, odd);
+  if (odd) {  // the root, now of order 2, is the kernel of the last step
+    iso2_t c;
+    iso2_codomain(s.A24, c, s.pt[0]);
+    for (int m = 0; m < n; m++) iso2_eval(pts[m], c, pts[m]);
+  }
+  B = s.A24;
+  return true;
+}
+
+bool isogeny_chain_3(ec_point_t& B, ec_point_t* pts, int n, const ec_point_t& A24, const ec_point_t& K,
+                     int e) {
+  if (e < 1 || e > ISOGENY_CHAIN_3_MAX_E || n < 0) return false;
+  chain3_steps s;
+  s.A24 = A24;
+  s.pt[0] = K;
+  s.user = pts;
+  s.n = n;
+  chain_detail::chain_walk(s, chain_detail::CHAIN3_STRATEGY.split, e, false);
+  B = s.A24;
+  return true;
+}
+
+}  // namespace iso254

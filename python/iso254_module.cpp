@@ -1,0 +1,939 @@
+// The Python module iso254: the field, curve, logarithm, isogeny and polynomial layers as Python
+// types. Every operation is one call into the library (or a loop over such calls); Python ints
+// enter and leave through the library's byte encodings.
+//
+// Threads: the long calls (logarithms, isogenies, polynomial trees) release the GIL; every
+// Isogeny computes on its own isogeny context, so threads never share kernel data.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <iso254/iso254.hpp>
+
+namespace py = pybind11;
+using namespace iso254;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Python ints <-> bytes
+
+py::object builtin_int() { return py::module_::import("builtins").attr("int"); }
+
+// The little-endian bytes of the non-negative int v below 2^(8 n) (the caller checks the range).
+std::string int_to_bytes(const py::int_& v, std::size_t n) {
+  return v.attr("to_bytes")(n, "little").cast<std::string>();
+}
+
+py::int_ int_from_bytes(const std::uint8_t* bytes, std::size_t n) {
+  return builtin_int().attr("from_bytes")(
+      py::bytes(reinterpret_cast<const char*>(bytes), n), "little");
+}
+
+py::int_ int_from_words(const std::uint64_t* w, std::size_t n) {
+  std::vector<std::uint8_t> b(8 * n);
+  for (std::size_t i = 0; i < 8 * n; i++) b[i] = static_cast<std::uint8_t>(w[i / 8] >> (8 * (i % 8)));
+  return int_from_bytes(b.data(), b.size());
+}
+
+[[noreturn]] void zero_division() {
+  PyErr_SetString(PyExc_ZeroDivisionError, "zero has no inverse in the field");
+  throw py::error_already_set();
+}
+
+// The prime p as a Python int.
+py::int_ prime() {
+  static const py::int_* p_int = new py::int_(int_from_words(p.limb, 4));  // never released
+  return *p_int;
+}
+
+// A scalar 0 <= k < 2^256 as four words; ValueError otherwise.
+std::array<std::uint64_t, 4> scalar_words(const py::int_& k, const char* what) {
+  const py::int_ bound = py::int_(1).attr("__lshift__")(256);
+  if (k < py::int_(0) || !(k < bound))
+    throw py::value_error(std::string(what) + " must be an integer in [0, 2^256)");
+  const std::string b = int_to_bytes(k, 32);
+  std::array<std::uint64_t, 4> w{};
+  for (std::size_t i = 0; i < 32; i++)
+    w[i / 8] |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(b[i])) << (8 * (i % 8));
+  return w;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Field elements
+
+struct Fp {
+  fp_t v;
+};
+struct Fp2 {
+  fp2_t v;
+};
+
+// The element of the integer v mod p (any int, negative ones included).
+fp_t fp_from_int(const py::int_& v) {
+  const py::int_ r = v.attr("__mod__")(prime());
+  const std::string b = int_to_bytes(r, FP_ENCODED_BYTES);
+  fp_t a{};
+  fp_decode(a, reinterpret_cast<const std::uint8_t*>(b.data()));  // r < p: always canonical
+  return a;
+}
+
+py::int_ fp_to_int(const fp_t& a) {
+  std::uint8_t b[FP_ENCODED_BYTES];
+  fp_encode(b, a);
+  return int_from_bytes(b, sizeof b);
+}
+
+std::string hex_of(const py::int_& v) {
+  return py::str(py::module_::import("builtins").attr("hex")(v)).cast<std::string>();
+}
+
+// Both fields behind one template: the operations the library names differently.
+template <class T>
+struct field;
+
+template <>
+struct field<Fp> {
+  using raw = fp_t;
+  static constexpr const char* name = "Fp";
+  static constexpr std::size_t bytes = FP_ENCODED_BYTES;
+  static void add(raw& c, const raw& a, const raw& b) { fp_add(c, a, b); }
+  static void sub(raw& c, const raw& a, const raw& b) { fp_sub(c, a, b); }
+  static void mul(raw& c, const raw& a, const raw& b) { fp_mul(c, a, b); }
+  static void sqr(raw& c, const raw& a) { fp_sqr(c, a); }
+  static void neg(raw& c, const raw& a) { fp_neg(c, a); }
+  static void inv(raw& a) { fp_inv(a); }
+  static void one(raw& a) { fp_mont_setone(a); }
+  static bool is_zero(const raw& a) { return fp_is_zero(a); }
+  static bool is_equal(const raw& a, const raw& b) { return fp_is_equal(a, b); }
+  static bool is_square(const raw& a) { return fp_is_square(a); }
+  static void sqrt(raw& a) { fp_sqrt(a); }
+  static void encode(std::uint8_t* out, const raw& a) { fp_encode(out, a); }
+  static bool decode(raw& a, const std::uint8_t* in) { return fp_decode(a, in); }
+  static std::string to_hex(const raw& a) {
+    char s[FP_HEX_CHARS + 1];
+    fp_to_hex_vartime(s, a);
+    return s;
+  }
+  static bool from_hex(raw& a, const std::string& s) { return fp_from_hex_vartime(a, s); }
+  // The order of the multiplicative group, p - 1.
+  static py::int_ group_order() { return prime().attr("__sub__")(1); }
+  static std::string repr(const raw& a) { return "iso254.Fp(" + hex_of(fp_to_int(a)) + ")"; }
+};
+
+template <>
+struct field<Fp2> {
+  using raw = fp2_t;
+  static constexpr const char* name = "Fp2";
+  static constexpr std::size_t bytes = FP2_ENCODED_BYTES;
+  static void add(raw& c, const raw& a, const raw& b) { fp2_add(c, a, b); }
+  static void sub(raw& c, const raw& a, const raw& b) { fp2_sub(c, a, b); }
+  static void mul(raw& c, const raw& a, const raw& b) { fp2_mul(c, a, b); }
+  static void sqr(raw& c, const raw& a) { fp2_sqr(c, a); }
+  static void neg(raw& c, const raw& a) { fp2_neg(c, a); }
+  static void inv(raw& a) { fp2_inv(a); }
+  static void one(raw& a) { fp2_set_one(a); }
+  static bool is_zero(const raw& a) { return fp2_is_zero(a); }
+  static bool is_equal(const raw& a, const raw& b) { return fp2_is_equal(a, b); }
+  static bool is_square(const raw& a) { return fp2_is_square(a); }
+  static void sqrt(raw& a) { fp2_sqrt(a); }
+  static void encode(std::uint8_t* out, const raw& a) { fp2_encode(out, a); }
+  static bool decode(raw& a, const std::uint8_t* in) { return fp2_decode(a, in); }
+  static std::string to_hex(const raw& a) {
+    char s[FP2_HEX_CHARS + 1];
+    fp2_to_hex_vartime(s, a);
+    return s;
+  }
+  static bool from_hex(raw& a, const std::string& s) { return fp2_from_hex_vartime(a, s); }
+  // p^2 - 1.
+  static py::int_ group_order() { return prime().attr("__mul__")(prime()).attr("__sub__")(1); }
+  static std::string repr(const raw& a) {
+    return "iso254.Fp2(" + hex_of(fp_to_int(a.re)) + ", " + hex_of(fp_to_int(a.im)) + ")";
+  }
+};
+
+// a^e for any int e: e is reduced modulo the group order (so a negative e inverts); 0^e is 1 for
+// e = 0, 0 for e > 0 and ZeroDivisionError for e < 0. Left-to-right square and multiply on the
+// library's products (variable time in e).
+template <class T>
+T field_pow(const T& a, const py::int_& e) {
+  using F = field<T>;
+  T r{};
+  if (F::is_zero(a.v)) {
+    if (e < py::int_(0)) zero_division();
+    if (e.equal(py::int_(0))) F::one(r.v);
+    return r;  // 0 for e > 0
+  }
+  const py::int_ m = e.attr("__mod__")(F::group_order());
+  const std::string b = int_to_bytes(m, 64);
+  F::one(r.v);
+  for (int i = 63; i >= 0; i--) {
+    const unsigned byte = static_cast<std::uint8_t>(b[static_cast<std::size_t>(i)]);
+    for (int bit = 7; bit >= 0; bit--) {
+      F::sqr(r.v, r.v);
+      if ((byte >> bit) & 1) F::mul(r.v, r.v, a.v);
+    }
+  }
+  return r;
+}
+
+template <class T>
+T field_inverse(const T& a) {
+  if (field<T>::is_zero(a.v)) zero_division();
+  T r = a;
+  field<T>::inv(r.v);
+  return r;
+}
+
+template <class T>
+std::optional<T> field_sqrt(const T& a) {
+  using F = field<T>;
+  if (F::is_zero(a.v)) return a;
+  if (!F::is_square(a.v)) return std::nullopt;
+  T r = a;
+  F::sqrt(r.v);
+  return r;
+}
+
+template <class T>
+py::bytes field_to_bytes(const T& a) {
+  std::uint8_t b[field<T>::bytes];
+  field<T>::encode(b, a.v);
+  return py::bytes(reinterpret_cast<const char*>(b), sizeof b);
+}
+
+template <class T>
+T field_from_bytes(const py::bytes& data) {
+  using F = field<T>;
+  const std::string s = data;
+  if (s.size() != F::bytes)
+    throw py::value_error(std::string(F::name) + ".from_bytes needs exactly " +
+                          std::to_string(F::bytes) + " bytes, got " + std::to_string(s.size()));
+  T r{};
+  if (!F::decode(r.v, reinterpret_cast<const std::uint8_t*>(s.data())))
+    throw py::value_error(std::string(F::name) +
+                          ".from_bytes: not a canonical encoding (a value >= p)");
+  return r;
+}
+
+template <class T>
+T field_from_hex(const std::string& s) {
+  T r{};
+  if (!field<T>::from_hex(r.v, s))
+    throw py::value_error(std::string(field<T>::name) +
+                          ".from_hex: not a canonical hexadecimal form (see the docstring)");
+  return r;
+}
+
+template <class T>
+T binary(const T& a, const T& b, void (*op)(typename field<T>::raw&, const typename field<T>::raw&,
+                                             const typename field<T>::raw&)) {
+  T r;
+  op(r.v, a.v, b.v);
+  return r;
+}
+
+// The operators and conversions Fp and Fp2 share. Ints convert implicitly, so x + 1 and 2 * x work.
+template <class T>
+void bind_field_ops(py::class_<T>& c) {
+  using F = field<T>;
+  c.def("__add__", [](const T& a, const T& b) { return binary(a, b, F::add); }, py::is_operator())
+      .def("__radd__", [](const T& a, const T& b) { return binary(b, a, F::add); }, py::is_operator())
+      .def("__sub__", [](const T& a, const T& b) { return binary(a, b, F::sub); }, py::is_operator())
+      .def("__rsub__", [](const T& a, const T& b) { return binary(b, a, F::sub); }, py::is_operator())
+      .def("__mul__", [](const T& a, const T& b) { return binary(a, b, F::mul); }, py::is_operator())
+      .def("__rmul__", [](const T& a, const T& b) { return binary(b, a, F::mul); }, py::is_operator())
+      .def("__truediv__", [](const T& a, const T& b) { return binary(a, field_inverse(b), F::mul); },
+           py::is_operator())
+      .def("__rtruediv__", [](const T& a, const T& b) { return binary(b, field_inverse(a), F::mul); },
+           py::is_operator())
+      .def("__neg__", [](const T& a) {
+        T r;
+        F::neg(r.v, a.v);
+        return r;
+      })
+      .def("__pos__", [](const T& a) { return a; })
+      .def("__pow__", [](const T& a, const py::int_& e) { return field_pow(a, e); }, py::is_operator(),
+           py::arg("e"), "x ** e for any int e (a negative e inverts; 0 ** -1 raises ZeroDivisionError).")
+      .def("__eq__", [](const T& a, const T& b) { return F::is_equal(a.v, b.v); }, py::is_operator())
+      .def("__ne__", [](const T& a, const T& b) { return !F::is_equal(a.v, b.v); }, py::is_operator())
+      .def("__hash__", [](const T& a) { return py::hash(field_to_bytes(a)); })
+      .def("__bool__", [](const T& a) { return !F::is_zero(a.v); })
+      .def("__repr__", [](const T& a) { return F::repr(a.v); })
+      .def("inverse", &field_inverse<T>, "The multiplicative inverse; ZeroDivisionError for zero.")
+      .def("square", [](const T& a) {
+        T r;
+        F::sqr(r.v, a.v);
+        return r;
+      }, "x * x, by the library's squaring.")
+      .def("is_square", [](const T& a) { return F::is_zero(a.v) || F::is_square(a.v); },
+           "True iff x is a square in the field (0 included, as 0 = 0^2). Variable time.")
+      .def("sqrt", &field_sqrt<T>,
+           "A square root of x, or None when x is not a square. The root is the library's choice\n"
+           "(see fp_sqrt / fp2_sqrt in the C++ headers); the other one is its negative. Variable time.")
+      .def("to_bytes", &field_to_bytes<T>,
+           "The library's byte encoding (gf/encoding.hpp): little-endian plain integers, 32 bytes per\n"
+           "GF(p) element (Fp2: re then im, 64 bytes).")
+      .def_static("from_bytes", &field_from_bytes<T>, py::arg("data"),
+                  "Decodes to_bytes(); ValueError for a wrong length or a non-canonical value (>= p).")
+      .def("hex", [](const T& a) { return F::to_hex(a.v); },
+           "The library's text form: 64 lower-case hexadecimal digits per GF(p) element, most\n"
+           "significant first (Fp2: \"<re>,<im>\", 129 characters).")
+      .def_static("from_hex", &field_from_hex<T>, py::arg("text"),
+                  "Parses hex(); ValueError for any other shape or a value >= p (either case accepted).")
+      .def(py::pickle([](const T& a) { return field_to_bytes(a); },
+                      [](const py::bytes& b) { return field_from_bytes<T>(b); }));
+  py::implicitly_convertible<py::int_, T>();
+}
+
+Fp2 fp2_one() {
+  Fp2 r;
+  fp2_set_one(r.v);
+  return r;
+}
+
+Fp2 fp2_of(const py::int_& re, const py::int_& im) {
+  Fp2 r;
+  r.v.re = fp_from_int(re);
+  r.v.im = fp_from_int(im);
+  return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Curves and points
+
+struct Point {
+  ec_point_t P;
+};
+struct Basis {
+  ec_basis_t B;
+};
+struct Curve {
+  ec_curve_t E;
+  ec_point_t a24() const {
+    ec_point_t A24;
+    ec_curve_to_A24(A24, E);
+    return A24;
+  }
+};
+
+Curve curve_checked(const ec_curve_t& E) {
+  if (!ec_curve_is_well_formed_vartime(E))
+    throw py::value_error("not a Montgomery curve: C = 0 or A = +-2C (singular)");
+  return Curve{E};
+}
+
+Fp2 affine_A(const Curve& c) {
+  Fp2 r;
+  fp2_t inv_c = c.E.C;
+  fp2_inv(inv_c);
+  fp2_mul(r.v, c.E.A, inv_c);
+  return r;
+}
+
+py::bytes point_to_bytes(const Point& P) {
+  std::uint8_t b[EC_POINT_ENCODED_BYTES];
+  ec_point_encode(b, P.P);
+  return py::bytes(reinterpret_cast<const char*>(b), sizeof b);
+}
+
+py::bytes curve_to_bytes(const Curve& c) {
+  std::uint8_t b[EC_CURVE_ENCODED_BYTES];
+  ec_curve_encode(b, c.E);
+  return py::bytes(reinterpret_cast<const char*>(b), sizeof b);
+}
+
+std::string checked_bytes(const py::bytes& data, std::size_t n, const char* what) {
+  std::string s = data;
+  if (s.size() != n)
+    throw py::value_error(std::string(what) + " needs exactly " + std::to_string(n) + " bytes, got " +
+                          std::to_string(s.size()));
+  return s;
+}
+
+Point point_from_bytes(const py::bytes& data) {
+  const std::string s = checked_bytes(data, EC_POINT_ENCODED_BYTES, "Point.from_bytes");
+  Point r;
+  ec_init(r.P);
+  if (!ec_point_decode(r.P, reinterpret_cast<const std::uint8_t*>(s.data())))
+    throw py::value_error("Point.from_bytes: neither a canonical field element nor the infinity pattern");
+  return r;
+}
+
+Curve curve_from_bytes(const py::bytes& data, bool check_class, std::uint64_t seed) {
+  const std::string s = checked_bytes(data, EC_CURVE_ENCODED_BYTES, "Curve.from_bytes");
+  ec_curve_t E;
+  ec_curve_set_start(E);
+  if (!ec_curve_decode(E, reinterpret_cast<const std::uint8_t*>(s.data())))
+    throw py::value_error("Curve.from_bytes: not a canonical field element");
+  Curve c = curve_checked(E);
+  if (check_class && !ec_curve_is_in_start_class_vartime(c.E, seed))
+    throw py::value_error("Curve.from_bytes: not a supersingular curve of the start curve's class");
+  return c;
+}
+
+std::string point_repr(const Point& P) {
+  if (ec_is_zero(P.P)) return "iso254.Point.infinity()";
+  ec_point_t N = P.P;
+  ec_normalize(N);
+  return "iso254.Point(" + field<Fp2>::repr(N.x) + ")";
+}
+
+// The x-coordinate of a finite point, None at infinity.
+std::optional<Fp2> point_x(const Point& P) {
+  if (ec_is_zero(P.P)) return std::nullopt;
+  ec_point_t N = P.P;
+  ec_normalize(N);
+  return Fp2{N.x};
+}
+
+std::vector<ec_prime_power_t> prime_powers(const py::dict& order) {
+  std::vector<ec_prime_power_t> out;
+  for (const auto& item : order) {
+    const auto q = item.first.cast<std::uint64_t>();
+    const auto e = item.second.cast<unsigned>();
+    out.push_back({q, e});
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Isogenies
+
+// An isogeny of degree 2, 4 or an odd torsion prime, on its own isogeny context: the kernel and
+// codomain steps run once, at construction, and any number of evaluations follow. The mutex keeps
+// two Python threads (the GIL is released) off the same context at once.
+class Isogeny {
+ public:
+  Isogeny(const Curve& domain, const Point& kernel, std::uint64_t degree)
+      : domain_(domain), kernel_(kernel.P), degree_(degree), ctx_(isogeny_ctx_create()) {
+    if (!ctx_) throw std::bad_alloc();
+    choose_kind();
+    check_kernel_order();
+    A24_ = domain.a24();
+    py::gil_scoped_release release;
+    kernel_and_codomain();
+  }
+
+  Curve domain() const { return domain_; }
+  Curve codomain() const {
+    Curve c;
+    ec_curve_from_A24(c.E, codomain_);
+    return c;
+  }
+  std::uint64_t degree() const { return degree_; }
+  Point kernel() const { return Point{kernel_}; }
+
+  std::vector<Point> evaluate(const std::vector<Point>& points) {
+    std::vector<Point> out = points;
+    py::gil_scoped_release release;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (Point& P : out) eval(P.P);
+    return out;
+  }
+
+ private:
+  enum class kind { two, four, four_singular, velu };
+
+  void choose_kind() {
+    if (degree_ == 2) {
+      if (fp2_is_zero(kernel_.x))
+        throw py::value_error("the 2-isogeny with kernel (0, 0) is not supported: xisog_2 excludes it");
+      kind_ = kind::two;
+      return;
+    }
+    if (degree_ == 4) {
+      fp2_t minus_z;
+      fp2_neg(minus_z, kernel_.z);
+      const bool singular = fp2_is_equal(kernel_.x, kernel_.z) || fp2_is_equal(kernel_.x, minus_z);
+      kind_ = singular ? kind::four_singular : kind::four;
+      return;
+    }
+    for (int i = 0; i < 3; i++) {
+      if (TORSION_ODD_PRIMES[i] == degree_) {
+        index_ = i;
+        kind_ = kind::velu;  // every odd torsion prime is below KPS_SQRT_THRESHOLD
+        return;
+      }
+    }
+    throw py::value_error("degree must be 2, 4 or an odd torsion prime (3, 13, 11)");
+  }
+
+  void check_kernel_order() const {
+    const ec_prime_power_t order = degree_ == 4 ? ec_prime_power_t{2, 2} : ec_prime_power_t{degree_, 1};
+    if (!ec_point_has_order_vartime(kernel_, domain_.E, &order, 1))
+      throw py::value_error("the kernel point does not have order " + std::to_string(degree_) +
+                            " on the domain curve");
+  }
+
+  void kernel_and_codomain() {
+    isogeny_ctx_t& ctx = *ctx_;
+    switch (kind_) {
+      case kind::two: xisog_2(ctx, codomain_, kernel_); break;
+      case kind::four: xisog_4(ctx, codomain_, kernel_); break;
+      case kind::four_singular: xisog_4_singular(ctx, codomain_, kernel_, A24_); break;
+      case kind::velu:
+        kps_t(ctx, index_, kernel_, A24_);
+        xisog_t(ctx, codomain_, index_, A24_);
+        break;
+    }
+  }
+
+  void eval(ec_point_t& P) {
+    isogeny_ctx_t& ctx = *ctx_;
+    switch (kind_) {
+      case kind::two: xeval_2(ctx, &P, &P, 1); break;
+      case kind::four: xeval_4(ctx, &P, &P, 1); break;
+      case kind::four_singular: xeval_4_singular(ctx, &P, &P, 1, kernel_); break;
+      case kind::velu: xeval_t(ctx, P, index_, P); break;
+    }
+  }
+
+  Curve domain_;
+  ec_point_t kernel_;
+  std::uint64_t degree_;
+  isogeny_ctx_owner ctx_;
+  std::mutex mutex_;
+  ec_point_t A24_{};
+  ec_point_t codomain_{};
+  kind kind_ = kind::two;
+  int index_ = 0;
+};
+
+// The 2^e- or 3^e-isogeny chain with kernel <kernel> (q = 2 or 3): the codomain and the images
+// of points. The kernel's exact order is checked first.
+std::pair<Curve, std::vector<Point>> isogeny_chain(std::uint64_t q, const Curve& domain, const Point& kernel,
+                                                   int e, const std::vector<Point>& points) {
+  const int max_e = q == 2 ? ISOGENY_CHAIN_2_MAX_E : ISOGENY_CHAIN_3_MAX_E;
+  if (e < 1 || e > max_e)
+    throw py::value_error("e must lie in [1, " + std::to_string(max_e) + "]");
+  const ec_prime_power_t order{q, static_cast<unsigned>(e)};
+  if (!ec_point_has_order_vartime(kernel.P, domain.E, &order, 1))
+    throw py::value_error("the kernel point does not have order " + std::to_string(q) + "^" +
+                          std::to_string(e) + " on the domain curve");
+  if (q == 2 && e == 1 && fp2_is_zero(kernel.P.x))
+    throw py::value_error("the 2-isogeny with kernel (0, 0) is not supported");
+  std::vector<ec_point_t> pts(points.size());
+  for (std::size_t m = 0; m < points.size(); m++) pts[m] = points[m].P;
+  const ec_point_t A24 = domain.a24();
+  ec_point_t B;
+  {
+    py::gil_scoped_release release;
+    const int n = static_cast<int>(pts.size());
+    const bool ok = q == 2 ? isogeny_chain_2(B, pts.data(), n, A24, kernel.P, e)
+                           : isogeny_chain_3(B, pts.data(), n, A24, kernel.P, e);
+    if (!ok) throw std::logic_error("the chain refused checked arguments");
+  }
+  Curve codomain;
+  ec_curve_from_A24(codomain.E, B);
+  std::vector<Point> images(pts.size());
+  for (std::size_t m = 0; m < pts.size(); m++) images[m].P = pts[m];
+  return {codomain, images};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Polynomials
+
+std::vector<fp2_t> raw_poly(const std::vector<Fp2>& f) {
+  std::vector<fp2_t> r(f.size());
+  for (std::size_t i = 0; i < f.size(); i++) r[i] = f[i].v;
+  return r;
+}
+
+std::vector<Fp2> py_poly(const fp2_t* f, std::size_t n) {
+  std::vector<Fp2> r(n);
+  for (std::size_t i = 0; i < n; i++) r[i].v = f[i];
+  return r;
+}
+
+int length_of(std::size_t n) {
+  if (n > (1u << 24)) throw py::value_error("polynomial too long");
+  return static_cast<int>(n);
+}
+
+std::vector<Fp2> py_poly_mul(const std::vector<Fp2>& f, const std::vector<Fp2>& g) {
+  if (f.empty() || g.empty()) return {};
+  const std::vector<fp2_t> a = raw_poly(f), b = raw_poly(g);
+  std::vector<fp2_t> h(a.size() + b.size() - 1);
+  {
+    py::gil_scoped_release release;
+    poly_mul(h.data(), a.data(), length_of(a.size()), b.data(), length_of(b.size()));
+  }
+  return py_poly(h.data(), h.size());
+}
+
+std::vector<Fp2> py_poly_mul_low(const std::vector<Fp2>& f, const std::vector<Fp2>& g, int n) {
+  if (n < 0) throw py::value_error("n must be >= 0");
+  const std::vector<fp2_t> a = raw_poly(f), b = raw_poly(g);
+  std::vector<fp2_t> h(static_cast<std::size_t>(n));
+  {
+    py::gil_scoped_release release;
+    poly_mul_low(h.data(), n, a.data(), length_of(a.size()), b.data(), length_of(b.size()));
+  }
+  return py_poly(h.data(), h.size());
+}
+
+Fp2 py_product(const std::vector<Fp2>& xs) {
+  const std::vector<fp2_t> a = raw_poly(xs);
+  Fp2 r;
+  product(r.v, a.data(), length_of(a.size()));
+  return r;
+}
+
+int tree_nodes(int n) {
+  int c = 1;
+  while (c < n) c *= 2;
+  return 2 * c - 1;
+}
+
+// The product tree of the linear leaves x - r_j, owning its nodes.
+class ProductTree {
+ public:
+  explicit ProductTree(const std::vector<Fp2>& roots)
+      : n_(length_of(roots.size())), nodes_(static_cast<std::size_t>(tree_nodes(n_)), nullptr),
+        degrees_(nodes_.size(), 0) {
+    if (n_ == 0) throw py::value_error("a product tree needs at least one root");
+    std::vector<fp2_t> leaves(2 * roots.size());
+    for (std::size_t j = 0; j < roots.size(); j++) {
+      fp2_neg(leaves[2 * j], roots[j].v);
+      fp2_set_one(leaves[2 * j + 1]);
+    }
+    py::gil_scoped_release release;
+    product_tree_LENFeq2(nodes_.data(), degrees_.data(), 0, leaves.data(), n_);
+  }
+  ~ProductTree() { clear_tree(nodes_.data(), 0, n_); }
+  ProductTree(const ProductTree&) = delete;
+  ProductTree& operator=(const ProductTree&) = delete;
+
+  int leaves() const { return n_; }
+  std::vector<Fp2> root() const { return node(0); }
+  std::vector<Fp2> node(int k) const {
+    // The builder writes the nodes its split reaches; the others stay null.
+    if (k < 0 || k >= static_cast<int>(nodes_.size()) || nodes_[static_cast<std::size_t>(k)] == nullptr)
+      throw py::index_error("no such node");
+    return py_poly(nodes_[static_cast<std::size_t>(k)],
+                   static_cast<std::size_t>(degrees_[static_cast<std::size_t>(k)]) + 1);
+  }
+
+  // g(r_j) for every root: the remainder tree of g and that of the constant 1 over the same tree
+  // and length carry the same nonzero scalar per leaf, which their quotient cancels.
+  std::vector<Fp2> evaluate(const std::vector<Fp2>& g) const {
+    const int leng = std::max(length_of(g.size()), n_ + 1);
+    // Value-initialised records are the field element 0 (all limbs zero).
+    std::vector<fp2_t> a(static_cast<std::size_t>(leng)), one(static_cast<std::size_t>(leng));
+    for (std::size_t i = 0; i < g.size(); i++) a[i] = g[i].v;
+    fp2_set_one(one[0]);
+    std::vector<fp2_t> values(static_cast<std::size_t>(n_)), scale(static_cast<std::size_t>(n_));
+    {
+      py::gil_scoped_release release;
+      std::vector<fp2_t*> R(nodes_.size(), nullptr);
+      std::vector<fp2_t> A(nodes_.size());
+      const fp2_t* const* tree = nodes_.data();
+      reciprocal_tree(R.data(), A.data(), leng, tree, degrees_.data(), 0, n_);
+      multieval_unscaled(values.data(), a.data(), leng, R.data(), A.data(), tree, degrees_.data(), 0, n_);
+      multieval_unscaled(scale.data(), one.data(), leng, R.data(), A.data(), tree, degrees_.data(), 0, n_);
+      clear_tree(R.data(), 0, n_);
+      for (std::size_t j = 0; j < values.size(); j++) {
+        fp2_inv(scale[j]);
+        fp2_mul(values[j], values[j], scale[j]);
+      }
+    }
+    return py_poly(values.data(), values.size());
+  }
+
+ private:
+  int n_;
+  std::vector<fp2_t*> nodes_;
+  std::vector<int> degrees_;
+};
+
+}  // namespace
+
+PYBIND11_MODULE(iso254, m) {
+  m.doc() =
+      "iso254: isogeny arithmetic over p = 2^126 * 3^78 * 13 - 1 at C speed.\n\n"
+      "Fp and Fp2 are the fields GF(p) and GF(p^2) = GF(p)[i]/(i^2 + 1); Curve is a Montgomery curve\n"
+      "y^2 = x^3 + (A/C) x^2 + x over GF(p^2), Point an x-only point (X : Z) (P and -P are one point),\n"
+      "Basis the x-coordinates of a torsion basis (P, Q, P - Q). Isogeny computes isogenies of degree\n"
+      "2, 4 and odd primes; poly_mul, ProductTree and multipoint_evaluate work on polynomials given as\n"
+      "lists of Fp2 (coefficient of x^k at index k). Every object is immutable. Ints convert to Fp and\n"
+      "Fp2 wherever an element is expected, reduced mod p.\n\n"
+      "Timing: the field and ladder arithmetic is the library's constant-time code, but Python ints,\n"
+      "hashing and the validation, square-root and logarithm routines are not: keep secrets out of\n"
+      "Python. Threads: the logarithms, isogenies and polynomial trees release the GIL.";
+
+  py::class_<Fp> fp(m, "Fp",
+                    "An element of GF(p), p = 2^126 * 3^78 * 13 - 1.\n\n"
+                    "Fp(v) takes any int and reduces it mod p (Fp(-1) == Fp(p - 1)); ints convert\n"
+                    "implicitly in arithmetic. The decoders from_bytes and from_hex accept canonical\n"
+                    "values only (below p) and raise ValueError for anything else.");
+  fp.def(py::init([](const py::int_& v) { return Fp{fp_from_int(v)}; }), py::arg("value") = 0,
+         "The element v mod p of the int v.")
+      .def("__int__", [](const Fp& a) { return fp_to_int(a.v); }, "The integer in [0, p).")
+      .def("__index__", [](const Fp& a) { return fp_to_int(a.v); }, "The integer in [0, p).");
+  bind_field_ops(fp);
+
+  py::class_<Fp2> fp2(m, "Fp2",
+                      "An element re + i*im of GF(p^2) = GF(p)[i]/(i^2 + 1).\n\n"
+                      "Fp2(re, im) takes ints (or Fp) and reduces each mod p; ints convert implicitly\n"
+                      "in arithmetic (x + 1, 2 * x). The decoders from_bytes and from_hex accept\n"
+                      "canonical values only (both halves below p) and raise ValueError otherwise.\n"
+                      "repr gives iso254.Fp2(re, im) in hexadecimal, which evaluates back to x.");
+  fp2.def(py::init(&fp2_of), py::arg("re") = 0, py::arg("im") = 0,
+          "The element re + i*im, each half reduced mod p.")
+      .def(py::init([](const Fp& re, const Fp& im) { return Fp2{fp2_t{re.v, im.v}}; }), py::arg("re"),
+           py::arg_v("im", Fp{fp_t{}}, "0"), "The element re + i*im of two Fp.")
+      .def_property_readonly("re", [](const Fp2& a) { return Fp{a.v.re}; }, "The real part (an Fp).")
+      .def_property_readonly("im", [](const Fp2& a) { return Fp{a.v.im}; }, "The imaginary part (an Fp).")
+      .def("__int__", [](const Fp2& a) {
+        if (!fp_is_zero(a.v.im)) throw py::value_error("int(): the element is not in GF(p) (im != 0)");
+        return fp_to_int(a.v.re);
+      }, "The integer in [0, p) of an element of GF(p) (im = 0); ValueError otherwise.")
+      .def("conjugate", [](const Fp2& a) {
+        Fp2 r;
+        fp2_frob(r.v, a.v);
+        return r;
+      }, "re - i*im, the Frobenius image x^p.");
+  bind_field_ops(fp2);
+  py::implicitly_convertible<Fp, Fp2>();
+
+  py::class_<Point>(m, "Point",
+                    "An x-only point (X : Z) on the x-line of a Montgomery curve: it stands for the\n"
+                    "points with x = X/Z, so P and -P are the same Point. Z = 0 is the point at\n"
+                    "infinity. Points do not know their curve: the Curve methods take them.")
+      .def(py::init([](const Fp2& X, const Fp2& Z) {
+             if (fp2_is_zero(X.v) && fp2_is_zero(Z.v)) throw py::value_error("(0 : 0) is no point");
+             return Point{ec_point_t{X.v, Z.v}};
+           }),
+           py::arg("x"), py::arg_v("z", fp2_one(), "1"), "The point (x : z); Point(x) is the affine x.")
+      .def_static("infinity", [] {
+        Point P;
+        ec_init(P.P);
+        return P;
+      }, "The point at infinity (1 : 0).")
+      .def("is_infinity", [](const Point& P) { return ec_is_zero(P.P); }, "True iff Z = 0.")
+      .def_property_readonly("x", &point_x, "The affine x = X/Z (an Fp2), None at infinity.")
+      .def_property_readonly("projective", [](const Point& P) { return std::make_pair(Fp2{P.P.x}, Fp2{P.P.z}); },
+                             "The record (X, Z) as it is held.")
+      .def("to_bytes", &point_to_bytes,
+           "64 bytes: the encoding of the affine x (Fp2.to_bytes), or 64 bytes of 0xFF at infinity.")
+      .def_static("from_bytes", &point_from_bytes, py::arg("data"),
+                  "Decodes to_bytes(); ValueError for anything but a canonical x or the infinity\n"
+                  "pattern. It checks no curve equation: see Curve.is_on_curve.")
+      .def("__eq__", [](const Point& P, const Point& Q) { return ec_is_equal(P.P, Q.P); }, py::is_operator(),
+           "Equality of x-coordinates, whatever the scaling.")
+      .def("__hash__", [](const Point& P) { return py::hash(point_to_bytes(P)); })
+      .def("__repr__", &point_repr)
+      .def(py::pickle([](const Point& P) { return point_to_bytes(P); },
+                      [](const py::bytes& b) { return point_from_bytes(b); }));
+  py::class_<Basis>(m, "Basis",
+                    "A two-point torsion basis as x-only points: P, Q and PQ = x(P - Q).")
+      .def(py::init([](const Point& P, const Point& Q, const Point& PQ) { return Basis{ec_basis_t{P.P, Q.P, PQ.P}}; }),
+           py::arg("P"), py::arg("Q"), py::arg("PQ"), "The basis (P, Q, P - Q); PQ must be x(P - Q).")
+      .def_property_readonly("P", [](const Basis& b) { return Point{b.B.P}; }, "x(P).")
+      .def_property_readonly("Q", [](const Basis& b) { return Point{b.B.Q}; }, "x(Q).")
+      .def_property_readonly("PQ", [](const Basis& b) { return Point{b.B.PQ}; }, "x(P - Q).")
+      .def("__repr__", [](const Basis& b) {
+        return "iso254.Basis(" + point_repr(Point{b.B.P}) + ", " + point_repr(Point{b.B.Q}) + ", " +
+               point_repr(Point{b.B.PQ}) + ")";
+      });
+
+  py::class_<Curve>(m, "Curve",
+                    "The Montgomery curve y^2 = x^3 + (A/C) x^2 + x over GF(p^2), held as (A : C).\n\n"
+                    "Curve(A) is (A : 1); Curve(A, C) projective; Curve.from_a24(a24, c24) the A24 form\n"
+                    "(A + 2C : 4C) that the isogeny layer uses. Construction refuses singular curves\n"
+                    "(ValueError). The methods compute on x-only Points of the curve (or of its twist,\n"
+                    "which shares the x-line).")
+      .def(py::init([](const Fp2& A, const Fp2& C) { return curve_checked(ec_curve_t{A.v, C.v}); }),
+           py::arg("A"), py::arg_v("C", fp2_one(), "1"), "The curve (A : C); ValueError if singular.")
+      .def_static("from_a24", [](const Fp2& a24, const Fp2& c24) {
+        ec_curve_t E;
+        ec_curve_from_A24(E, ec_point_t{a24.v, c24.v});
+        return curve_checked(E);
+      }, py::arg("a24"), py::arg("c24"), "The curve (a24 : c24) = (A + 2C : 4C); ValueError if singular.")
+      .def_static("from_bytes", &curve_from_bytes, py::arg("data"), py::arg("check_class") = true,
+                  py::arg("seed") = 0,
+                  "Decodes to_bytes() (the affine A, 64 bytes) and validates it as outside data:\n"
+                  "ValueError for a non-canonical encoding or a singular curve and, with check_class,\n"
+                  "for a curve outside the supersingular class of E0 (see is_in_start_class).")
+      .def("to_bytes", &curve_to_bytes, "64 bytes: the encoding of the affine A = A/C.")
+      .def_property_readonly("A", &affine_A, "The affine coefficient A/C (an Fp2).")
+      .def_property_readonly("projective", [](const Curve& c) { return std::make_pair(Fp2{c.E.A}, Fp2{c.E.C}); },
+                             "The record (A, C) as it is held.")
+      .def_property_readonly("a24", [](const Curve& c) {
+        const ec_point_t A24 = c.a24();
+        return std::make_pair(Fp2{A24.x}, Fp2{A24.z});
+      }, "The A24 form (A + 2C, 4C).")
+      .def("j_invariant", [](const Curve& c) {
+        Fp2 j;
+        ec_j_inv(j.v, c.E);
+        return j;
+      }, "j = 256 (A^2 - 3C^2)^3 / (C^4 (A^2 - 4C^2)).")
+      .def("is_in_start_class", [](const Curve& c, std::uint64_t seed) {
+        return ec_curve_is_in_start_class_vartime(c.E, seed);
+      }, py::arg("seed") = 0,
+      "True iff the curve is supersingular of the GF(p^2)-isogeny class of E0 (#E = (p + 1)^2);\n"
+      "a wrong curve passes with probability below 2^-500. For adversarial curves pass a fresh\n"
+      "random seed.")
+      .def("is_on_curve", [](const Curve& c, const Point& P) { return ec_point_is_on_curve_vartime(P.P, c.E); },
+           py::arg("P"), "True iff P lies on the curve itself (not only on its twist).")
+      .def("is_on_twist", [](const Curve& c, const Point& P) { return ec_point_is_on_twist_vartime(P.P, c.E); },
+           py::arg("P"), "True iff P lies on the quadratic twist (points of order 2 lie on both).")
+      .def("has_order", [](const Curve& c, const Point& P, const py::dict& order) {
+        const std::vector<ec_prime_power_t> f = prime_powers(order);
+        return ec_point_has_order_vartime(P.P, c.E, f.data(), f.size());
+      }, py::arg("P"), py::arg("order"),
+      "True iff P has exact order N on the x-line, N given factored as {prime: exponent},\n"
+      "e.g. {2: 126} or {3: 78, 13: 1}.")
+      .def("double", [](const Curve& c, const Point& P, int times) {
+        if (times < 0) throw py::value_error("times must be >= 0");
+        const ec_point_t A24 = c.a24();
+        Point R = P;
+        for (int k = 0; k < times; k++) xDBLv2(R.P, R.P, A24);
+        return R;
+      }, py::arg("P"), py::arg("times") = 1, "[2^times]P by repeated x-only doublings (xDBLv2).")
+      .def("add", [](const Curve&, const Point& P, const Point& Q, const Point& PQ) {
+        Point R;
+        ec_add(R.P, P.P, Q.P, PQ.P);
+        return R;
+      }, py::arg("P"), py::arg("Q"), py::arg("PQ"), "The differential addition x(P + Q) from x(P - Q) = PQ.")
+      .def("mul", [](const Curve& c, const py::int_& k, const Point& P) {
+        const auto w = scalar_words(k, "k");
+        Point R;
+        ec_mul(R.P, c.E, w.data(), P.P);
+        return R;
+      }, py::arg("k"), py::arg("P"), "[k]P for 0 <= k < 2^256 (Montgomery ladder, constant time in k).")
+      .def("ladder3pt", [](const Curve& c, const py::int_& m_, const Point& P, const Point& Q, const Point& PQ) {
+        const auto w = scalar_words(m_, "m");
+        Point R;
+        ec_ladder3pt(R.P, w.data(), P.P, Q.P, PQ.P, c.E);
+        return R;
+      }, py::arg("m"), py::arg("P"), py::arg("Q"), py::arg("PQ"),
+      "x(P + [m]Q) from x(P - Q) = PQ, for 0 <= m < 2^256 (three-point ladder).")
+      .def("biscalar_mul", [](const Curve& c, const py::int_& k, const py::int_& l, const Basis& B) {
+        const auto wk = scalar_words(k, "k"), wl = scalar_words(l, "l");
+        Point R;
+        ec_biscalar_mul(R.P, c.E, wk.data(), wl.data(), B.B);
+        return R;
+      }, py::arg("k"), py::arg("l"), py::arg("B"),
+      "x([k]B.P + [l]B.Q) for 0 <= k, l < 2^256. A zero scalar counts as 2^256 (see ec_biscalar_mul).")
+      .def("dlog_2", [](const Curve& c, const Basis& B, const Point& R) {
+        std::uint64_t a[4], b[4];
+        {
+          py::gil_scoped_release release;
+          ec_dlog_2(a, b, B.B, R.P, c.E);
+        }
+        return std::make_pair(int_from_words(a, 4), int_from_words(b, 4));
+      }, py::arg("B"), py::arg("R"),
+      "(a, b) with R = +-([a]P + [b]Q) for a basis B of the 2^126-torsion, a and b in [0, 2^126) in\n"
+      "the library's canonical form. The inputs are taken as valid. Variable time.")
+      .def("dlog_3", [](const Curve& c, const Basis& B, const Point& R) {
+        std::uint64_t a[4], b[4];
+        {
+          py::gil_scoped_release release;
+          ec_dlog_3(a, b, B.B, R.P, c.E);
+        }
+        return std::make_pair(int_from_words(a, 4), int_from_words(b, 4));
+      }, py::arg("B"), py::arg("R"),
+      "(a, b) with R = +-([a]P + [b]Q) for a basis B of the 3^78-torsion, a and b in [0, 3^78).\n"
+      "The inputs are taken as valid. Variable time.")
+      .def("__eq__", [](const Curve& a, const Curve& b) {
+        fp2_t l, r;
+        fp2_mul(l, a.E.A, b.E.C);
+        fp2_mul(r, b.E.A, a.E.C);
+        return fp2_is_equal(l, r);
+      }, py::is_operator(), "The same model: A/C equal (isomorphic curves are not equal).")
+      .def("__hash__", [](const Curve& c) { return py::hash(curve_to_bytes(c)); })
+      .def("__repr__", [](const Curve& c) { return "iso254.Curve(" + field<Fp2>::repr(affine_A(c).v) + ")"; })
+      .def(py::pickle([](const Curve& c) { return curve_to_bytes(c); },
+                      [](const py::bytes& b) { return curve_from_bytes(b, false, 0); }));
+
+  py::class_<Isogeny>(m, "Isogeny",
+                      "The isogeny of the given degree with kernel <kernel> from the domain curve.\n\n"
+                      "Degrees: 2 (a kernel of order 2 other than (0, 0)), 4 (order 4; the kernels above\n"
+                      "(0, 0) are handled too) and the odd torsion primes 3, 13 (E0[p + 1]) and 11 (the\n"
+                      "twist), by Velu's formulas. The kernel point's exact order is checked (ValueError).\n"
+                      "Construction runs the kernel and codomain steps on the isogeny's own context;\n"
+                      "evaluate() maps points, one call per batch saves the per-call overhead. The GIL is\n"
+                      "released during the steps, so isogenies in different threads run in parallel.")
+      .def(py::init<const Curve&, const Point&, std::uint64_t>(), py::arg("domain"), py::arg("kernel"),
+           py::arg("degree"))
+      .def_property_readonly("domain", &Isogeny::domain, "The domain curve.")
+      .def_property_readonly("codomain", &Isogeny::codomain, "The codomain curve.")
+      .def_property_readonly("degree", &Isogeny::degree, "The degree.")
+      .def_property_readonly("kernel", &Isogeny::kernel, "The kernel generator.")
+      .def("evaluate", &Isogeny::evaluate, py::arg("points"),
+           "The images of a sequence of points (a list). A kernel point maps to infinity.")
+      .def("__call__", [](Isogeny& phi, const Point& P) { return phi.evaluate({P}).front(); },
+           py::arg("P"), "The image of one point.")
+      .def("__repr__", [](const Isogeny& phi) {
+        return "iso254.Isogeny(iso254.Curve(" + field<Fp2>::repr(affine_A(phi.domain()).v) + "), " +
+               point_repr(phi.kernel()) + ", " + std::to_string(phi.degree()) + ")";
+      });
+
+  m.def("isogeny_chain_2", [](const Curve& domain, const Point& kernel, int e, const std::vector<Point>& points) {
+    return isogeny_chain(2, domain, kernel, e, points);
+  }, py::arg("domain"), py::arg("kernel"), py::arg("e"), py::arg("points") = std::vector<Point>{},
+  "(codomain, images): the 2^e-isogeny with kernel <kernel> (exact order 2^e, checked; 1 <= e <= 126)\n"
+  "as 4-isogenies (and a last 2-isogeny for odd e) along an optimal strategy, with the points pushed\n"
+  "through. The GIL is released.");
+  m.def("isogeny_chain_3", [](const Curve& domain, const Point& kernel, int e, const std::vector<Point>& points) {
+    return isogeny_chain(3, domain, kernel, e, points);
+  }, py::arg("domain"), py::arg("kernel"), py::arg("e"), py::arg("points") = std::vector<Point>{},
+  "(codomain, images): the 3^e-isogeny with kernel <kernel> (exact order 3^e, checked; 1 <= e <= 78)\n"
+  "as 3-isogenies along an optimal strategy, with the points pushed through. The GIL is released.");
+  m.def("kernel_from_basis", [](const Curve& E, const Basis& B, const py::int_& k) {
+    const auto w = scalar_words(k, "k");
+    Point K;
+    isogeny_kernel_from_basis(K.P, B.B, w.data(), E.a24());
+    return K;
+  }, py::arg("curve"), py::arg("B"), py::arg("k"),
+  "x(P + [k]Q) for the basis B = (P, Q, P - Q), 0 <= k < 2^256: for a basis of E[2^e] or E[3^e] the\n"
+  "kernel generator the chains take.");
+  m.def("poly_mul", &py_poly_mul, py::arg("f"), py::arg("g"),
+        "The product f*g of two polynomials (lists of Fp2, coefficient of x^k at index k).");
+  m.def("poly_mul_low", &py_poly_mul_low, py::arg("f"), py::arg("g"), py::arg("n"),
+        "f*g mod x^n: exactly n coefficients.");
+  m.def("product", &py_product, py::arg("elements"), "The product of a sequence of Fp2 (1 if empty).");
+  py::class_<ProductTree>(m, "ProductTree",
+                          "The product tree of the linear polynomials x - r over a sequence of roots r\n"
+                          "(Fp2): node 0 is prod (x - r), the children of node k are 2k + 1 and 2k + 2, a\n"
+                          "node over n leaves gives the first n - n/2 to its left child. Built once,\n"
+                          "it evaluates any number of polynomials at all the roots.")
+      .def(py::init<const std::vector<Fp2>&>(), py::arg("roots"), "The tree over the roots (at least one).")
+      .def("__len__", &ProductTree::leaves, "The number of roots.")
+      .def_property_readonly("root", &ProductTree::root, "prod (x - r) as a list of coefficients.")
+      .def("node", &ProductTree::node, py::arg("k"), "The polynomial of node k; IndexError if the tree has none.")
+      .def("evaluate", &ProductTree::evaluate, py::arg("g"),
+           "[g(r) for r in roots], by the remainder tree (the GIL is released).");
+  m.def("multipoint_evaluate", [](const std::vector<Fp2>& g, const std::vector<Fp2>& xs) {
+    if (xs.empty()) return std::vector<Fp2>{};
+    return ProductTree(xs).evaluate(g);
+  }, py::arg("g"), py::arg("xs"), "[g(x) for x in xs] through a product and a remainder tree.");
+
+  // Ready objects: the start curve and the shipped torsion bases on it.
+  Curve E0;
+  ec_curve_set_start(E0.E);
+  m.attr("E0") = E0;
+  const auto basis = [](void (*load)(ec_basis_t&)) {
+    Basis b;
+    load(b.B);
+    return b;
+  };
+  m.attr("BASIS_2") = basis(ec_basis_load_2_torsion);
+  m.attr("BASIS_3") = basis(ec_basis_load_3_torsion);
+  m.attr("BASIS_PLUS_ODD") = basis(ec_basis_load_plus_odd_torsion);
+  m.attr("BASIS_MINUS_ODD") = basis(ec_basis_load_minus_odd_torsion);
+  m.attr("p") = prime();
+  m.attr("TORSION_ODD_PRIMES") = py::make_tuple(TORSION_ODD_PRIMES[0], TORSION_ODD_PRIMES[1], TORSION_ODD_PRIMES[2]);
+  m.attr("__version__") = iso254_version();
+  m.attr("BACKEND") = iso254_backend();
+}

@@ -1,0 +1,412 @@
+"""Tests of the Python module iso254: the field arithmetic against Python's own integers, the
+encodings, the curve and ladder identities, the logarithms, isogenies against the PARI/GP vectors
+of tests/vectors, and the polynomial routines against schoolbook formulas."""
+import os
+import pathlib
+import pickle
+import threading
+
+import pytest
+from hypothesis import given, settings, strategies as st
+
+import iso254
+from iso254 import Basis, Curve, Fp, Fp2, Isogeny, Point
+
+P = iso254.p
+VECTORS = pathlib.Path(os.environ.get("ISO254_SOURCE_DIR", pathlib.Path(__file__).parents[2])) / "tests" / "vectors"
+
+settings.register_profile("iso254", max_examples=25, deadline=None, database=None)
+settings.load_profile("iso254")
+
+ints = st.integers(min_value=0, max_value=P - 1)
+elements = st.builds(Fp2, ints, ints)
+scalars = st.integers(min_value=0, max_value=2**126 - 1)
+
+
+def read_blocks(name):
+    """The 'key = value' blocks of a vector file."""
+    blocks, cur = [], {}
+    for line in (VECTORS / name).read_text().splitlines():
+        if line.startswith("#"):
+            continue
+        if not line.strip():
+            if cur:
+                blocks.append(cur)
+            cur = {}
+            continue
+        key, value = line.split("=", 1)
+        cur[key.strip()] = value.strip()
+    if cur:
+        blocks.append(cur)
+    return blocks
+
+
+def fp2_of_vector(text):
+    re, im = text.split()
+    return Fp2(int(re, 16), int(im, 16))
+
+
+def mul_mod_p(a, b):
+    """(a.re + i a.im)(b.re + i b.im) with Python ints."""
+    return ((a[0] * b[0] - a[1] * b[1]) % P, (a[0] * b[1] + a[1] * b[0]) % P)
+
+
+def parts(x):
+    return (int(x.re), int(x.im))
+
+
+# --- fields ---------------------------------------------------------------------------------------
+
+@given(ints, ints, ints, ints)
+def test_fp2_arithmetic_matches_python_integers(a0, a1, b0, b1):
+    a, b = Fp2(a0, a1), Fp2(b0, b1)
+    assert parts(a + b) == ((a0 + b0) % P, (a1 + b1) % P)
+    assert parts(a - b) == ((a0 - b0) % P, (a1 - b1) % P)
+    assert parts(a * b) == mul_mod_p((a0, a1), (b0, b1))
+    assert parts(-a) == ((-a0) % P, (-a1) % P)
+    assert a.square() == a * a
+    if b:
+        assert (a / b) * b == a
+        assert b * b**-1 == 1
+
+
+@given(elements, elements, elements)
+def test_fp2_field_axioms(a, b, c):
+    assert (a + b) + c == a + (b + c)
+    assert (a * b) * c == a * (b * c)
+    assert a * (b + c) == a * b + a * c
+    assert a * b == b * a
+    assert a + 0 == a and a * 1 == a and a - a == 0
+
+
+@given(ints, ints, st.integers(min_value=-(2**300), max_value=2**300))
+def test_fp_arithmetic_and_powers(a, b, e):
+    x, y = Fp(a), Fp(b)
+    assert int(x * y) == a * b % P
+    assert int(x + y) == (a + b) % P
+    if a:
+        assert int(x**e) == pow(a, e, P)
+        assert int(x.inverse()) == pow(a, -1, P)
+
+
+def test_fp2_powers_and_inverses():
+    x = Fp2(3, 7)
+    assert x**0 == 1 and x**1 == x and x**5 == x * x * x * x * x
+    assert x ** (P * P - 1) == 1
+    assert x**-3 * x**3 == 1
+    assert x**P == x.conjugate()  # the Frobenius
+    zero = Fp2(0)
+    assert zero**0 == 1 and zero**5 == 0
+    for fails in (lambda: zero**-1, lambda: x / 0, lambda: zero.inverse(), lambda: Fp(0).inverse()):
+        with pytest.raises(ZeroDivisionError):
+            fails()
+
+
+@given(elements)
+def test_square_roots(x):
+    s = (x * x).sqrt()
+    assert s is not None and s * s == x * x
+    assert (x * x).is_square()
+    n = x * x * Fp2(2, 1)  # 2 + i is not a square
+    assert (n.sqrt() is None) == bool(x)
+
+
+def test_square_root_edge_cases():
+    assert Fp2(0).sqrt() == 0 and Fp2(0).is_square()
+    assert Fp(-1).sqrt() is None  # p = 3 mod 4
+    assert Fp(4).sqrt() ** 2 == 4
+    assert Fp2(-1).sqrt() ** 2 == -1  # i
+
+
+def test_construction_reduces_ints():
+    assert Fp(-1) == Fp(P - 1) and int(Fp(P + 5)) == 5
+    assert Fp2(P, -1) == Fp2(0, P - 1)
+    assert Fp2(Fp(2), Fp(3)) == Fp2(2, 3) and Fp2(Fp(2)) == 2
+    assert 1 + Fp2(1) == 2 and 3 - Fp2(1) == 2 and 2 * Fp2(0, 1) == Fp2(0, 2) and 1 / Fp2(2) * 2 == 1
+    assert int(Fp2(9)) == 9
+    with pytest.raises(ValueError):
+        int(Fp2(1, 1))
+    with pytest.raises(TypeError):
+        Fp2("1")
+
+
+@given(elements)
+def test_encodings_round_trip(x):
+    b = x.to_bytes()
+    assert b == int(x.re).to_bytes(32, "little") + int(x.im).to_bytes(32, "little")
+    assert Fp2.from_bytes(b) == x
+    assert x.hex() == f"{int(x.re):064x},{int(x.im):064x}"
+    assert Fp2.from_hex(x.hex()) == x and Fp2.from_hex(x.hex().upper()) == x
+    assert Fp.from_bytes(x.re.to_bytes()) == x.re and Fp.from_hex(x.re.hex()) == x.re
+    assert eval(repr(x), {"iso254": iso254}) == x
+    assert hash(x) == hash(Fp2.from_bytes(b))
+
+
+def test_decoders_refuse_non_canonical_input():
+    p_bytes = P.to_bytes(32, "little")
+    zero = bytes(32)
+    for bad in (p_bytes + zero, zero + p_bytes, bytes(63), bytes(65), b"\xff" * 64):
+        with pytest.raises(ValueError):
+            Fp2.from_bytes(bad)
+    with pytest.raises(ValueError):
+        Fp.from_bytes(p_bytes)
+    for bad in (f"{P:064x},{0:064x}", "0" * 64, "0" * 64 + "," + "g" * 64, "0x" + "0" * 62 + ",0"):
+        with pytest.raises(ValueError):
+            Fp2.from_hex(bad)
+    with pytest.raises(ValueError):
+        Fp.from_hex(f"{P:064x}")
+
+
+# --- curves and points ----------------------------------------------------------------------------
+
+def test_start_curve_and_curve_forms():
+    E0 = iso254.E0
+    assert E0.j_invariant() == 1728 and E0.A == 0
+    assert Curve.from_a24(*E0.a24) == E0 and Curve.from_a24(2, 4) == E0
+    E = Curve(Fp2(6), Fp2(2))  # A/C = 3
+    assert E == Curve(3) and E.A == 3 and hash(E) == hash(Curve(3))
+    assert eval(repr(E), {"iso254": iso254}) == E
+    for A, C in ((2, 1), (-2, 1), (4, 2), (1, 0)):
+        with pytest.raises(ValueError):
+            Curve(A, C)
+
+
+def test_curve_validation_against_the_vectors():
+    curves = [b for b in read_blocks("validation.txt") if b.get("kind") == "curve"]
+    assert curves
+    for block in curves:
+        data = fp2_of_vector(block["A"]).to_bytes()
+        if block["class"] == "start":
+            assert Curve.from_bytes(data).is_in_start_class(seed=7)
+        else:
+            with pytest.raises(ValueError):
+                Curve.from_bytes(data)
+    with pytest.raises(ValueError):
+        Curve.from_bytes(b"\xff" * 64, check_class=False)
+
+
+def test_points_bases_and_validation():
+    E0 = iso254.E0
+    B2, B3, BA, BB = iso254.BASIS_2, iso254.BASIS_3, iso254.BASIS_PLUS_ODD, iso254.BASIS_MINUS_ODD
+    for B, order in ((B2, {2: 126}), (B3, {3: 78}), (BA, {3: 78, 13: 1}), (BB, {11: 1})):
+        for T in (B.P, B.Q, B.PQ):
+            assert E0.has_order(T, order)
+    assert not E0.has_order(B2.P, {2: 125})
+    assert E0.is_on_curve(B2.P) and E0.is_on_twist(BB.P) and not E0.is_on_curve(BB.P)
+    inf = Point.infinity()
+    assert inf.is_infinity() and inf.x is None and inf == Point(5, 0)
+    assert Point.from_bytes(inf.to_bytes()) == inf and inf.to_bytes() == b"\xff" * 64
+    P2 = B2.P
+    assert Point(P2.x * 3, 3) == P2 and P2 != B2.Q
+    assert Point.from_bytes(P2.to_bytes()) == P2 and eval(repr(P2), {"iso254": iso254}) == P2
+    assert eval(repr(B2), {"iso254": iso254}).PQ == B2.PQ
+    for obj in (P2, inf, Fp2(3, 4), Fp(7), Curve(6)):
+        assert pickle.loads(pickle.dumps(obj)) == obj
+    with pytest.raises(ValueError):
+        Point(0, 0)
+    with pytest.raises(ValueError):
+        Point.from_bytes(b"\xfe" * 64)
+
+
+@given(scalars, scalars)
+def test_ladder_linearity(a, b):
+    E0, T = iso254.E0, iso254.BASIS_2.P
+    assert E0.mul(a, E0.mul(b, T)) == E0.mul(a * b, T)
+    assert E0.mul(2**126 - a, T) == E0.mul(a, T)  # x-only: [-a]P = [a]P
+
+
+@given(scalars)
+def test_three_point_ladder_and_biscalar_agree(m):
+    E0, B = iso254.E0, iso254.BASIS_2
+    assert E0.ladder3pt(m, B.P, B.Q, B.PQ) == E0.biscalar_mul(1, m, B)
+    assert E0.add(B.P, B.Q, B.PQ) == E0.biscalar_mul(1, 1, B)
+    assert E0.double(B.P, 3) == E0.mul(8, B.P)
+
+
+def test_scalars_out_of_range():
+    for k in (-1, 2**256):
+        with pytest.raises(ValueError):
+            iso254.E0.mul(k, iso254.BASIS_2.P)
+
+
+def plus_minus(pair, n):
+    a, b = pair
+    return {(a % n, b % n), (-a % n, -b % n)}
+
+
+@settings(max_examples=4)
+@given(scalars, scalars)
+def test_logarithm_round_trips(a, b):
+    E0 = iso254.E0
+    for B, n in ((iso254.BASIS_2, 2**126), (iso254.BASIS_3, 3**78)):
+        a, b = a % n or 1, b % n or 1  # biscalar_mul reads a zero scalar as 2^256
+        R = E0.biscalar_mul(a, b, B)
+        log = E0.dlog_2(B, R) if n == 2**126 else E0.dlog_3(B, R)
+        assert (a, b) in plus_minus(log, n)
+        assert E0.biscalar_mul(*log, B) == R
+
+
+# --- isogenies ------------------------------------------------------------------------------------
+
+def test_isogenies_match_the_pari_vectors():
+    blocks = [b for b in read_blocks("isogeny.txt") if b.get("op") == "isogeny"]
+    degrees = set()
+    for block in blocks:
+        kernel = Point(fp2_of_vector(block["kernel"]))
+        degree = int(block["degree"])
+        if degree == 2 and kernel.x == 0:
+            with pytest.raises(ValueError):
+                Isogeny(iso254.E0, kernel, 2)
+            continue
+        phi = Isogeny(iso254.E0, kernel, degree)
+        assert phi.codomain.j_invariant() == fp2_of_vector(block["j"]), block["kernel_is"]
+        assert phi(kernel).is_infinity()
+        assert phi.codomain.is_in_start_class()
+        degrees.add(degree)
+    assert {3, 13} <= degrees
+
+
+def test_isogeny_images_keep_their_orders():
+    E0, BA = iso254.E0, iso254.BASIS_PLUS_ODD
+    K = E0.mul(3**78, BA.P)  # order 13
+    phi = Isogeny(E0, K, 13)
+    images = phi.evaluate([BA.P, BA.Q, iso254.BASIS_2.P])
+    assert images[0].is_infinity() is False
+    assert phi.codomain.has_order(images[0], {3: 78})  # the 13-part of P is killed
+    assert phi.codomain.has_order(images[1], {3: 78, 13: 1})
+    assert phi.codomain.has_order(images[2], {2: 126})
+    assert [phi(T) for T in (BA.P, BA.Q)] == images[:2]
+
+
+def test_isogeny_refuses_wrong_kernels():
+    E0, B2 = iso254.E0, iso254.BASIS_2
+    with pytest.raises(ValueError):
+        Isogeny(E0, B2.P, 4)  # order 2^126
+    with pytest.raises(ValueError):
+        Isogeny(E0, E0.double(B2.P, 124), 6)
+    with pytest.raises(ValueError):
+        Isogeny(E0, E0.double(B2.P, 124), 3)
+
+
+def test_isogenies_in_threads():
+    E0, BA = iso254.E0, iso254.BASIS_PLUS_ODD
+    K = E0.mul(3**78, BA.Q)
+    want = Isogeny(E0, K, 13).codomain.j_invariant()
+    results = []
+
+    def work():
+        for _ in range(20):
+            phi = Isogeny(E0, K, 13)
+            results.append((phi.codomain.j_invariant(), phi.evaluate([K])[0].is_infinity()))
+
+    threads = [threading.Thread(target=work) for _ in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert results == [(want, True)] * 80
+
+
+def steps_of(E, K, q, e, points):
+    """The chain as single isogenies of degree 4 (or 3), and a last 2 for odd e, each kernel by
+    multiplying the image of K down."""
+    while e > 0:
+        step = 4 if q == 2 and e >= 2 else q
+        e -= 2 if step == 4 else 1
+        kernel = E.double(K, e) if q == 2 else E.mul(3**e, K)
+        phi = Isogeny(E, kernel, step)
+        K, *points = phi.evaluate([K] + points)
+        E = phi.codomain
+    return E, [K] + points
+
+
+@pytest.mark.parametrize("q, e, k", [(2, 126, 0x1234567), (2, 5, 3), (3, 78, 2**100 + 7), (3, 1, 5)])
+def test_chains_agree_with_single_steps(q, e, k):
+    E0 = iso254.E0
+    B, full = (iso254.BASIS_2, 126) if q == 2 else (iso254.BASIS_3, 78)
+    # A basis of E0[q^e]; K = P + [k]Q of it has exact order q^e.
+    basis = Basis(*(E0.mul(q ** (full - e), T) for T in (B.P, B.Q, B.PQ)))
+    K = iso254.kernel_from_basis(E0, basis, k)
+    assert K == E0.ladder3pt(k, basis.P, basis.Q, basis.PQ) and E0.has_order(K, {q: e})
+    chain = iso254.isogeny_chain_2 if q == 2 else iso254.isogeny_chain_3
+    E, images = chain(E0, K, e, [K, B.Q])
+    F, steps = steps_of(E0, K, q, e, [B.Q])
+    assert E.j_invariant() == F.j_invariant() and E.is_in_start_class()
+    assert images[0].is_infinity() and steps[0].is_infinity()
+    # No multiple of Q but O lies in <K>, so its image keeps the order q^full.
+    assert E.has_order(images[1], {q: full})
+
+
+def test_chains_refuse_wrong_kernels():
+    E0, B2 = iso254.E0, iso254.BASIS_2
+    for args in ((E0, B2.P, 125), (E0, B2.P, 127), (E0, B2.P, 0), (E0, Point(0), 1)):
+        with pytest.raises(ValueError):
+            iso254.isogeny_chain_2(*args)
+    with pytest.raises(ValueError):
+        iso254.isogeny_chain_3(E0, iso254.BASIS_3.P, 77)
+
+
+# --- polynomials ----------------------------------------------------------------------------------
+
+def schoolbook(f, g):
+    h = [Fp2(0)] * (len(f) + len(g) - 1)
+    for i, a in enumerate(f):
+        for j, b in enumerate(g):
+            h[i + j] += a * b
+    return h
+
+
+def horner(g, x):
+    acc = Fp2(0)
+    for c in reversed(g):
+        acc = acc * x + c
+    return acc
+
+
+@given(st.lists(elements, min_size=1, max_size=40), st.lists(elements, min_size=1, max_size=40))
+def test_poly_mul_matches_schoolbook(f, g):
+    h = schoolbook(f, g)
+    assert iso254.poly_mul(f, g) == h
+    assert iso254.poly_mul_low(f, g, 7) == (h + [Fp2(0)] * 7)[:7]
+
+
+@given(st.lists(elements, min_size=1, max_size=33), st.lists(elements, min_size=0, max_size=50))
+def test_product_tree_and_multipoint_evaluation(roots, g):
+    tree = iso254.ProductTree(roots)
+    root = [Fp2(1)]
+    for r in roots:
+        root = schoolbook(root, [-r, Fp2(1)])
+    assert len(tree) == len(roots) and tree.root == root == tree.node(0)
+    assert tree.evaluate(g) == [horner(g, r) for r in roots]
+    assert iso254.multipoint_evaluate(g, roots) == [horner(g, r) for r in roots]
+
+
+def test_polynomial_edge_cases():
+    xs = [Fp2(5), Fp2(5), Fp2(0)]  # a repeated root and zero
+    assert iso254.multipoint_evaluate([1, 2, 3], xs) == [Fp2(86), Fp2(86), Fp2(1)]
+    assert iso254.multipoint_evaluate([1], []) == []
+    assert iso254.poly_mul([], [Fp2(1)]) == []
+    assert iso254.product([Fp2(2), Fp2(3), 4]) == 24 and iso254.product([]) == 1
+    tree = iso254.ProductTree([Fp2(1), Fp2(2), Fp2(3)])
+    assert tree.node(1) == iso254.poly_mul([-1, 1], [-2, 1])
+    with pytest.raises(IndexError):
+        tree.node(5)
+    with pytest.raises(ValueError):
+        iso254.ProductTree([])
+
+
+# --- the module ------------------------------------------------------------------------------------
+
+def test_stubs_and_docstrings_cover_the_module():
+    stub = (pathlib.Path(iso254.__file__).parent / "iso254.pyi").read_text()
+    public = [n for n in dir(iso254) if not n.startswith("_")]
+    for name in public:
+        assert name in stub, f"iso254.pyi lacks {name}"
+        obj = getattr(iso254, name)
+        if callable(obj):
+            assert obj.__doc__, f"iso254.{name} has no docstring"
+    for cls in (Fp, Fp2, Curve, Point, Basis, Isogeny, iso254.ProductTree):
+        for attr, value in vars(cls).items():
+            if not attr.startswith("_"):
+                assert f"def {attr}" in stub or f"{attr}:" in stub, f"iso254.pyi lacks {cls.__name__}.{attr}"
+                assert value.__doc__, f"{cls.__name__}.{attr} has no docstring"

@@ -1,0 +1,101 @@
+// Constant-time check of the isogeny chains under valgrind memcheck: the scalar, hence the kernel
+// point (isogeny_kernel_from_basis), the pushed points and the curve are secret. Kernels on E0 of
+// both kinds (the point of order 4 above (0, 0) and not), even and odd 2-power lengths, short and
+// full 3-power ones. Each chain runs once on clear inputs and once on poisoned copies; the
+// declassified results must agree, and memcheck fails the run on any branch or memory index that
+// depends on a secret.
+//
+// Usage: valgrind --error-exitcode=1 ct_chain [--leak-demo]
+// --leak-demo picks the 4-isogeny formulas by a branch on the secret kernel point, as the plain
+// route does (expected to fail).
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include <iso254/ec/ec.hpp>
+#include <iso254/ec/torsion_constants.hpp>
+#include <iso254/gf/fp2.hpp>
+#include <iso254/isogeny/chain.hpp>
+#include "tests/ct/ct_harness.hpp"
+
+using namespace iso254;
+using ct::poisoned;
+
+namespace {
+
+std::uint64_t rng_state = 0x16c4a1f00dULL;
+
+struct Scalar {
+  std::uint64_t w[4];
+};
+
+struct Result {
+  ec_point_t B;
+  ec_point_t pts[3];
+};
+
+// The chain of degree l^e with kernel [l^(E - e)](P + [k]Q) on E0, pushing P, Q and a point of the
+// other basis.
+Result run(int l, int e, const ec_basis_t& basis, const ec_point_t& other, const Scalar& k, const ec_point_t& A24) {
+  Result r;
+  ec_point_t K;
+  isogeny_kernel_from_basis(K, basis, k.w, A24);
+  for (int t = 0; t < (l == 2 ? 126 : 78) - e; t++) l == 2 ? xDBLv2(K, K, A24) : xTPL(K, K, A24);
+  r.pts[0] = basis.P;
+  r.pts[1] = basis.Q;
+  r.pts[2] = other;
+  const bool ok = l == 2 ? isogeny_chain_2(r.B, r.pts, 3, A24, K, e) : isogeny_chain_3(r.B, r.pts, 3, A24, K, e);
+  ct::check(ok, "chain arguments");
+  return r;
+}
+
+void check_chain(int l, int e, const ec_basis_t& basis, const ec_point_t& other, const Scalar& k, const char* what) {
+  ec_point_t A24;
+  ec_curve_set_start_a24(A24);
+  const Result want = run(l, e, basis, other, k, A24);
+  ec_basis_t secret = poisoned(basis);
+  Result got = run(l, e, secret, poisoned(other), poisoned(k), poisoned(A24));
+  ct::unpoison(got);
+  ct::check(std::memcmp(&got, &want, sizeof got) == 0, what);
+}
+
+Scalar random_scalar(bool even) {
+  Scalar k;
+  for (auto& w : k.w) w = ct::xorshift_next(rng_state);
+  if (even) k.w[0] &= ~std::uint64_t{1};
+  return k;
+}
+
+void check_all() {
+  ec_basis_t B2, B3;
+  ec_basis_load_2_torsion(B2);
+  ec_basis_load_3_torsion(B3);
+  const ec_basis_t swapped{B2.Q, B2.P, B2.PQ};  // Q2 + [k]P2, k even: the point of order 4 above (0, 0)
+  for (int e : {1, 2, 3, 125, 126}) {
+    check_chain(2, e, B2, B3.P, random_scalar(false), "isogeny_chain_2");
+    if (e >= 2) check_chain(2, e, swapped, B3.P, random_scalar(true), "isogeny_chain_2 (kernel above (0, 0))");
+  }
+  for (int e : {1, 2, 78}) check_chain(3, e, B3, B2.P, random_scalar(false), "isogeny_chain_3");
+}
+
+// The plain route's choice of formulas: a branch on whether the secret kernel point is (+-1 : 1).
+int leak_demo() {
+  ec_basis_t B2;
+  ec_basis_load_2_torsion(B2);
+  ec_point_t K = poisoned(B2.Q), A24;
+  ec_curve_set_start_a24(A24);
+  for (int t = 0; t < 124; t++) xDBLv2(K, K, A24);
+  fp2_t m;
+  fp2_neg(m, K.z);
+  const bool singular = fp2_is_equal(K.x, K.z) || fp2_is_equal(K.x, m);  // the secret branch
+  std::printf("ct_chain --leak-demo: branched on a secret kernel point (%s); memcheck must report it\n",
+              singular ? "singular" : "not singular");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return ct::ct_main(argc, argv, "ct_chain", "the 2^e and 3^e isogeny chains", leak_demo, check_all);
+}
