@@ -25,10 +25,11 @@ fi
 cmake --build "$build" -j "$(nproc)"
 portable=${ISO254_PORTABLE_BUILD_DIR:-build/portable}
 if [ "$portable" != none ]; then
+  # The portable preset builds no benchmarks by default: ask for them.
   if [ "$portable" = build/portable ]; then
-    cmake --preset portable >/dev/null
+    cmake --preset portable -DISO254_BUILD_BENCH=ON >/dev/null
   else
-    cmake --preset portable -B "$portable" >/dev/null
+    cmake --preset portable -B "$portable" -DISO254_BUILD_BENCH=ON >/dev/null
   fi
   cmake --build "$portable" -j "$(nproc)" --target bench_gf
 fi

@@ -30,24 +30,11 @@ namespace {
 std::uint64_t rng_state = 0x9e3779b97f4a7c15ULL;
 
 std::uint64_t next_word() { return ct::xorshift_next(rng_state); }
+fp2_t random_fp2() { return ct::random_fp2(rng_state); }
+ec_point_t random_point() { return ct::random_point(rng_state); }
 
-fp2_t random_fp2() {
-  fp2_t a;
-  for (auto& l : a.re.limb) l = next_word();
-  for (auto& l : a.im.limb) l = next_word();
-  fp2_tomont(a, a);
-  return a;
-}
-
-ec_point_t random_point() { return {random_fp2(), random_fp2()}; }
-
+using ct::expect_same;
 using ct::poisoned;
-
-template <class T>
-void expect_same(const T& got, const T& want, const char* what) {
-  ct::unpoison(got);
-  ct::check(std::memcmp(&got, &want, sizeof got) == 0, what);
-}
 
 struct Scalar {
   std::uint64_t w[4];

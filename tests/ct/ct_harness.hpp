@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <iso254/ec/ec.hpp>
+#include <iso254/gf/fp2.hpp>
 #include "tests/support/ct_poison.hpp"
 
 namespace iso254::ct {
@@ -60,6 +62,27 @@ inline int ct_main(int argc, char** argv, const char* name, const char* subject,
   if (mismatches) return 1;
   std::printf("%s: %s ran without secret-dependent branches or indices\n", name, subject);
   return 0;
+}
+
+// A field element from six public words of state: any 512-bit pattern, reduced by fp2_tomont.
+inline fp2_t random_fp2(std::uint64_t& state) {
+  fp2_t a;
+  for (auto& l : a.re.limb) l = xorshift_next(state);
+  for (auto& l : a.im.limb) l = xorshift_next(state);
+  fp2_tomont(a, a);
+  return a;
+}
+
+inline ec_point_t random_point(std::uint64_t& state) {
+  const fp2_t x = random_fp2(state);
+  return {x, random_fp2(state)};
+}
+
+// Declassifies got (a result computed from poisoned inputs) and counts a mismatch with want.
+template <class T>
+void expect_same(const T& got, const T& want, const char* what) {
+  unpoison(got);
+  check(std::memcmp(&got, &want, sizeof got) == 0, what);
 }
 
 }  // namespace iso254::ct

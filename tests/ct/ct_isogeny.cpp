@@ -25,25 +25,10 @@ namespace {
 
 std::uint64_t rng_state = 0x7c3a9e51d2b48f06ULL;
 
-std::uint64_t next_word() { return ct::xorshift_next(rng_state); }
+ec_point_t random_point() { return ct::random_point(rng_state); }
 
-fp2_t random_fp2() {
-  fp2_t a;
-  for (auto& l : a.re.limb) l = next_word();
-  for (auto& l : a.im.limb) l = next_word();
-  fp2_tomont(a, a);
-  return a;
-}
-
-ec_point_t random_point() { return {random_fp2(), random_fp2()}; }
-
+using ct::expect_same;
 using ct::poisoned;
-
-template <class T>
-void expect_same(const T& got, const T& want, const char* what) {
-  ct::unpoison(got);
-  ct::check(std::memcmp(&got, &want, sizeof got) == 0, what);
-}
 
 // Secret inputs of one isogeny: kernel point, curve (A24) and three points to evaluate.
 struct Inputs {
