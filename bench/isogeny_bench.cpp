@@ -288,6 +288,21 @@ void BM_chain_mul(benchmark::State& state) {
 BENCHMARK(BM_chain_mul)->Arg(2)->Arg(3);
 
 #if ISO254_HAVE_PARI
+// True iff the curve with A24 form A24 has the j-invariant (jr + i ji) given as plain integers
+// (PARI's), so that a peer is timed on the same isogeny as ours.
+bool j_invariant_is(const ec_point_t& A24, const std::uint64_t jr[4], const std::uint64_t ji[4]) {
+  ec_curve_t E;
+  ec_curve_from_A24(E, A24);
+  fp2_t j;
+  ec_j_inv(j, E);
+  fp2_frommont(j, j);
+  for (int w = 0; w < 4; w++)
+    if (j.re.limb[w] != jr[w] || j.im.limb[w] != ji[w]) return false;
+  return true;
+}
+#endif
+
+#if ISO254_HAVE_PARI
 // The PARI chain on the same kernel and points; its codomain must be ours (j compared once).
 bool pari_chain_ready(int l) {
   static int ready[4] = {0, 0, 0, 0};
@@ -311,13 +326,7 @@ bool pari_chain_ready(int l) {
       iso254_bench::pari_chain_j(l - 2, jr, ji);
       ec_point_t B, pts3[3];
       const bool ok = l == 2 ? isogeny_chain_2(B, pts3, 0, c.A24, c.K[l], 126) : isogeny_chain_3(B, pts3, 0, c.A24, c.K[l], 78);
-      ec_curve_t E;
-      ec_curve_from_A24(E, B);
-      fp2_t j;
-      ec_j_inv(j, E);
-      fp2_frommont(j, j);
-      for (int w = 0; w < 4; w++)
-        if (!ok || j.re.limb[w] != jr[w] || j.im.limb[w] != ji[w]) ready[l] = -2;
+      if (!ok || !j_invariant_is(B, jr, ji)) ready[l] = -2;
     }
   }
   return ready[l] == 1;
@@ -463,13 +472,7 @@ bool pari_ready(int slot) {
       ec_point_t B;
       kps_t(slot, in().K[slot], in().A24);
       xisog_t(B, slot, in().A24);
-      ec_curve_t E;
-      ec_curve_from_A24(E, B);
-      fp2_t j;
-      ec_j_inv(j, E);
-      fp2_frommont(j, j);
-      for (int w = 0; w < 4; w++)
-        if (j.re.limb[w] != jr[w] || j.im.limb[w] != ji[w]) ready[slot] = -2;
+      if (!j_invariant_is(B, jr, ji)) ready[slot] = -2;
     }
   }
   return ready[slot] == 1;

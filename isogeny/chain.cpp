@@ -3,6 +3,7 @@
 #include <iso254/isogeny/chain.hpp>
 
 #include "ec/ct_mask.hpp"
+#include "isogeny/even_formulas.hpp"
 #include "isogeny/chain_strategy.hpp"
 #include <iso254/gf/fp2.hpp>
 
@@ -46,21 +47,7 @@ void iso4_codomain(ec_point_t& B, iso4_t& c, const ec_point_t& K) {
 
 // 6M + 2S + 6a. R may be P.
 void iso4_eval(ec_point_t& R, const iso4_t& c, const ec_point_t& P) {
-  fp2_t t0, t1, rx, rz;
-  fp2_add(t0, P.x, P.z);
-  fp2_sub(t1, P.x, P.z);
-  fp2_mul(rx, t0, c.xmz);
-  fp2_mul(rz, t1, c.xpz);
-  fp2_mul(t0, t0, t1);
-  fp2_mul(t0, t0, c.z4);
-  fp2_add(t1, rx, rz);
-  fp2_sub(rz, rx, rz);
-  fp2_sqr(t1, t1);
-  fp2_sqr(rz, rz);
-  fp2_add(rx, t0, t1);
-  fp2_sub(t0, t0, rz);
-  fp2_mul(R.x, rx, t1);
-  fp2_mul(R.z, rz, t0);
+  isogeny_detail::eval_4(R, c.z4, c.xmz, c.xpz, P);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -114,25 +101,12 @@ struct iso2_t {
 };
 
 void iso2_codomain(ec_point_t& B, iso2_t& c, const ec_point_t& K) {
-  fp2_t x2;
-  fp2_sqr(x2, K.x);
-  fp2_sqr(B.z, K.z);
-  fp2_sub(B.x, B.z, x2);
-  fp2_add(c.xpz, K.x, K.z);
-  fp2_sub(c.xmz, K.x, K.z);
+  isogeny_detail::codomain_2(B, c.xpz, c.xmz, K);
 }
 
 // 4M + 4a. R may be P.
 void iso2_eval(ec_point_t& R, const iso2_t& c, const ec_point_t& P) {
-  fp2_t t0, t1, t2;
-  fp2_add(t0, P.x, P.z);
-  fp2_sub(t1, P.x, P.z);
-  fp2_mul(t2, c.xpz, t1);
-  fp2_mul(t1, c.xmz, t0);
-  fp2_add(t0, t2, t1);
-  fp2_sub(t1, t2, t1);
-  fp2_mul(R.x, P.x, t0);
-  fp2_mul(R.z, P.z, t1);
+  isogeny_detail::eval_2(R, c.xpz, c.xmz, P);
 }
 
 // ---------------------------------------------------------------------------------------------

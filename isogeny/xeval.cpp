@@ -2,6 +2,7 @@
 #include <iso254/isogeny/xeval.hpp>
 
 #include <iso254/ec/torsion_constants.hpp>
+#include "isogeny/even_formulas.hpp"
 #include "isogeny/kps_storage.hpp"
 #include <iso254/poly/poly-mul.hpp>
 
@@ -121,18 +122,7 @@ void sqrt_eval(isogeny_ctx_t& s, ec_point_t& out, const ec_point_t& Q, const ec_
 void xeval_2(isogeny_ctx_t& ctx, ec_point_t* out, const ec_point_t* in, int n) {
   ISO254_VERIFY_CHECK(kps_live_is(ctx, isogeny_kind_t::deg2), "xeval_2 does not follow xisog_2");
   const fp2_t s0 = kps_slot(ctx, 0), s1 = kps_slot(ctx, 1);
-  for (int m = 0; m < n; m++) {
-    const ec_point_t P = in[m];
-    fp2_t t0, t1, t2;
-    fp2_add(t0, P.x, P.z);
-    fp2_sub(t1, P.x, P.z);
-    fp2_mul(t2, s0, t1);
-    fp2_mul(t1, s1, t0);
-    fp2_add(t0, t2, t1);
-    fp2_sub(t1, t2, t1);
-    fp2_mul(out[m].x, P.x, t0);
-    fp2_mul(out[m].z, P.z, t1);
-  }
+  for (int m = 0; m < n; m++) isogeny_detail::eval_2(out[m], s0, s1, in[m]);
 }
 
 void xeval_2(ec_point_t* out, const ec_point_t* in, int n) {
@@ -143,26 +133,7 @@ void xeval_4(isogeny_ctx_t& ctx, ec_point_t* out, const ec_point_t* in, int n) {
   ISO254_VERIFY_CHECK(kps_live_is(ctx, isogeny_kind_t::deg4),
                       "xeval_4 does not follow xisog_4 or kps_4");
   const fp2_t s0 = kps_slot(ctx, 0), s2 = kps_slot(ctx, 2), s4 = kps_slot(ctx, 4);
-  for (int m = 0; m < n; m++) {
-    const ec_point_t P = in[m];
-    ec_point_t R;
-    fp2_t t0, t1;
-    fp2_add(t0, P.x, P.z);
-    fp2_sub(t1, P.x, P.z);
-    fp2_mul(R.x, t0, s2);
-    fp2_mul(R.z, t1, s4);
-    fp2_mul(t0, t0, t1);
-    fp2_mul(t0, t0, s0);
-    fp2_add(t1, R.x, R.z);
-    fp2_sub(R.z, R.x, R.z);
-    fp2_sqr(t1, t1);
-    fp2_sqr(R.z, R.z);
-    fp2_add(R.x, t0, t1);
-    fp2_sub(t0, t0, R.z);
-    fp2_mul(R.x, R.x, t1);
-    fp2_mul(R.z, R.z, t0);
-    out[m] = R;
-  }
+  for (int m = 0; m < n; m++) isogeny_detail::eval_4(out[m], s0, s2, s4, in[m]);
 }
 
 void xeval_4(ec_point_t* out, const ec_point_t* in, int n) {

@@ -2,6 +2,7 @@
 #include <iso254/isogeny/xisog.hpp>
 
 #include <iso254/ec/torsion_constants.hpp>
+#include "isogeny/even_formulas.hpp"
 #include "isogeny/kps_storage.hpp"
 #include <iso254/poly/poly-mul.hpp>
 
@@ -118,11 +119,7 @@ void sqrt_codomain(isogeny_ctx_t& s, ec_point_t& B, const ec_point_t& E) {
 }  // namespace
 
 void xisog_2(isogeny_ctx_t& ctx, ec_point_t& B, ec_point_t P) {
-  fp2_sqr(B.x, P.x);
-  fp2_sqr(B.z, P.z);
-  fp2_sub(B.x, B.z, B.x);
-  fp2_add(kps_slot(ctx, 0), P.x, P.z);
-  fp2_sub(kps_slot(ctx, 1), P.x, P.z);
+  isogeny_detail::codomain_2(B, kps_slot(ctx, 0), kps_slot(ctx, 1), P);
   ctx.live = isogeny_kind_t::deg2;
 }
 

@@ -61,6 +61,19 @@ struct Sequence {
   const char* dies_with;  // the message after "invariant broken: " (a regex), or nullptr
 };
 
+// Runs each sequence: it must complete, or stop with exactly its message.
+template <std::size_t N>
+void run_sequences(const Sequence (&cases)[N]) {
+  for (const Sequence& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.dies_with == nullptr) {
+      c.run();
+    } else {
+      EXPECT_DEATH(c.run(), std::string("^iso254: invariant broken: ") + c.dies_with + "\n$");
+    }
+  }
+}
+
 TEST(VerifyIsogeny, StepsFollowTheKernelStepOfTheirKindAndDegree) {
   if (!ISO254_VERIFY) GTEST_SKIP() << "needs ISO254_VERIFY";
   const Sequence cases[] = {
@@ -135,14 +148,7 @@ TEST(VerifyIsogeny, StepsFollowTheKernelStepOfTheirKindAndDegree) {
        },
        nullptr},
   };
-  for (const Sequence& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.dies_with == nullptr) {
-      c.run();
-    } else {
-      EXPECT_DEATH(c.run(), std::string("^iso254: invariant broken: ") + c.dies_with + "\n$");
-    }
-  }
+  run_sequences(cases);
   kps_clear(0);
 }
 
@@ -200,14 +206,7 @@ TEST(VerifyIsogeny, ContextFormsCheckTheirOwnContext) {
        },
        nullptr},
   };
-  for (const Sequence& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.dies_with == nullptr) {
-      c.run();
-    } else {
-      EXPECT_DEATH(c.run(), std::string("^iso254: invariant broken: ") + c.dies_with + "\n$");
-    }
-  }
+  run_sequences(cases);
   kps_clear(0);
 }
 
