@@ -3,12 +3,15 @@
 #include <iso254/ec/dlog.hpp>
 
 #include "ec/dlog_internal.hpp"
+#include "ec/jacobian_sw.hpp"
 #include <iso254/gf/fp.hpp>
 #include <iso254/gf/fp2.hpp>
 
 namespace iso254 {
 
 using dlog_detail::jac_sub_vartime;
+using dlog_detail::sw_affine_t;
+using dlog_detail::sw_curve_t;
 
 namespace {
 
@@ -21,40 +24,91 @@ constexpr int kMaxChunk = 64;
 
 static_assert(kE1 == 63 && kE2 == 31 && kN0 == 32 && kWindow == 16);
 
-void dbl_times(jac_point_t& Q, const jac_point_t& P, int times, const fp2_t& A) {
-  Q = P;
-  for (int i = 0; i < times; ++i) DBL(Q, Q, A);
-}
+// The operations of a chunk solve on the Montgomery form: DBL and ADD, projective tables T[m]
+// (m = 0, 1, 2 for P, Q, P + Q). The comparison targets T[m][0] are put in affine form (one
+// inversion).
+class montgomery_step_ops {
+ public:
+  montgomery_step_ops(const jac_point_t* const T[3], const fp2_t& A) : T_{T[0], T[1], T[2]}, A_(A) {
+    const jac_point_t* const targets[3] = {&T[0][0], &T[1][0], &T[2][0]};
+    dlog_detail::affine_targets_vartime(tg_, targets, 3);
+  }
+  int match(const jac_point_t& C) const { return dlog_detail::match_target_vartime(tg_, C); }
+  // out[k * stride] = [2^(k+1)]P for k < count.
+  void dbl_chain(jac_point_t* out, std::ptrdiff_t stride, const jac_point_t& P, int count) const {
+    jac_point_t Q = P;
+    for (int k = 0; k < count; ++k) {
+      DBL(Q, Q, A_);
+      out[k * stride] = Q;
+    }
+  }
+  void set_entry(jac_point_t& R, int m, int k) const { R = T_[m][k]; }
+  void add_entry(jac_point_t& R, const jac_point_t& P, int m, int k) const { ADD(R, P, T_[m][k], A_); }
+  void sub_entry(jac_point_t& R, const jac_point_t& P, int m, int k) const {
+    jac_sub_vartime(R, P, T_[m][k], A_);
+  }
+  void sub(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q) const {
+    jac_sub_vartime(R, P, Q, A_);
+  }
 
-}  // namespace
+ private:
+  const jac_point_t* T_[3];
+  const fp2_t& A_;
+  dlog_detail::affine_targets_t tg_;
+};
 
-void ec_dlog_2_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, int n, int c,
-                    const jac_point_t* T_P, const jac_point_t* T_Q, const jac_point_t* T_PQ,
-                    const fp2_t& A) {
-  const jac_point_t* const tables[3] = {T_P, T_Q, T_PQ};
-  // The comparison targets T_P[0], T_Q[0], T_PQ[0] (points of order 2), in affine form.
-  const jac_point_t* const targets[3] = {&T_P[0], &T_Q[0], &T_PQ[0]};
-  dlog_detail::affine_targets_t tg;
-  dlog_detail::affine_targets_vartime(tg, targets, 3);
+// The same on the short-Weierstrass form with affine tables: mixed additions, doubling chains in
+// modified Jacobian coordinates, and targets that are already affine.
+class sw_step_ops {
+ public:
+  sw_step_ops(const sw_affine_t* const T[3], const sw_curve_t& c) : T_{T[0], T[1], T[2]}, c_(c) {
+    tg_.count = 3;
+    for (int m = 0; m < 3; ++m) {
+      tg_.x[m] = T[m][0].x;
+      tg_.y[m] = T[m][0].y;
+    }
+  }
+  int match(const jac_point_t& C) const { return dlog_detail::match_target_vartime(tg_, C); }
+  void dbl_chain(jac_point_t* out, std::ptrdiff_t stride, const jac_point_t& P, int count) const {
+    dlog_detail::sw_dbl_chain(out, stride, P, count, c_);
+  }
+  void set_entry(jac_point_t& R, int m, int k) const { dlog_detail::sw_set_affine(R, T_[m][k]); }
+  void add_entry(jac_point_t& R, const jac_point_t& P, int m, int k) const {
+    dlog_detail::sw_madd(R, P, T_[m][k], c_);
+  }
+  void sub_entry(jac_point_t& R, const jac_point_t& P, int m, int k) const {
+    dlog_detail::sw_msub(R, P, T_[m][k], c_);
+  }
+  void sub(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q) const {
+    dlog_detail::sw_sub(R, P, Q, c_);
+  }
+
+ private:
+  const sw_affine_t* T_[3];
+  const sw_curve_t& c_;
+  dlog_detail::affine_targets_t tg_;
+};
+
+// The bit-by-bit solve of one chunk (see ec_dlog_2_step), on the operations of a route.
+template <class Ops>
+void dlog_2_step_on(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, int n, int c,
+                    const Ops& ops) {
   const std::uint64_t add_a[3] = {1, 0, 1}, add_b[3] = {0, 1, 1};
   std::uint64_t ra = 0, rb = 0;
 
-  const jac_point_t P0 = T_P[n - 1], Q0 = T_Q[n - 1], Rc = R;
+  const jac_point_t Rc = R;
   jac_point_t RT[kMaxChunk], Z[kMaxChunk];
   RT[n - 1] = Rc;
-  for (int i = n - 2; i >= 0; --i) DBL(RT[i], RT[i + 1], A);
-  jac_point_t S0;
-  ADD(S0, P0, Q0, A);
-  const jac_point_t* const bases[3] = {&P0, &Q0, &S0};
+  ops.dbl_chain(&RT[n - 2], -1, Rc, n - 1);  // RT[i] = [2^(n-1-i)]R
 
   // Bit 0.
-  int m = dlog_detail::match_target_vartime(tg, RT[0]);
+  int m = ops.match(RT[0]);
   if (m >= 0) {  // vartime: digit of a public logarithm
     ra += add_a[m];
     rb += add_b[m];
-    Z[0] = *bases[m];
-    for (int j = 2; j < c; ++j) Z[j] = tables[m][j];
-    jac_sub_vartime(RT[0], RT[1], tables[m][1], A);
+    ops.set_entry(Z[0], m, n - 1);
+    for (int j = 2; j < c; ++j) ops.set_entry(Z[j], m, j);
+    ops.sub_entry(RT[0], RT[1], m, 1);
   } else {
     jac_init(Z[0]);
     for (int j = 2; j < c; ++j) jac_init(Z[j]);
@@ -64,14 +118,14 @@ void ec_dlog_2_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, 
   // Phase 1: the accumulators Z[j] = [2^(n-1-j)]Z[0] keep each step at a few additions.
   for (int i = 1; i <= c - 2; ++i) {
     jac_point_t tmp;
-    jac_sub_vartime(tmp, RT[i + 1], Z[i + 1], A);
-    m = dlog_detail::match_target_vartime(tg, RT[0]);
+    ops.sub(tmp, RT[i + 1], Z[i + 1]);
+    m = ops.match(RT[0]);
     if (m >= 0) {  // vartime: digit of a public logarithm
       ra += add_a[m] << i;
       rb += add_b[m] << i;
-      ADD(Z[0], Z[0], tables[m][n - 1 - i], A);
-      for (int j = i + 2; j < c; ++j) ADD(Z[j], Z[j], tables[m][j - i], A);
-      jac_sub_vartime(RT[0], tmp, tables[m][1], A);
+      ops.add_entry(Z[0], Z[0], m, n - 1 - i);
+      for (int j = i + 2; j < c; ++j) ops.add_entry(Z[j], Z[j], m, j - i);
+      ops.sub_entry(RT[0], tmp, m, 1);
     } else {
       RT[0] = tmp;
     }
@@ -82,23 +136,23 @@ void ec_dlog_2_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, 
   jac_point_t chain[kMaxChunk];
   int chain_len = -1;  // chain[k] = [2^k]t for k = 0..chain_len
   for (int i = c - 1; i <= n - 2; ++i) {
-    m = dlog_detail::match_target_vartime(tg, RT[0]);
+    m = ops.match(RT[0]);
     if (m >= 0) {  // vartime: digit of a public logarithm
       ra += add_a[m] << i;
       rb += add_b[m] << i;
-      ADD(Z[0], Z[0], tables[m][n - 1 - i], A);
+      ops.add_entry(Z[0], Z[0], m, n - 1 - i);
     }
     const int need = n - 2 - i;
     if (m >= 0 || chain_len < need) {  // vartime: digit of a public logarithm
-      jac_sub_vartime(chain[0], Rc, Z[0], A);
-      for (int k = 1; k <= need; ++k) DBL(chain[k], chain[k - 1], A);
+      ops.sub(chain[0], Rc, Z[0]);
+      ops.dbl_chain(&chain[1], 1, chain[0], need);
       chain_len = need;
     }
     RT[0] = chain[need];
   }
 
   // Bit n - 1.
-  m = dlog_detail::match_target_vartime(tg, RT[0]);
+  m = ops.match(RT[0]);
   if (m >= 0) {  // vartime: digit of a public logarithm
     ra += add_a[m] << (n - 1);
     rb += add_b[m] << (n - 1);
@@ -107,37 +161,120 @@ void ec_dlog_2_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, 
   db = rb;
 }
 
-void ec_dlog_2(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, const ec_point_t& R,
+// The previous route of the whole logarithm: DBL, ADD, DBLMUL and DBLMUL2 on the Montgomery form,
+// with the full projective tables T_X[k] = [2^(125-k)]X for X = P, Q, P + Q.
+class montgomery_route {
+ public:
+  explicit montgomery_route(const dlog_detail::lifted_t& L) : A_(L.A), R_(L.R) {
+    TP_[kF - 1] = L.P;
+    TQ_[kF - 1] = L.Q;
+    ADD(TPQ_[kF - 1], L.P, L.Q, A_);
+    for (int k = kF - 2; k >= 0; --k) {
+      DBL(TP_[k], TP_[k + 1], A_);
+      DBL(TQ_[k], TQ_[k + 1], A_);
+      DBL(TPQ_[k], TPQ_[k + 1], A_);
+    }
+  }
+  const jac_point_t& R() const { return R_; }
+  void dbl_times(jac_point_t& Q, const jac_point_t& P, int times) const {
+    Q = P;
+    for (int i = 0; i < times; ++i) DBL(Q, Q, A_);
+  }
+  // V = [2^63]([da]P + [db]Q); W = [k]P + [l]Q for two-word k, l.
+  void dblmul_mid(jac_point_t& V, std::uint64_t da, std::uint64_t db) const {
+    DBLMUL(V, TP_[kF - 1 - kE1], da, TQ_[kF - 1 - kE1], db, A_);
+  }
+  void dblmul_basis(jac_point_t& W, const std::uint64_t k[2], const std::uint64_t l[2]) const {
+    DBLMUL2(W, TP_[kF - 1], k, TQ_[kF - 1], l, A_);
+  }
+  void sub(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q) const {
+    jac_sub_vartime(R, P, Q, A_);
+  }
+  void step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& V, int n) const {
+    const jac_point_t* const T[3] = {TP_, TQ_, TPQ_};
+    dlog_2_step_on(da, db, V, n, kWindow, montgomery_step_ops(T, A_));
+  }
+
+ private:
+  const fp2_t& A_;
+  const jac_point_t& R_;
+  jac_point_t TP_[kF], TQ_[kF], TPQ_[kF];
+};
+
+// The route of ec_dlog_2: the short-Weierstrass form, with only the table entries that are read
+// kept, in affine form after one batched inversion: entries 0..31 (the chunk solves), 62 (the
+// chunk corrections) and 125 (the basis itself), for P, Q and P + Q.
+class sw_route {
+ public:
+  explicit sw_route(const dlog_detail::lifted_t& L) : c_(dlog_detail::make_sw_curve(L.A)) {
+    jac_point_t X[3];
+    dlog_detail::sw_from_montgomery(X[0], L.P, c_);
+    dlog_detail::sw_from_montgomery(X[1], L.Q, c_);
+    dlog_detail::sw_from_montgomery(R_, L.R, c_);
+    dlog_detail::sw_add(X[2], X[0], X[1], c_);
+    jac_point_t J[3][kKept];
+    const jac_point_t* ptrs[3 * kKept];
+    for (int m = 0; m < 3; ++m) {
+      jac_point_t* const t = J[m];
+      t[kBasis] = X[m];
+      dlog_detail::sw_dbl_times(t[kMid], X[m], kE1, c_);           // [2^63]X = T_X[62]
+      dlog_detail::sw_dbl_times(t[kN0 - 1], t[kMid], kE2, c_);     // T_X[31]
+      dlog_detail::sw_dbl_chain(&t[kN0 - 2], -1, t[kN0 - 1], kN0 - 1, c_);  // T_X[30..0]
+      for (int k = 0; k < kKept; ++k) ptrs[m * kKept + k] = &t[k];
+    }
+    fp2_t scratch[2 * 3 * kKept];
+    dlog_detail::sw_to_affine(&T_[0][0], ptrs, 3 * kKept, scratch);
+  }
+  const jac_point_t& R() const { return R_; }
+  void dbl_times(jac_point_t& Q, const jac_point_t& P, int times) const {
+    dlog_detail::sw_dbl_times(Q, P, times, c_);
+  }
+  void dblmul_mid(jac_point_t& V, std::uint64_t da, std::uint64_t db) const {
+    dlog_detail::sw_dblmul(V, T_[0][kMid], &da, T_[1][kMid], &db, T_[2][kMid], 1, c_);
+  }
+  void dblmul_basis(jac_point_t& W, const std::uint64_t k[2], const std::uint64_t l[2]) const {
+    dlog_detail::sw_dblmul(W, T_[0][kBasis], k, T_[1][kBasis], l, T_[2][kBasis], 2, c_);
+  }
+  void sub(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q) const {
+    dlog_detail::sw_sub(R, P, Q, c_);
+  }
+  void step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& V, int n) const {
+    const sw_affine_t* const T[3] = {T_[0], T_[1], T_[2]};
+    dlog_2_step_on(da, db, V, n, kWindow, sw_step_ops(T, c_));
+  }
+
+ private:
+  static constexpr int kMid = kN0;        // slot of T_X[62]
+  static constexpr int kBasis = kN0 + 1;  // slot of T_X[125] = X
+  static constexpr int kKept = kN0 + 2;
+  sw_curve_t c_;
+  jac_point_t R_;
+  sw_affine_t T_[3][kKept];
+};
+
+// The logarithm on a route: chunks, their corrections, the digits put together and the canonical
+// form.
+template <class Route>
+void dlog_2_on(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, const ec_point_t& R,
                const ec_curve_t& E) {
   for (int i = 0; i < 4; ++i) a[i] = b[i] = 0;
 
   dlog_detail::lifted_t L;
   dlog_detail::lift_basis_vartime(L, B, R, E);
-  const fp2_t& A = L.A;
-
-  // T_X[k] = [2^(125-k)]X for X = P, Q, P + Q.
-  jac_point_t TP[kF], TQ[kF], TPQ[kF];
-  TP[kF - 1] = L.P;
-  TQ[kF - 1] = L.Q;
-  ADD(TPQ[kF - 1], L.P, L.Q, A);
-  for (int k = kF - 2; k >= 0; --k) {
-    DBL(TP[k], TP[k + 1], A);
-    DBL(TQ[k], TQ[k + 1], A);
-    DBL(TPQ[k], TPQ[k + 1], A);
-  }
+  const Route route(L);
 
   // Chunk 0 (bits 0..31).
   jac_point_t V;
   std::uint64_t d0a, d0b, d1a, d1b, d2a, d2b, d3a, d3b;
-  dbl_times(V, L.R, kE1 + kE2, A);
-  ec_dlog_2_step(d0a, d0b, V, kN0, kWindow, TP, TQ, TPQ, A);
+  route.dbl_times(V, route.R(), kE1 + kE2);
+  route.step(d0a, d0b, V, kN0);
 
   // Chunk 1 (bits 32..62): [2^63](R - [d0]) lies in the span of [2^95]P, [2^95]Q.
   jac_point_t R2;
-  dbl_times(R2, L.R, kE1, A);
-  DBLMUL(V, TP[kF - 1 - kE1], d0a, TQ[kF - 1 - kE1], d0b, A);
-  jac_sub_vartime(V, R2, V, A);
-  ec_dlog_2_step(d1a, d1b, V, kE2, kWindow, TP, TQ, TPQ, A);
+  route.dbl_times(R2, route.R(), kE1);
+  route.dblmul_mid(V, d0a, d0b);
+  route.sub(V, R2, V);
+  route.step(d1a, d1b, V, kE2);
 
   // Low halves lo = d0 + d1 * 2^32.
   std::uint64_t lo_a[4], lo_b[4], two32[4] = {1, 0, 0, 0};
@@ -151,17 +288,17 @@ void ec_dlog_2(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, cons
 
   // W = R - [lo_a]P - [lo_b]Q = [2^63]([hi_a]P + [hi_b]Q).
   jac_point_t W;
-  DBLMUL2(W, L.P, lo_a, L.Q, lo_b, A);
-  jac_sub_vartime(W, L.R, W, A);
+  route.dblmul_basis(W, lo_a, lo_b);
+  route.sub(W, route.R(), W);
 
   // Chunk 2 (bits 63..94).
-  dbl_times(V, W, kE2, A);
-  ec_dlog_2_step(d2a, d2b, V, kN0, kWindow, TP, TQ, TPQ, A);
+  route.dbl_times(V, W, kE2);
+  route.step(d2a, d2b, V, kN0);
 
   // Chunk 3 (bits 95..125).
-  DBLMUL(V, TP[kF - 1 - kE1], d2a, TQ[kF - 1 - kE1], d2b, A);
-  jac_sub_vartime(V, W, V, A);
-  ec_dlog_2_step(d3a, d3b, V, kE2, kWindow, TP, TQ, TPQ, A);
+  route.dblmul_mid(V, d2a, d2b);
+  route.sub(V, W, V);
+  route.step(d3a, d3b, V, kE2);
 
   // High halves hi = (d2 + d3 * 2^32) * 2^63.
   std::uint64_t hi_a[4] = {d3a, 0, 0, 0}, hi_b[4] = {d3b, 0, 0, 0};
@@ -186,6 +323,39 @@ void ec_dlog_2(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, cons
   mp_shiftl(t, 1, 4);  // 2^126
   if (!dlog_detail::mp_is_zero4(a)) dlog_detail::mp_sub4(a, t, a);
   if (!dlog_detail::mp_is_zero4(b)) dlog_detail::mp_sub4(b, t, b);
+}
+
+}  // namespace
+
+void ec_dlog_2_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, int n, int c,
+                    const jac_point_t* T_P, const jac_point_t* T_Q, const jac_point_t* T_PQ,
+                    const fp2_t& A) {
+  // The tables in affine form (one batched inversion), then shifted to the short-Weierstrass form.
+  const sw_curve_t sc = dlog_detail::make_sw_curve(A);
+  const jac_point_t* const in[3] = {T_P, T_Q, T_PQ};
+  const jac_point_t* ptrs[3 * kMaxChunk];
+  for (int m = 0; m < 3; ++m) {
+    for (int k = 0; k < n; ++k) ptrs[m * n + k] = &in[m][k];
+  }
+  sw_affine_t T[3 * kMaxChunk];
+  fp2_t scratch[2 * 3 * kMaxChunk];
+  dlog_detail::sw_to_affine(T, ptrs, static_cast<std::size_t>(3 * n), scratch);
+  for (int k = 0; k < 3 * n; ++k) fp2_add(T[k].x, T[k].x, sc.A3);
+  jac_point_t Rs;
+  dlog_detail::sw_from_montgomery(Rs, R, sc);
+  const sw_affine_t* const tables[3] = {T, T + n, T + 2 * n};
+  dlog_2_step_on(da, db, Rs, n, c, sw_step_ops(tables, sc));
+}
+
+void ec_dlog_2(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, const ec_point_t& R,
+               const ec_curve_t& E) {
+  dlog_2_on<sw_route>(a, b, B, R, E);
+}
+
+void dlog_detail::ec_dlog_2_montgomery_vartime(std::uint64_t a[4], std::uint64_t b[4],
+                                               const ec_basis_t& B, const ec_point_t& R,
+                                               const ec_curve_t& E) {
+  dlog_2_on<montgomery_route>(a, b, B, R, E);
 }
 
 }  // namespace iso254

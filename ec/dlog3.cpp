@@ -3,112 +3,26 @@
 #include <iso254/ec/dlog.hpp>
 
 #include "ec/dlog_internal.hpp"
+#include "ec/jacobian_sw.hpp"
 #include <iso254/gf/fp.hpp>
 #include <iso254/gf/fp2.hpp>
 
 namespace iso254 {
 
 using dlog_detail::jac_sub_vartime;
-using dlog_detail::make_tripler;
+using dlog_detail::sw_affine_t;
+using dlog_detail::sw_curve_t;
 using dlog_detail::tpl_fast_vartime;
-using dlog_detail::tripler_t;
 
-namespace dlog_detail {
-
-
-tripler_t make_tripler(const fp2_t& A) {
-  static const fp2_t inv3 = [] {
-    fp2_t t;
-    fp2_set(t, 3);
-    fp2_tomont(t, t);
-    fp2_inv(t);
-    return t;
-  }();
-  tripler_t tr;
-  tr.a_is_zero = fp2_is_zero(A);
-  fp2_mul(tr.A3, A, inv3);
-  fp2_mul(tr.a, tr.A3, A);
-  fp2_t one;
-  fp2_set(one, 0);
-  fp_mont_setone(one.re);
-  fp2_sub(tr.a, one, tr.a);
-  return tr;
-}
-
-void tpl_fast_vartime(jac_point_t& Q, const jac_point_t& P, const tripler_t& tr) {
-  if (fp2_is_zero(P.z)) {  // vartime: public point data
-    jac_init(Q);
+void dlog_detail::tpl_fast_vartime(jac_point_t& Q, const jac_point_t& P, const sw_curve_t& c) {
+  if (c.a4_is_one) {  // A = 0: the two forms coincide
+    sw_tpl(Q, P, c);
     return;
   }
-  fp2_t X, XX, YY, ZZ, YYYY, M, MM, E, EE, T, U, t;
-  fp2_sqr(ZZ, P.z);
-  if (tr.a_is_zero) {
-    X = P.x;
-  } else {
-    fp2_mul(t, tr.A3, ZZ);
-    fp2_add(X, P.x, t);  // x + A/3
-  }
-  fp2_sqr(XX, X);
-  fp2_sqr(YY, P.y);
-  fp2_sqr(YYYY, YY);
-  fp2_sqr(t, ZZ);
-  if (!tr.a_is_zero) fp2_mul(t, t, tr.a);
-  fp2_add(M, XX, XX);
-  fp2_add(M, M, XX);
-  fp2_add(M, M, t);  // M = 3 XX + a ZZ^2
-  fp2_sqr(MM, M);
-  fp2_add(E, X, YY);
-  fp2_sqr(E, E);
-  fp2_sub(E, E, XX);
-  fp2_sub(E, E, YYYY);  // 2 X YY
-  fp2_add(t, E, E);
-  fp2_add(E, t, E);
-  fp2_add(E, E, E);     // 6 * (2 X YY) = 12 X Y^2
-  fp2_sub(E, E, MM);    // E = 12 X Y^2 - M^2
-  fp2_sqr(EE, E);
-  fp2_add(T, YYYY, YYYY);
-  fp2_add(T, T, T);
-  fp2_add(T, T, T);
-  fp2_add(T, T, T);     // T = 16 YYYY
-  fp2_add(U, M, E);
-  fp2_sqr(U, U);
-  fp2_sub(U, U, MM);
-  fp2_sub(U, U, EE);
-  fp2_sub(U, U, T);     // U = 2 M E - T
-  jac_point_t R;
-  fp2_mul(R.x, X, EE);
-  fp2_mul(t, YY, U);
-  fp2_add(t, t, t);
-  fp2_add(t, t, t);
-  fp2_sub(R.x, R.x, t);
-  fp2_add(R.x, R.x, R.x);
-  fp2_add(R.x, R.x, R.x);  // X3 = 4 (X EE - 4 YY U)
-  fp2_sub(t, T, U);
-  fp2_mul(t, U, t);
-  fp2_t w;
-  fp2_mul(w, E, EE);
-  fp2_sub(t, t, w);
-  fp2_mul(R.y, P.y, t);
-  fp2_add(R.y, R.y, R.y);
-  fp2_add(R.y, R.y, R.y);
-  fp2_add(R.y, R.y, R.y);  // Y3 = 8 Y (U (T - U) - E EE)
-  fp2_add(R.z, P.z, E);
-  fp2_sqr(R.z, R.z);
-  fp2_sub(R.z, R.z, ZZ);
-  fp2_sub(R.z, R.z, EE);   // Z3 = 2 Z E
-  if (fp2_is_zero(R.z)) {  // vartime: 3P = 0
-    jac_init(Q);
-    return;
-  }
-  if (!tr.a_is_zero) {     // back to the Montgomery x: X3 - (A/3) Z3^2
-    fp2_sqr(t, R.z);
-    fp2_mul(t, t, tr.A3);
-    fp2_sub(R.x, R.x, t);
-  }
-  Q = R;
+  sw_from_montgomery(Q, P, c);
+  sw_tpl(Q, Q, c);
+  sw_to_montgomery(Q, Q, c);  // the canonical infinity stays canonical (Z = 0)
 }
-
-}  // namespace dlog_detail
 
 namespace {
 
@@ -146,19 +60,6 @@ static_assert(equal4(pow3(78), THREEpF), "THREEpF must be 3^78");
 static_assert(equal4(half_floor(pow3(78)), THREEpFdiv2), "THREEpFdiv2 must be (3^78 - 1)/2");
 static_assert(equal4(pow3(39), THREEpE), "THREEpE must be 3^39");
 
-// Q = [3^times]P: by TPL on the literal route, else by tpl_fast_vartime.
-template <bool kReference>
-void tpl_times(jac_point_t& Q, const jac_point_t& P, int times, const fp2_t& A, const tripler_t& tr) {
-  Q = P;
-  for (int i = 0; i < times; ++i) {
-    if constexpr (kReference) {
-      TPL(Q, Q, A);
-    } else {
-      tpl_fast_vartime(Q, Q, tr);
-    }
-  }
-}
-
 // The six combinations of a pair (X, Y), built as S = X + Y, S + Y, S + X, [2]S, [2]X, [2]Y.
 struct combos_t {
   jac_point_t X, Y;     // (1, 0), (0, 1)
@@ -170,130 +71,222 @@ struct combos_t {
   jac_point_t Y2;       // (0, 2)
 };
 
-void build_combos(combos_t& s, const jac_point_t& X, const jac_point_t& Y, const fp2_t& A) {
+// Slot of the digit pair (u, v) != (0, 0) in a combos_t (in the order of its members), and the
+// order in which the comparisons try the eight order-3 targets.
+constexpr int kSlot[3][3] = {{-1, 1, 7}, {0, 2, 3}, {6, 4, 5}};
+constexpr int kCompareDigits[8][2] = {{1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}, {0, 1}, {0, 2}};
+
+template <class Add, class Dbl>
+void build_combos(combos_t& s, const jac_point_t& X, const jac_point_t& Y, Add add, Dbl dbl) {
   s.X = X;
   s.Y = Y;
-  ADD(s.XY, X, Y, A);
-  ADD(s.X2Y, s.XY, Y, A);
-  ADD(s.X2_Y, s.XY, X, A);
-  DBL(s.X2_2Y, s.XY, A);
-  DBL(s.X2, X, A);
-  DBL(s.Y2, Y, A);
+  add(s.XY, X, Y);
+  add(s.X2Y, s.XY, Y);
+  add(s.X2_Y, s.XY, X);
+  dbl(s.X2_2Y, s.XY);
+  dbl(s.X2, X);
+  dbl(s.Y2, Y);
+}
+
+const jac_point_t* const* combo_slots(const combos_t& s, const jac_point_t* (&all)[8]) {
+  const jac_point_t* const v[8] = {&s.X, &s.Y, &s.XY, &s.X2Y, &s.X2_Y, &s.X2_2Y, &s.X2, &s.Y2};
+  for (int k = 0; k < 8; ++k) all[k] = v[k];
+  return all;
 }
 
 // [u]X + [v]Y for a non-zero digit pair.
 const jac_point_t& combo(const combos_t& s, int u, int v) {
-  static constexpr int kIndex[3][3] = {{-1, 1, 7}, {0, 2, 3}, {6, 4, 5}};
-  const jac_point_t* const all[8] = {&s.X, &s.Y, &s.XY, &s.X2Y, &s.X2_Y, &s.X2_2Y, &s.X2, &s.Y2};
-  return *all[kIndex[u][v]];
+  const jac_point_t* all[8];
+  return *combo_slots(s, all)[kSlot[u][v]];
 }
 
-// Compares X with the eight order-3 targets in the fixed order P1, P1 + Q1, P1 + 2Q1, 2P1,
-// 2P1 + Q1, 2P1 + 2Q1, Q1, 2Q1 (given in affine form); the first match gives the digit (u, v); none
-// gives (0, 0).
-void compare_order3_vartime(int& u, int& v, const jac_point_t& X, const dlog_detail::affine_targets_t& t) {
-  static constexpr int kDigits[8][2] = {{1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}, {0, 1}, {0, 2}};
-  const int k = dlog_detail::match_target_vartime(t, X);
-  u = k < 0 ? 0 : kDigits[k][0];
-  v = k < 0 ? 0 : kDigits[k][1];
+// The digit of the first of the eight targets (in compare order) equal to X; (0, 0) if none.
+void digit_of(int& u, int& v, int k) {
+  u = k < 0 ? 0 : kCompareDigits[k][0];
+  v = k < 0 ? 0 : kCompareDigits[k][1];
 }
 
-// The same by is_jac_equal on the projective targets (the literal route).
-void compare_order3_literal_vartime(int& u, int& v, const jac_point_t& X, const combos_t& t) {
-  struct target {
-    const jac_point_t* pt;
-    int u, v;
-  };
-  const target order[8] = {{&t.X, 1, 0},    {&t.XY, 1, 1},    {&t.X2Y, 1, 2}, {&t.X2, 2, 0},
-                           {&t.X2_Y, 2, 1}, {&t.X2_2Y, 2, 2}, {&t.Y, 0, 1},   {&t.Y2, 0, 2}};
-  for (const target& c : order) {
-    if (is_jac_equal(X, *c.pt)) {  // vartime: public point data
-      u = c.u;
-      v = c.v;
-      return;
+// The operations of a chunk solve on the Montgomery form, tables T_P, T_Q projective. The
+// previous route (kLiteral false) triples with tpl_fast_vartime and compares with affine targets;
+// the literal route uses TPL, is_jac_equal and, in phase 2, triples the digit combination of the
+// chunk basis instead of reading it from the tables: the same digits, more work.
+template <bool kLiteral>
+class montgomery_step_ops {
+ public:
+  montgomery_step_ops(const jac_point_t* T_P, const jac_point_t* T_Q, const fp2_t& A)
+      : T_P_(T_P), T_Q_(T_Q), A_(A), c_(dlog_detail::make_sw_curve(A)) {
+    auto add = [this](jac_point_t& r, const jac_point_t& p, const jac_point_t& q) { ADD(r, p, q, A_); };
+    auto dbl = [this](jac_point_t& r, const jac_point_t& p) { DBL(r, p, A_); };
+    build_combos(base_, T_P[kN - 1], T_Q[kN - 1], add, dbl);
+    build_combos(targets_, T_P[0], T_Q[0], add, dbl);
+    build_combos(step_, T_P[1], T_Q[1], add, dbl);
+    const jac_point_t* tpts[8];
+    for (int k = 0; k < 8; ++k) tpts[k] = &combo(targets_, kCompareDigits[k][0], kCompareDigits[k][1]);
+    dlog_detail::affine_targets_vartime(tg_, tpts, 8);
+  }
+  void compare(int& u, int& v, const jac_point_t& X) const {
+    if constexpr (kLiteral) {
+      for (int k = 0; k < 8; ++k) {
+        if (is_jac_equal(X, combo(targets_, kCompareDigits[k][0], kCompareDigits[k][1]))) {
+          digit_of(u, v, k);  // vartime: public point data
+          return;
+        }
+      }
+      u = v = 0;
+    } else {
+      digit_of(u, v, dlog_detail::match_target_vartime(tg_, X));
     }
   }
-  u = v = 0;
-}
+  void tri(jac_point_t& Q, const jac_point_t& P) const {
+    if constexpr (kLiteral) {
+      TPL(Q, P, A_);
+    } else {
+      tpl_fast_vartime(Q, P, c_);
+    }
+  }
+  void sub(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q) const {
+    jac_sub_vartime(R, P, Q, A_);
+  }
+  // Z = [u]T_P[k] + [v]T_Q[k] (k = 38: the chunk basis; 2 <= k <= 18: the accumulators).
+  void set_digit(jac_point_t& Z, int u, int v, int k) const {
+    if (k == kN - 1) {
+      Z = combo(base_, u, v);
+      return;
+    }
+    const jac_point_t &tp = T_P_[k], &tq = T_Q_[k];
+    jac_point_t t;
+    switch (3 * u + v) {  // vartime: digit of a public logarithm
+      case 3: Z = tp; break;                                         // (1, 0)
+      case 1: Z = tq; break;                                         // (0, 1)
+      case 4: ADD(Z, tp, tq, A_); break;                             // (1, 1)
+      case 6: DBL(Z, tp, A_); break;                                 // (2, 0)
+      case 2: DBL(Z, tq, A_); break;                                 // (0, 2)
+      case 5: DBL(t, tq, A_); ADD(Z, tp, t, A_); break;              // (1, 2)
+      case 7: DBL(t, tp, A_); ADD(Z, t, tq, A_); break;              // (2, 1)
+      default: {                                                     // (2, 2)
+        jac_point_t t2;
+        DBL(t, tp, A_);
+        DBL(t2, tq, A_);
+        ADD(Z, t, t2, A_);
+      }
+    }
+  }
+  // Z = Z + [u]T_P[k] + [v]T_Q[k] by repeated additions (T_P[k] first).
+  void add_digit(jac_point_t& Z, int u, int v, int k) const {
+    for (int j = 0; j < u; ++j) ADD(Z, Z, T_P_[k], A_);
+    for (int j = 0; j < v; ++j) ADD(Z, Z, T_Q_[k], A_);
+  }
+  // R = X - [u]T_P[1] - [v]T_Q[1].
+  void sub_step_digit(jac_point_t& R, const jac_point_t& X, int u, int v) const {
+    jac_sub_vartime(R, X, combo(step_, u, v), A_);
+  }
+  // Z = Z + [3^i]([u]P0 + [v]Q0) for the chunk basis P0 = T_P[38], Q0 = T_Q[38].
+  void add_scaled_digit(jac_point_t& Z, int u, int v, int i) const {
+    if constexpr (kLiteral) {
+      jac_point_t D = combo(base_, u, v);
+      for (int j = 0; j < i; ++j) TPL(D, D, A_);
+      ADD(Z, Z, D, A_);
+    } else {
+      add_digit(Z, u, v, kN - 1 - i);
+    }
+  }
 
-// Z = Z + [u]X + [v]Y by repeated additions (X first).
-void add_digits(jac_point_t& Z, int u, const jac_point_t& X, int v, const jac_point_t& Y,
-                const fp2_t& A) {
-  for (int k = 0; k < u; ++k) ADD(Z, Z, X, A);
-  for (int k = 0; k < v; ++k) ADD(Z, Z, Y, A);
-}
+ private:
+  const jac_point_t* T_P_;
+  const jac_point_t* T_Q_;
+  const fp2_t& A_;
+  sw_curve_t c_;
+  combos_t base_, targets_, step_;
+  dlog_detail::affine_targets_t tg_;
+};
 
-// The trit-by-trit solve. In phase 2 a found digit (u, v) at trit i adds [3^i]([u]P0 + [v]Q0) to the
-// accumulator; the reference route triples the combination of P0 and Q0 i times, the fast route
-// adds T_P[38 - i] u times and T_Q[38 - i] v times (the same point from the tables, so the digits
-// are the same; only the projective representative of the accumulator differs).
-template <bool kReference>
-void dlog_3_step_impl(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R,
-                      const jac_point_t* T_P, const jac_point_t* T_Q, const fp2_t& A) {
+// Affine tables of every digit combination C[k][slot] = [u]T_P[k] + [v]T_Q[k] (slots as combos_t)
+// for k = 0..38 on the short-Weierstrass form, after one batched inversion per block of entries.
+struct sw_combination_table {
+  sw_affine_t C[kN][8];
+
+  // T_P, T_Q: entries 0..38 on the short-Weierstrass form.
+  void build(const jac_point_t* T_P, const jac_point_t* T_Q, const sw_curve_t& c) {
+    auto add = [&c](jac_point_t& r, const jac_point_t& p, const jac_point_t& q) {
+      dlog_detail::sw_add(r, p, q, c);
+    };
+    auto dbl = [&c](jac_point_t& r, const jac_point_t& p) { dlog_detail::sw_dbl(r, p, c); };
+    constexpr int kBlock = 13;  // entries per inversion: bounds the stack
+    static_assert(kN % kBlock == 0);
+    for (int k0 = 0; k0 < kN; k0 += kBlock) {
+      combos_t s[kBlock];
+      const jac_point_t* ptrs[8 * kBlock];
+      for (int b = 0; b < kBlock; ++b) {
+        build_combos(s[b], T_P[k0 + b], T_Q[k0 + b], add, dbl);
+        const jac_point_t* all[8];
+        combo_slots(s[b], all);
+        for (int j = 0; j < 8; ++j) ptrs[8 * b + j] = all[j];
+      }
+      fp2_t scratch[2 * 8 * kBlock];
+      dlog_detail::sw_to_affine(&C[k0][0], ptrs, 8 * kBlock, scratch);
+    }
+  }
+  const sw_affine_t& at(int u, int v, int k) const { return C[k][kSlot[u][v]]; }
+};
+
+// The operations of a chunk solve on the short-Weierstrass form: every digit combination comes
+// from the affine table, so a digit costs one mixed addition wherever it is applied.
+class sw_step_ops {
+ public:
+  sw_step_ops(const sw_combination_table& t, const sw_curve_t& c) : t_(t), c_(c) {
+    tg_.count = 8;
+    for (int k = 0; k < 8; ++k) {
+      const sw_affine_t& e = t.at(kCompareDigits[k][0], kCompareDigits[k][1], 0);
+      tg_.x[k] = e.x;
+      tg_.y[k] = e.y;
+    }
+  }
+  void compare(int& u, int& v, const jac_point_t& X) const {
+    digit_of(u, v, dlog_detail::match_target_vartime(tg_, X));
+  }
+  void tri(jac_point_t& Q, const jac_point_t& P) const { dlog_detail::sw_tpl(Q, P, c_); }
+  void sub(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q) const {
+    dlog_detail::sw_sub(R, P, Q, c_);
+  }
+  void set_digit(jac_point_t& Z, int u, int v, int k) const {
+    dlog_detail::sw_set_affine(Z, t_.at(u, v, k));
+  }
+  void add_digit(jac_point_t& Z, int u, int v, int k) const {
+    dlog_detail::sw_madd(Z, Z, t_.at(u, v, k), c_);
+  }
+  void sub_step_digit(jac_point_t& R, const jac_point_t& X, int u, int v) const {
+    dlog_detail::sw_msub(R, X, t_.at(u, v, 1), c_);
+  }
+  void add_scaled_digit(jac_point_t& Z, int u, int v, int i) const { add_digit(Z, u, v, kN - 1 - i); }
+
+ private:
+  const sw_combination_table& t_;
+  const sw_curve_t& c_;
+  dlog_detail::affine_targets_t tg_;
+};
+
+// The trit-by-trit solve of one chunk (see ec_dlog_3_step), on the operations of a route.
+template <class Ops>
+void dlog_3_step_on(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, const Ops& ops) {
   std::uint64_t ra = 0, rb = 0;
-  const jac_point_t P0 = T_P[kN - 1], Q0 = T_Q[kN - 1], Rc = R;
+  const jac_point_t Rc = R;
 
   // RT[i] = [3^(38-i)]R.
   jac_point_t RT[kN], Z[kWindow];
   RT[kN - 1] = Rc;
-  const tripler_t tr = make_tripler(A);
-  auto tri = [&](jac_point_t& q, const jac_point_t& pt) {
-    if constexpr (kReference) {
-      TPL(q, pt, A);
-    } else {
-      tpl_fast_vartime(q, pt, tr);
-    }
-  };
-  for (int i = kN - 2; i >= 0; --i) tri(RT[i], RT[i + 1]);
-
-  combos_t base, targets, step;
-  build_combos(base, P0, Q0, A);
-  build_combos(targets, T_P[0], T_Q[0], A);
-  build_combos(step, T_P[1], T_Q[1], A);
-
-  // The eight comparison targets in affine form, in the order of compare_order3_vartime.
-  const jac_point_t* const tpts[8] = {&targets.X,    &targets.XY,    &targets.X2Y, &targets.X2,
-                                      &targets.X2_Y, &targets.X2_2Y, &targets.Y,   &targets.Y2};
-  dlog_detail::affine_targets_t tg;
-  dlog_detail::affine_targets_vartime(tg, tpts, 8);
-
-  auto compare = [&](int& cu, int& cv, const jac_point_t& X) {
-    if constexpr (kReference) {
-      compare_order3_literal_vartime(cu, cv, X, targets);
-    } else {
-      compare_order3_vartime(cu, cv, X, tg);
-    }
-  };
+  for (int i = kN - 2; i >= 0; --i) ops.tri(RT[i], RT[i + 1]);
 
   std::uint64_t pow = 1;  // 3^i
   int u, v;
 
   // Trit 0.
-  compare(u, v, RT[0]);
+  ops.compare(u, v, RT[0]);
   if (u | v) {  // vartime: digit of a public logarithm
     ra += static_cast<std::uint64_t>(u);
     rb += static_cast<std::uint64_t>(v);
-    Z[0] = combo(base, u, v);
-    for (int j = 2; j < kWindow; ++j) {
-      const jac_point_t &tp = T_P[j], &tq = T_Q[j];
-      jac_point_t t;
-      switch (3 * u + v) {  // vartime: digit of a public logarithm
-        case 3: Z[j] = tp; break;                                  // (1, 0)
-        case 1: Z[j] = tq; break;                                  // (0, 1)
-        case 4: ADD(Z[j], tp, tq, A); break;                       // (1, 1)
-        case 6: DBL(Z[j], tp, A); break;                           // (2, 0)
-        case 2: DBL(Z[j], tq, A); break;                           // (0, 2)
-        case 5: DBL(t, tq, A); ADD(Z[j], tp, t, A); break;         // (1, 2)
-        case 7: DBL(t, tp, A); ADD(Z[j], t, tq, A); break;         // (2, 1)
-        default: {                                                 // (2, 2)
-          jac_point_t t2;
-          DBL(t, tp, A);
-          DBL(t2, tq, A);
-          ADD(Z[j], t, t2, A);
-        }
-      }
-    }
-    jac_sub_vartime(RT[0], RT[1], combo(step, u, v), A);
+    ops.set_digit(Z[0], u, v, kN - 1);
+    for (int j = 2; j < kWindow; ++j) ops.set_digit(Z[j], u, v, j);
+    ops.sub_step_digit(RT[0], RT[1], u, v);
   } else {
     jac_init(Z[0]);
     for (int j = 2; j < kWindow; ++j) jac_init(Z[j]);
@@ -304,14 +297,14 @@ void dlog_3_step_impl(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R
   for (int i = 1; i <= kWindow - 2; ++i) {
     pow *= 3;
     jac_point_t tmp;
-    jac_sub_vartime(tmp, RT[i + 1], Z[i + 1], A);
-    compare(u, v, RT[0]);
+    ops.sub(tmp, RT[i + 1], Z[i + 1]);
+    ops.compare(u, v, RT[0]);
     if (u | v) {  // vartime: digit of a public logarithm
       ra += static_cast<std::uint64_t>(u) * pow;
       rb += static_cast<std::uint64_t>(v) * pow;
-      add_digits(Z[0], u, T_P[kN - 1 - i], v, T_Q[kN - 1 - i], A);
-      for (int j = i + 2; j < kWindow; ++j) add_digits(Z[j], u, T_P[j - i], v, T_Q[j - i], A);
-      jac_sub_vartime(RT[0], tmp, combo(step, u, v), A);
+      ops.add_digit(Z[0], u, v, kN - 1 - i);
+      for (int j = i + 2; j < kWindow; ++j) ops.add_digit(Z[j], u, v, j - i);
+      ops.sub_step_digit(RT[0], tmp, u, v);
     } else {
       RT[0] = tmp;
     }
@@ -323,22 +316,16 @@ void dlog_3_step_impl(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R
   int chain_len = -1;  // chain[k] = [3^k]t for k = 0..chain_len
   for (int i = kWindow - 1; i <= kN - 2; ++i) {
     pow *= 3;
-    compare(u, v, RT[0]);
+    ops.compare(u, v, RT[0]);
     if (u | v) {  // vartime: digit of a public logarithm
       ra += static_cast<std::uint64_t>(u) * pow;
       rb += static_cast<std::uint64_t>(v) * pow;
-      if constexpr (kReference) {
-        jac_point_t D;
-        tpl_times<true>(D, combo(base, u, v), i, A, tr);
-        ADD(Z[0], Z[0], D, A);
-      } else {
-        add_digits(Z[0], u, T_P[kN - 1 - i], v, T_Q[kN - 1 - i], A);
-      }
+      ops.add_scaled_digit(Z[0], u, v, i);
     }
     const int need = kN - 2 - i;
     if ((u | v) || chain_len < need) {  // vartime: digit of a public logarithm
-      jac_sub_vartime(chain[0], Rc, Z[0], A);
-      for (int k = 1; k <= need; ++k) tri(chain[k], chain[k - 1]);
+      ops.sub(chain[0], Rc, Z[0]);
+      for (int k = 1; k <= need; ++k) ops.tri(chain[k], chain[k - 1]);
       chain_len = need;
     }
     RT[0] = chain[need];
@@ -346,54 +333,109 @@ void dlog_3_step_impl(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R
 
   // Trit 38.
   pow *= 3;
-  compare(u, v, RT[0]);
+  ops.compare(u, v, RT[0]);
   ra += static_cast<std::uint64_t>(u) * pow;
   rb += static_cast<std::uint64_t>(v) * pow;
   da = ra;
   db = rb;
 }
 
-}  // namespace
+// The previous route of the whole logarithm: tables T_X[k] = [3^(77-k)]X by tpl_fast_vartime on the
+// Montgomery form, DBLMUL for the correction of chunk 1.
+class montgomery_route {
+ public:
+  explicit montgomery_route(const dlog_detail::lifted_t& L)
+      : A_(L.A), c_(dlog_detail::make_sw_curve(L.A)), P_(L.P), Q_(L.Q), R_(L.R) {
+    TP_[kF - 1] = L.P;
+    TQ_[kF - 1] = L.Q;
+    for (int k = kF - 2; k >= 0; --k) {
+      tpl_fast_vartime(TP_[k], TP_[k + 1], c_);
+      tpl_fast_vartime(TQ_[k], TQ_[k + 1], c_);
+    }
+  }
+  const jac_point_t& R() const { return R_; }
+  void tpl_times(jac_point_t& Q, const jac_point_t& P, int times) const {
+    Q = P;
+    for (int i = 0; i < times; ++i) tpl_fast_vartime(Q, Q, c_);
+  }
+  void dblmul_basis(jac_point_t& V, std::uint64_t k, std::uint64_t l) const { DBLMUL(V, P_, k, Q_, l, A_); }
+  void sub(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q) const {
+    jac_sub_vartime(R, P, Q, A_);
+  }
+  void step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& V) const {
+    dlog_3_step_on(da, db, V, montgomery_step_ops<false>(TP_, TQ_, A_));
+  }
 
-void ec_dlog_3_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R,
-                    const jac_point_t* T_P, const jac_point_t* T_Q, const fp2_t& A) {
-  dlog_3_step_impl<false>(da, db, R, T_P, T_Q, A);
-}
+ private:
+  const fp2_t& A_;
+  sw_curve_t c_;
+  const jac_point_t &P_, &Q_, &R_;
+  jac_point_t TP_[kF], TQ_[kF];
+};
 
-void dlog_detail::ec_dlog_3_step_reference_vartime(std::uint64_t& da, std::uint64_t& db,
-                                                   const jac_point_t& R, const jac_point_t* T_P,
-                                                   const jac_point_t* T_Q, const fp2_t& A) {
-  dlog_3_step_impl<true>(da, db, R, T_P, T_Q, A);
-}
+// The route of ec_dlog_3: the short-Weierstrass form; of the tripling tables only entries 0..38
+// are kept, as the affine combination table.
+class sw_route {
+ public:
+  explicit sw_route(const dlog_detail::lifted_t& L) : c_(dlog_detail::make_sw_curve(L.A)) {
+    jac_point_t X[2], T[2][kN];
+    dlog_detail::sw_from_montgomery(X[0], L.P, c_);
+    dlog_detail::sw_from_montgomery(X[1], L.Q, c_);
+    dlog_detail::sw_from_montgomery(R_, L.R, c_);
+    for (int m = 0; m < 2; ++m) {
+      tpl_times(T[m][kN - 1], X[m], kF - kN);  // [3^39]X = T_X[38]
+      for (int k = kN - 2; k >= 0; --k) dlog_detail::sw_tpl(T[m][k], T[m][k + 1], c_);
+    }
+    table_.build(T[0], T[1], c_);
+    jac_point_t S;
+    dlog_detail::sw_add(S, X[0], X[1], c_);
+    const jac_point_t* const basis[3] = {&X[0], &X[1], &S};
+    fp2_t scratch[6];
+    dlog_detail::sw_to_affine(basis_, basis, 3, scratch);
+  }
+  const jac_point_t& R() const { return R_; }
+  void tpl_times(jac_point_t& Q, const jac_point_t& P, int times) const {
+    Q = P;
+    for (int i = 0; i < times; ++i) dlog_detail::sw_tpl(Q, Q, c_);
+  }
+  void dblmul_basis(jac_point_t& V, std::uint64_t k, std::uint64_t l) const {
+    dlog_detail::sw_dblmul(V, basis_[0], &k, basis_[1], &l, basis_[2], 1, c_);
+  }
+  void sub(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q) const {
+    dlog_detail::sw_sub(R, P, Q, c_);
+  }
+  void step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& V) const {
+    dlog_3_step_on(da, db, V, sw_step_ops(table_, c_));
+  }
 
-void ec_dlog_3(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, const ec_point_t& R,
+ private:
+  sw_curve_t c_;
+  jac_point_t R_;
+  sw_affine_t basis_[3];  // P, Q, P + Q
+  sw_combination_table table_;
+};
+
+// The logarithm on a route: two chunks, the correction between them, the digits put together and
+// the canonical form.
+template <class Route>
+void dlog_3_on(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, const ec_point_t& R,
                const ec_curve_t& E) {
   for (int i = 0; i < 4; ++i) a[i] = b[i] = 0;
 
   dlog_detail::lifted_t L;
   dlog_detail::lift_basis_vartime(L, B, R, E);
-  const fp2_t& A = L.A;
-
-  const tripler_t tr = make_tripler(A);
-  // T_X[k] = [3^(77-k)]X for X = P, Q.
-  jac_point_t TP[kF], TQ[kF];
-  TP[kF - 1] = L.P;
-  TQ[kF - 1] = L.Q;
-  for (int k = kF - 2; k >= 0; --k) {
-    tpl_fast_vartime(TP[k], TP[k + 1], tr);
-    tpl_fast_vartime(TQ[k], TQ[k + 1], tr);
-  }
+  const Route route(L);
 
   // Chunk 0 (trits 0..38).
   jac_point_t V;
   std::uint64_t d0a, d0b, d1a, d1b;
-  tpl_times<false>(V, L.R, kN, A, tr);
-  ec_dlog_3_step(d0a, d0b, V, TP, TQ, A);
+  route.tpl_times(V, route.R(), kN);
+  route.step(d0a, d0b, V);
 
   // Chunk 1 (trits 39..77): R - [d0a]P - [d0b]Q = [3^39]([a1]P + [b1]Q).
-  DBLMUL(V, L.P, d0a, L.Q, d0b, A);
-  jac_sub_vartime(V, L.R, V, A);
-  ec_dlog_3_step(d1a, d1b, V, TP, TQ, A);
+  route.dblmul_basis(V, d0a, d0b);
+  route.sub(V, route.R(), V);
+  route.step(d1a, d1b, V);
 
   // a = d0a + 3^39 d1a, b likewise.
   const std::uint64_t d1a_w[2] = {d1a, 0}, d1b_w[2] = {d1b, 0};
@@ -410,6 +452,40 @@ void ec_dlog_3(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, cons
   } else if (dlog_detail::mp_is_zero4(a) && dlog_detail::mp_cmp4_vartime(b, THREEpFdiv2) > 0) {
     dlog_detail::mp_sub4(b, THREEpF, b);
   }
+}
+
+}  // namespace
+
+void ec_dlog_3_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R,
+                    const jac_point_t* T_P, const jac_point_t* T_Q, const fp2_t& A) {
+  // The tables on the short-Weierstrass form, then the affine combination table.
+  const sw_curve_t c = dlog_detail::make_sw_curve(A);
+  jac_point_t T[2][kN], Rs;
+  for (int k = 0; k < kN; ++k) {
+    dlog_detail::sw_from_montgomery(T[0][k], T_P[k], c);
+    dlog_detail::sw_from_montgomery(T[1][k], T_Q[k], c);
+  }
+  dlog_detail::sw_from_montgomery(Rs, R, c);
+  sw_combination_table table;
+  table.build(T[0], T[1], c);
+  dlog_3_step_on(da, db, Rs, sw_step_ops(table, c));
+}
+
+void dlog_detail::ec_dlog_3_step_reference_vartime(std::uint64_t& da, std::uint64_t& db,
+                                                   const jac_point_t& R, const jac_point_t* T_P,
+                                                   const jac_point_t* T_Q, const fp2_t& A) {
+  dlog_3_step_on(da, db, R, montgomery_step_ops<true>(T_P, T_Q, A));
+}
+
+void ec_dlog_3(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, const ec_point_t& R,
+               const ec_curve_t& E) {
+  dlog_3_on<sw_route>(a, b, B, R, E);
+}
+
+void dlog_detail::ec_dlog_3_montgomery_vartime(std::uint64_t a[4], std::uint64_t b[4],
+                                               const ec_basis_t& B, const ec_point_t& R,
+                                               const ec_curve_t& E) {
+  dlog_3_on<montgomery_route>(a, b, B, R, E);
 }
 
 }  // namespace iso254

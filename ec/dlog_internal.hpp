@@ -6,6 +6,8 @@
 #include <iso254/ec/ec.hpp>
 #include <iso254/ec/jacobian.hpp>
 
+#include "ec/jacobian_sw.hpp"
+
 namespace iso254::dlog_detail {
 
 // The front end of both logarithms: one inversion turns B, R and E into affine data, the three
@@ -43,18 +45,20 @@ void affine_targets_vartime(affine_targets_t& out, const jac_point_t* const* tar
 // Index of the first target equal to C, or -1.
 int match_target_vartime(const affine_targets_t& t, const jac_point_t& C);
 
-// Tripling for the tables and chains of ec_dlog_3. TPL (DBL then ADD) costs 20M + 11S; this one
-// shifts x by A/3 to y^2 = x^3 + a x + b (a = 1 - A^2/3), triples there with 5M + 10S (A = 0) or
-// 8M + 11S (general A), and shifts back. The same point as TPL in another projective representative
-// (the canonical infinity where 3P = 0 or P is at infinity), which the logarithm does not observe.
-// Q may be P.
-struct tripler_t {
-  bool a_is_zero;
-  fp2_t A3;  // A / 3
-  fp2_t a;   // 1 - A^2 / 3
-};
-tripler_t make_tripler(const fp2_t& A);
-void tpl_fast_vartime(jac_point_t& Q, const jac_point_t& P, const tripler_t& tr);
+// Tripling on the Montgomery form for the previous route of ec_dlog_3: TPL (DBL then ADD) costs
+// 20M + 11S; this one shifts to the short-Weierstrass form (sw_curve_t), triples there with sw_tpl
+// and shifts back. The same point as TPL in another projective representative (the canonical
+// infinity where 3P = 0 or P is at infinity). Q may be P.
+void tpl_fast_vartime(jac_point_t& Q, const jac_point_t& P, const sw_curve_t& c);
+
+// The previous routes of ec_dlog_2 and ec_dlog_3, kept as references for the tests and the
+// benchmark: the same skeletons on the Jacobian formulas of the Montgomery form (DBL, ADD, DBLMUL,
+// DBLMUL2; for the 3-power tables the tripling that shifts in and out of the short-Weierstrass
+// form at every call) with projective tables. The same outputs as ec_dlog_2 and ec_dlog_3.
+void ec_dlog_2_montgomery_vartime(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B,
+                                  const ec_point_t& R, const ec_curve_t& E);
+void ec_dlog_3_montgomery_vartime(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B,
+                                  const ec_point_t& R, const ec_curve_t& E);
 
 // ec_dlog_3_step by the literal route (comparisons by is_jac_equal on the projective targets, and
 // phase 2 triples the digit combination of the chunk basis instead of reading it from the tables):

@@ -3,6 +3,9 @@
 
 #include <iso254/gf/fp.hpp>
 #include <iso254/gf/fp2.hpp>
+#include <iso254/gf/fp2_batch.hpp>
+
+#include "ec/jacobian_sw.hpp"
 
 namespace iso254 {
 
@@ -200,5 +203,376 @@ void mp_mul2(std::uint64_t c[4], const std::uint64_t a[2], const std::uint64_t b
   c[2] = w2;
   c[3] = w3;
 }
+
+// The short-Weierstrass formulas of ec/jacobian_sw.hpp.
+namespace dlog_detail {
+
+namespace {
+
+fp2_t fp2_one() {
+  fp2_t one;
+  fp2_set_one(one);
+  return one;
+}
+
+// t = a4 w (w = Z^4), free on the start curve.
+void times_a4(fp2_t& t, const fp2_t& w, const sw_curve_t& c) {
+  if (c.a4_is_one) {
+    t = w;
+  } else {
+    fp2_mul(t, w, c.a4);
+  }
+}
+
+// The tail of both additions once h = H != 0 and r are known (X3, Y3 as in add-2007-bl):
+// R = (r^2 - J - 2V, r (V - X3) - 2 S1 J, z3) with I = 4 H^2 given as I, J = H I, V = U1 I.
+void add_tail(jac_point_t& R, const fp2_t& U1, const fp2_t& S1, const fp2_t& H, const fp2_t& I,
+              const fp2_t& r, const fp2_t& z3) {
+  fp2_t J, V, t;
+  fp2_mul(J, H, I);
+  fp2_mul(V, U1, I);
+  fp2_sqr(R.x, r);
+  fp2_sub(R.x, R.x, J);
+  fp2_sub(R.x, R.x, V);
+  fp2_sub(R.x, R.x, V);
+  fp2_sub(t, V, R.x);
+  fp2_mul(t, r, t);
+  fp2_mul(J, S1, J);
+  fp2_add(J, J, J);
+  fp2_sub(R.y, t, J);
+  R.z = z3;
+}
+
+}  // namespace
+
+sw_curve_t make_sw_curve(const fp2_t& A) {
+  static const fp2_t inv3 = [] {
+    fp2_t t;
+    fp2_set_small(t, 3);
+    fp2_inv(t);
+    return t;
+  }();
+  sw_curve_t c;
+  c.a4_is_one = fp2_is_zero(A);
+  fp2_mul(c.A3, A, inv3);
+  fp2_mul(c.a4, c.A3, A);
+  fp2_sub(c.a4, fp2_one(), c.a4);
+  return c;
+}
+
+void sw_from_montgomery(jac_point_t& Q, const jac_point_t& P, const sw_curve_t& c) {
+  fp2_t t;
+  fp2_sqr(t, P.z);
+  fp2_mul(t, t, c.A3);
+  fp2_add(Q.x, P.x, t);
+  Q.y = P.y;
+  Q.z = P.z;
+}
+
+void sw_to_montgomery(jac_point_t& Q, const jac_point_t& P, const sw_curve_t& c) {
+  fp2_t t;
+  fp2_sqr(t, P.z);
+  fp2_mul(t, t, c.A3);
+  fp2_sub(Q.x, P.x, t);
+  Q.y = P.y;
+  Q.z = P.z;
+}
+
+void sw_set_affine(jac_point_t& Q, const sw_affine_t& T) {
+  if (T.inf) {  // vartime: public point data
+    jac_init(Q);
+    return;
+  }
+  Q.x = T.x;
+  Q.y = T.y;
+  Q.z = fp2_one();
+}
+
+void sw_to_affine(sw_affine_t* out, const jac_point_t* const* P, std::size_t n, fp2_t* scratch) {
+  fp2_t* const z = scratch;
+  fp2_t* const zinv = scratch + n;
+  for (std::size_t k = 0; k < n; ++k) z[k] = P[k]->z;
+  fp2_inv_batch(zinv, z, n);
+  for (std::size_t k = 0; k < n; ++k) {
+    out[k].inf = fp2_is_zero(z[k]);
+    if (out[k].inf) {  // vartime: public point data
+      fp2_set(out[k].x, 0);
+      fp2_set(out[k].y, 0);
+      continue;
+    }
+    fp2_t t;
+    fp2_sqr(t, zinv[k]);
+    fp2_mul(out[k].x, P[k]->x, t);
+    fp2_mul(t, t, zinv[k]);
+    fp2_mul(out[k].y, P[k]->y, t);
+  }
+}
+
+void sw_dbl(jac_point_t& Q, const jac_point_t& P, const sw_curve_t& c) {
+  if (fp2_is_zero(P.z)) {  // vartime: public point data
+    jac_init(Q);
+    return;
+  }
+  // dbl-2007-bl: S = 4 X Y^2, M = 3 X^2 + a4 Z^4, X3 = M^2 - 2S, Y3 = M (S - X3) - 8 Y^4, Z3 = 2YZ.
+  fp2_t XX, YY, YYYY, ZZ, S, M, t;
+  fp2_sqr(XX, P.x);
+  fp2_sqr(YY, P.y);
+  fp2_sqr(YYYY, YY);
+  fp2_sqr(ZZ, P.z);
+  fp2_add(S, P.x, YY);
+  fp2_sqr(S, S);
+  fp2_sub(S, S, XX);
+  fp2_sub(S, S, YYYY);
+  fp2_add(S, S, S);
+  fp2_sqr(t, ZZ);
+  times_a4(M, t, c);
+  fp2_add(M, M, XX);
+  fp2_add(M, M, XX);
+  fp2_add(M, M, XX);
+  fp2_add(Q.z, P.y, P.z);
+  fp2_sqr(Q.z, Q.z);
+  fp2_sub(Q.z, Q.z, YY);
+  fp2_sub(Q.z, Q.z, ZZ);
+  fp2_sqr(Q.x, M);
+  fp2_sub(Q.x, Q.x, S);
+  fp2_sub(Q.x, Q.x, S);
+  fp2_sub(t, S, Q.x);
+  fp2_mul(t, M, t);
+  fp2_add(YYYY, YYYY, YYYY);
+  fp2_add(YYYY, YYYY, YYYY);
+  fp2_add(YYYY, YYYY, YYYY);
+  fp2_sub(Q.y, t, YYYY);
+}
+
+void sw_dbl_chain(jac_point_t* out, std::ptrdiff_t stride, const jac_point_t& P, int count,
+                  const sw_curve_t& c) {
+  jac_point_t Q = P;
+  fp2_t T;  // a4 Z^4
+  fp2_sqr(T, Q.z);
+  fp2_sqr(T, T);
+  times_a4(T, T, c);
+  for (int k = 0; k < count; ++k) {
+    if (fp2_is_zero(Q.z)) {  // vartime: infinity stays infinity
+      jac_init(Q);
+    } else {
+      // mdbl-2009-bl: A = 2Y^2, S = 2XA, U = 2A^2, M = 3X^2 + T, X3 = M^2 - 2S,
+      // Y3 = M (S - X3) - U, Z3 = 2YZ, T3 = 2UT.
+      fp2_t XX, A, U, S, M, t;
+      fp2_sqr(XX, Q.x);
+      fp2_sqr(A, Q.y);
+      fp2_add(A, A, A);
+      fp2_add(S, Q.x, A);
+      fp2_sqr(S, S);
+      fp2_sqr(U, A);
+      fp2_sub(S, S, XX);
+      fp2_sub(S, S, U);
+      fp2_add(U, U, U);
+      fp2_add(M, XX, XX);
+      fp2_add(M, M, XX);
+      fp2_add(M, M, T);
+      fp2_mul(Q.z, Q.y, Q.z);
+      fp2_add(Q.z, Q.z, Q.z);
+      fp2_mul(T, U, T);
+      fp2_add(T, T, T);
+      fp2_sqr(Q.x, M);
+      fp2_sub(Q.x, Q.x, S);
+      fp2_sub(Q.x, Q.x, S);
+      fp2_sub(t, S, Q.x);
+      fp2_mul(t, M, t);
+      fp2_sub(Q.y, t, U);
+    }
+    out[k * stride] = Q;
+  }
+}
+
+void sw_dbl_times(jac_point_t& Q, const jac_point_t& P, int times, const sw_curve_t& c) {
+  if (times == 0) {
+    Q = P;
+    return;
+  }
+  jac_point_t last;
+  const jac_point_t start = P;
+  // A stride of 0 keeps overwriting one record: only the last double is kept.
+  sw_dbl_chain(&last, 0, start, times, c);
+  Q = last;
+}
+
+void sw_add(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q, const sw_curve_t& c) {
+  const bool p_inf = fp2_is_zero(P.z), q_inf = fp2_is_zero(Q.z);
+  if (p_inf || q_inf) {  // vartime: public point data
+    if (p_inf && q_inf) {
+      jac_init(R);
+    } else {
+      R = p_inf ? Q : P;
+    }
+    return;
+  }
+  // add-2007-bl.
+  fp2_t Z1Z1, Z2Z2, U1, U2, S1, S2, H, r, I, z3;
+  fp2_sqr(Z1Z1, P.z);
+  fp2_sqr(Z2Z2, Q.z);
+  fp2_mul(U1, P.x, Z2Z2);
+  fp2_mul(U2, Q.x, Z1Z1);
+  fp2_mul(S1, P.y, Q.z);
+  fp2_mul(S1, S1, Z2Z2);
+  fp2_mul(S2, Q.y, P.z);
+  fp2_mul(S2, S2, Z1Z1);
+  fp2_sub(H, U2, U1);
+  fp2_sub(r, S2, S1);
+  if (fp2_is_zero(H)) {  // vartime: same x, P = Q or P = -Q
+    if (fp2_is_zero(r)) {
+      sw_dbl(R, P, c);
+    } else {
+      jac_init(R);
+    }
+    return;
+  }
+  fp2_add(r, r, r);
+  fp2_add(I, H, H);
+  fp2_sqr(I, I);
+  fp2_add(z3, P.z, Q.z);
+  fp2_sqr(z3, z3);
+  fp2_sub(z3, z3, Z1Z1);
+  fp2_sub(z3, z3, Z2Z2);
+  fp2_mul(z3, z3, H);
+  add_tail(R, U1, S1, H, I, r, z3);
+}
+
+void sw_sub(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q, const sw_curve_t& c) {
+  jac_point_t minus_q = Q;
+  fp2_neg(minus_q.y, Q.y);
+  sw_add(R, P, minus_q, c);
+}
+
+void sw_madd(jac_point_t& R, const jac_point_t& P, const sw_affine_t& T, const sw_curve_t& c) {
+  if (T.inf) {  // vartime: public point data
+    R = P;
+    return;
+  }
+  if (fp2_is_zero(P.z)) {  // vartime: public point data
+    sw_set_affine(R, T);
+    return;
+  }
+  // madd-2007-bl.
+  fp2_t Z1Z1, U2, S2, H, r, HH, I, z3;
+  fp2_sqr(Z1Z1, P.z);
+  fp2_mul(U2, T.x, Z1Z1);
+  fp2_mul(S2, T.y, P.z);
+  fp2_mul(S2, S2, Z1Z1);
+  fp2_sub(H, U2, P.x);
+  fp2_sub(r, S2, P.y);
+  if (fp2_is_zero(H)) {  // vartime: same x, P = T or P = -T
+    if (fp2_is_zero(r)) {
+      jac_point_t t;
+      sw_set_affine(t, T);
+      sw_dbl(R, t, c);
+    } else {
+      jac_init(R);
+    }
+    return;
+  }
+  fp2_add(r, r, r);
+  fp2_sqr(HH, H);
+  fp2_add(I, HH, HH);
+  fp2_add(I, I, I);
+  fp2_add(z3, P.z, H);
+  fp2_sqr(z3, z3);
+  fp2_sub(z3, z3, Z1Z1);
+  fp2_sub(z3, z3, HH);
+  const fp2_t U1 = P.x, S1 = P.y;  // R may be P
+  add_tail(R, U1, S1, H, I, r, z3);
+}
+
+void sw_msub(jac_point_t& R, const jac_point_t& P, const sw_affine_t& T, const sw_curve_t& c) {
+  sw_affine_t minus_t = T;
+  fp2_neg(minus_t.y, T.y);
+  sw_madd(R, P, minus_t, c);
+}
+
+void sw_tpl(jac_point_t& Q, const jac_point_t& P, const sw_curve_t& c) {
+  if (fp2_is_zero(P.z)) {  // vartime: public point data
+    jac_init(Q);
+    return;
+  }
+  // tpl-2007-bl: M = 3 X^2 + a4 Z^4, E = 12 X Y^2 - M^2, T = 16 Y^4, U = 2ME - T,
+  // X3 = 4 (X E^2 - 4 Y^2 U), Y3 = 8 Y (U (T - U) - E^3), Z3 = 2 Z E.
+  fp2_t XX, YY, ZZ, YYYY, M, MM, E, EE, T, U, t, w;
+  fp2_sqr(XX, P.x);
+  fp2_sqr(YY, P.y);
+  fp2_sqr(ZZ, P.z);
+  fp2_sqr(YYYY, YY);
+  fp2_sqr(t, ZZ);
+  times_a4(M, t, c);
+  fp2_add(M, M, XX);
+  fp2_add(M, M, XX);
+  fp2_add(M, M, XX);
+  fp2_sqr(MM, M);
+  fp2_add(E, P.x, YY);
+  fp2_sqr(E, E);
+  fp2_sub(E, E, XX);
+  fp2_sub(E, E, YYYY);  // 2 X YY
+  fp2_add(t, E, E);
+  fp2_add(E, t, E);
+  fp2_add(E, E, E);     // 12 X Y^2
+  fp2_sub(E, E, MM);
+  fp2_sqr(EE, E);
+  fp2_add(T, YYYY, YYYY);
+  fp2_add(T, T, T);
+  fp2_add(T, T, T);
+  fp2_add(T, T, T);     // 16 Y^4
+  fp2_add(U, M, E);
+  fp2_sqr(U, U);
+  fp2_sub(U, U, MM);
+  fp2_sub(U, U, EE);
+  fp2_sub(U, U, T);
+  jac_point_t R;
+  fp2_mul(R.x, P.x, EE);
+  fp2_mul(t, YY, U);
+  fp2_add(t, t, t);
+  fp2_add(t, t, t);
+  fp2_sub(R.x, R.x, t);
+  fp2_add(R.x, R.x, R.x);
+  fp2_add(R.x, R.x, R.x);
+  fp2_sub(t, T, U);
+  fp2_mul(t, U, t);
+  fp2_mul(w, E, EE);
+  fp2_sub(t, t, w);
+  fp2_mul(R.y, P.y, t);
+  fp2_add(R.y, R.y, R.y);
+  fp2_add(R.y, R.y, R.y);
+  fp2_add(R.y, R.y, R.y);
+  fp2_add(R.z, P.z, E);
+  fp2_sqr(R.z, R.z);
+  fp2_sub(R.z, R.z, ZZ);
+  fp2_sub(R.z, R.z, EE);
+  if (fp2_is_zero(R.z)) {  // vartime: 3P = 0
+    jac_init(Q);
+    return;
+  }
+  Q = R;
+}
+
+void sw_dblmul(jac_point_t& R, const sw_affine_t& P, const std::uint64_t* k, const sw_affine_t& Q,
+               const std::uint64_t* l, const sw_affine_t& S, int nwords, const sw_curve_t& c) {
+  jac_point_t r;
+  jac_init(r);
+  for (int w = nwords - 1; w >= 0; --w) {
+    for (int i = 63; i >= 0; --i) {
+      if (!fp2_is_zero(r.z)) sw_dbl(r, r, c);  // vartime: nothing to double before the top bit
+      const bool bk = (k[w] >> i) & 1, bl = (l[w] >> i) & 1;
+      // vartime: the scalars are public (digits of a discrete logarithm).
+      if (bk && bl) {
+        sw_madd(r, r, S, c);
+      } else if (bk) {
+        sw_madd(r, r, P, c);
+      } else if (bl) {
+        sw_madd(r, r, Q, c);
+      }
+    }
+  }
+  R = r;
+}
+
+}  // namespace dlog_detail
 
 }  // namespace iso254

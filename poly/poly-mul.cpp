@@ -118,32 +118,41 @@ long ws_middle(int leng, int lenf) {
   return imin(lenf - leng, leng - 1) + 4L * leng - 2 + ws_low(leng);
 }
 
-// Runs fn(Scratch) on a buffer of at least w coefficients: the stack when it fits, else the heap.
-// Small calls (most calls of the trees) get a small frame, so that their scratch stays next to
+// Runs fn(Scratch) on a buffer of at least w coefficients from the stack, or from the heap beyond
+// POLY_STACK_SCRATCH. Each size has its own frame (kept out of line), so that small calls (most
+// calls of the trees) neither reserve nor probe the large one and their scratch stays next to
 // the caller's data in the cache.
+template <int N, class Fn>
+[[gnu::noinline]] void on_stack(Fn& fn) {
+  fp2_t buf[N];
+  fn(Scratch{buf, buf + N});
+}
+
+template <class Fn>
+[[gnu::noinline]] void on_heap(long w, Fn& fn) {
+  // vartime: the buffer's place depends on the public lengths only.
+  auto* buf = static_cast<fp2_t*>(std::malloc(static_cast<std::size_t>(w) * sizeof(fp2_t)));
+  if (buf == nullptr) die("polynomial scratch", w);
+  fn(Scratch{buf, buf + w});
+  std::free(buf);
+}
+
 template <class Fn>
 void with_scratch(long w, Fn fn) {
-  constexpr int kSmall = 64;
-  if (w <= kSmall) {
-    fp2_t buf[kSmall];
-    fn(Scratch{buf, buf + kSmall});
+  if (w <= 64) {
+    on_stack<64>(fn);
   } else if (w <= POLY_STACK_SCRATCH) {
-    fp2_t buf[POLY_STACK_SCRATCH];
-    fn(Scratch{buf, buf + POLY_STACK_SCRATCH});
+    on_stack<POLY_STACK_SCRATCH>(fn);
   } else {
-    // vartime: the buffer's place depends on the public lengths only.
-    auto* buf = static_cast<fp2_t*>(std::malloc(static_cast<std::size_t>(w) * sizeof(fp2_t)));
-    if (buf == nullptr) die("polynomial scratch", w);
-    fn(Scratch{buf, buf + w});
-    std::free(buf);
+    on_heap(w, fn);
   }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Full product. lenf, leng >= 0; h shares no storage with f or g.
 
-// The 2 x 2 product, 3 multiplications.
-inline void mul2(fp2_t* h, const fp2_t* f, const fp2_t* g) {
+// The 2 x 2 product, 3 multiplications (in line in the larger leaves).
+[[gnu::always_inline]] inline void mul2(fp2_t* h, const fp2_t* f, const fp2_t* g) {
   fp2_t st, t, u;
   add(st, f[0], f[1]);
   add(t, g[0], g[1]);
@@ -153,6 +162,38 @@ inline void mul2(fp2_t* h, const fp2_t* f, const fp2_t* g) {
   sub(st, st, u);
   sub(h[1], st, h[2]);
   h[0] = u;
+}
+
+// The 4 x 4 product, 9 multiplications: one Karatsuba level over three 2 x 2 products, written
+// out on locals (no scratch, no loops). PL = f_lo*g_lo = (u0, u1, u2), PH = f_hi*g_hi =
+// (v0, v1, v2), PM = (f_lo + f_hi)(g_lo + g_hi) = (w0, w1, w2); with d = u2 - v0 the middle term
+// x^2 (PM - PL - PH) lands as h2 = u2 + w0 - u0 - v0 = (w0 - u0) + d, h3 = w1 - u1 - v1 and
+// h4 = v0 + w2 - u2 - v2 = (w2 - v2) - d.
+inline void mul4(fp2_t* h, const fp2_t* f, const fp2_t* g) {
+  fp2_t a0, a1, b0, b1;
+  add(a0, f[0], f[2]);
+  add(a1, f[1], f[3]);
+  add(b0, g[0], g[2]);
+  add(b1, g[1], g[3]);
+  fp2_t u[3], v[3], w[3];
+  mul2(u, f, g);
+  mul2(v, f + 2, g + 2);
+  {
+    const fp2_t sa[2] = {a0, a1}, sb[2] = {b0, b1};
+    mul2(w, sa, sb);
+  }
+  fp2_t d, t;
+  sub(d, u[2], v[0]);
+  h[0] = u[0];
+  h[1] = u[1];
+  sub(t, w[0], u[0]);
+  add(h[2], t, d);
+  sub(t, w[1], u[1]);
+  sub(h[3], t, v[1]);
+  sub(t, w[2], v[2]);
+  sub(h[4], t, d);
+  h[5] = v[1];
+  h[6] = v[2];
 }
 
 // The Karatsuba recombination in place. On entry h[0 .. 2nf-2] holds PL = f_lo*g_lo, h[2nf-1]
@@ -259,6 +300,11 @@ void mul_r(fp2_t* h, const fp2_t* f, int lenf, const fp2_t* g, int leng, Scratch
     return;
   }
 
+  if (lenf == 4 && leng == 4) {
+    mul4(h, f, g);
+    return;
+  }
+
   // lenf >= 4
   const int nf = lenf / 2;
   const int m = lenf - nf;
@@ -284,19 +330,13 @@ void mul_r(fp2_t* h, const fp2_t* f, int lenf, const fp2_t* g, int leng, Scratch
   for (int i = 0; i < kk; i++) add(SG[i], g[i], g[nf + i]);
   for (int i = kk; i < nf; i++) SG[i] = g[i];
 
-  if (nf == 2 && m == 2 && k == 2) {  // 4 x 4: the three 2 x 2 products written in line
-    mul2(h, f, g);
-    mul2(h + 4, f + 2, g + 2);
-    mul2(PM, SF, SG);
+  mul_r(h, f, nf, g, nf, s);
+  mul_r(h + 2 * nf, f + nf, m, g + nf, k, s);
+  if ((lenf & 1) && leng == lenf) {
+    SG[nf] = g[leng - 1];
+    mul_r(PM, SF, m, SG, m, s);  // its top coefficient cancels against PH's and is not read
   } else {
-    mul_r(h, f, nf, g, nf, s);
-    mul_r(h + 2 * nf, f + nf, m, g + nf, k, s);
-    if ((lenf & 1) && leng == lenf) {
-      SG[nf] = g[leng - 1];
-      mul_r(PM, SF, m, SG, m, s);  // its top coefficient cancels against PH's and is not read
-    } else {
-      mul_r(PM, SF, m, SG, nf, s);
-    }
+    mul_r(PM, SF, m, SG, nf, s);
   }
   karatsuba_combine(h, PM, nf, m + nf - 1, m + k - 1);
 }

@@ -143,6 +143,7 @@ struct Torsion {
   ec_curve_t E;
   Big n;
   dlog_fn dlog;
+  dlog_fn previous;  // the previous route (Montgomery-form formulas), which must agree
 
   // x([a]P + [b]Q) through the x-only ladders (a zero scalar through xMUL of the other point, since
   // the biladder reads 0 as 2^256).
@@ -166,10 +167,12 @@ struct Torsion {
     a = a.mod(n);
     b = b.mod(n);
     canonical(a, b, n);
-    std::uint64_t ga[4], gb[4];
-    dlog(ga, gb, B, R, E);
-    EXPECT_EQ(Big(ga).hex(), a.hex());
-    EXPECT_EQ(Big(gb).hex(), b.hex());
+    for (dlog_fn f : {dlog, previous}) {
+      std::uint64_t ga[4], gb[4];
+      f(ga, gb, B, R, E);
+      EXPECT_EQ(Big(ga).hex(), a.hex()) << (f == dlog ? "route of the library" : "previous route");
+      EXPECT_EQ(Big(gb).hex(), b.hex()) << (f == dlog ? "route of the library" : "previous route");
+    }
   }
   void round_trip(const Big& a, const Big& b) const {
     SCOPED_TRACE(testing::Message() << name << " a=" << a.hex() << " b=" << b.hex());
@@ -177,14 +180,21 @@ struct Torsion {
   }
 };
 
-Torsion torsion(const char* name, void (*load_basis)(ec_basis_t&), const Big& n, dlog_fn dlog) {
-  Torsion t{name, {}, {}, n, dlog};
+Torsion torsion(const char* name, void (*load_basis)(ec_basis_t&), const Big& n, dlog_fn dlog,
+                dlog_fn previous) {
+  Torsion t{name, {}, {}, n, dlog, previous};
   load_basis(t.B);
   ec_curve_set_start(t.E);
   return t;
 }
-Torsion two_torsion() { return torsion("2^126", ec_basis_load_2_torsion, Big(2, 126), ec_dlog_2); }
-Torsion three_torsion() { return torsion("3^78", ec_basis_load_3_torsion, Big(3, 78), ec_dlog_3); }
+Torsion two_torsion() {
+  return torsion("2^126", ec_basis_load_2_torsion, Big(2, 126), ec_dlog_2,
+                 dlog_detail::ec_dlog_2_montgomery_vartime);
+}
+Torsion three_torsion() {
+  return torsion("3^78", ec_basis_load_3_torsion, Big(3, 78), ec_dlog_3,
+                 dlog_detail::ec_dlog_3_montgomery_vartime);
+}
 
 TEST(DlogConstants, MatchTheirDefinitions) {
   const Big N(3, 78);
@@ -413,10 +423,146 @@ TEST(Dlog, PariTable) {
     canonical(a, b, t.n);
     EXPECT_EQ(a.hex(), ca.hex());
     EXPECT_EQ(b.hex(), cb.hex());
-    std::uint64_t ga[4], gb[4];
-    t.dlog(ga, gb, t.B, R, t.E);
-    EXPECT_EQ(Big(ga).hex(), ca.hex());
-    EXPECT_EQ(Big(gb).hex(), cb.hex());
+    for (dlog_fn f : {t.dlog, t.previous}) {
+      std::uint64_t ga[4], gb[4];
+      f(ga, gb, t.B, R, t.E);
+      EXPECT_EQ(Big(ga).hex(), ca.hex()) << (f == t.dlog ? "route of the library" : "previous route");
+      EXPECT_EQ(Big(gb).hex(), cb.hex()) << (f == t.dlog ? "route of the library" : "previous route");
+    }
+  }
+}
+
+// A random point of y^2 = x^3 + A x^2 + x with a random Z.
+jac_point_t random_point(std::mt19937_64& rng, const fp2_t& A) {
+  jac_point_t P;
+  fp2_t r;
+  do {
+    P.x = random_fp2(rng);
+    fp2_t t;
+    fp2_sqr(t, P.x);
+    fp2_mul(r, t, A);
+    fp2_add(r, r, P.x);
+    fp2_mul(t, t, P.x);
+    fp2_add(r, r, t);
+  } while (!fp2_is_square(r));
+  recover_y(P.y, P.x, A);
+  const fp2_t l = random_fp2(rng);
+  fp2_t l2;
+  fp2_sqr(l2, l);
+  fp2_mul(P.x, P.x, l2);
+  fp2_mul(l2, l2, l);
+  fp2_mul(P.y, P.y, l2);
+  P.z = l;
+  return P;
+}
+
+bool is_canonical_infinity(const jac_point_t& P) {
+  jac_point_t O;
+  jac_init(O);
+  return std::memcmp(&P, &O, sizeof O) == 0;
+}
+
+// The short-Weierstrass formulas of the logarithms give the points of DBL, ADD, TPL and DBLMUL
+// (compared on the Montgomery form), on E0 (a4 = 1) and on a curve with A != 0, including the
+// special cases of the additions (P = Q, P = -Q, an input at infinity).
+TEST(DlogSwFormulas, SamePointsAsTheMontgomeryFormulas) {
+  std::mt19937_64 rng(kSeed + 7);
+  fp2_t zero;
+  fp2_set(zero, 0);
+  for (const fp2_t& A : {zero, random_fp2(rng)}) {
+    const dlog_detail::sw_curve_t c = dlog_detail::make_sw_curve(A);
+    auto to_sw = [&c](const jac_point_t& P) {
+      jac_point_t Q;
+      dlog_detail::sw_from_montgomery(Q, P, c);
+      return Q;
+    };
+    auto affine = [](const jac_point_t& P) {
+      dlog_detail::sw_affine_t T;
+      const jac_point_t* const ptr[1] = {&P};
+      fp2_t scratch[2];
+      dlog_detail::sw_to_affine(&T, ptr, 1, scratch);
+      return T;
+    };
+    auto same = [&c](const jac_point_t& sw_point, const jac_point_t& want) {
+      jac_point_t got;
+      dlog_detail::sw_to_montgomery(got, sw_point, c);
+      return is_jac_equal(got, want);
+    };
+    jac_point_t O;
+    jac_init(O);
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      const jac_point_t P = random_point(rng, A), Q = random_point(rng, A);
+      const jac_point_t Ps = to_sw(P), Qs = to_sw(Q);
+      jac_point_t minus_p = P;
+      fp2_neg(minus_p.y, P.y);
+      jac_point_t want, got;
+
+      DBL(want, P, A);
+      dlog_detail::sw_dbl(got, Ps, c);
+      EXPECT_TRUE(same(got, want)) << "sw_dbl";
+      jac_point_t chain[5];
+      dlog_detail::sw_dbl_chain(chain, 1, Ps, 5, c);
+      jac_point_t w = P;
+      for (int k = 0; k < 5; ++k) {
+        DBL(w, w, A);
+        EXPECT_TRUE(same(chain[k], w)) << "sw_dbl_chain " << k;
+      }
+      dlog_detail::sw_dbl_times(got, Ps, 5, c);
+      EXPECT_TRUE(same(got, w)) << "sw_dbl_times";
+
+      ADD(want, P, Q, A);
+      dlog_detail::sw_add(got, Ps, Qs, c);
+      EXPECT_TRUE(same(got, want)) << "sw_add";
+      dlog_detail::sw_madd(got, Ps, affine(Qs), c);
+      EXPECT_TRUE(same(got, want)) << "sw_madd";
+      dlog_detail::jac_sub_vartime(want, P, Q, A);
+      dlog_detail::sw_sub(got, Ps, Qs, c);
+      EXPECT_TRUE(same(got, want)) << "sw_sub";
+      dlog_detail::sw_msub(got, Ps, affine(Qs), c);
+      EXPECT_TRUE(same(got, want)) << "sw_msub";
+
+      TPL(want, P, A);
+      dlog_detail::sw_tpl(got, Ps, c);
+      EXPECT_TRUE(same(got, want)) << "sw_tpl";
+
+      const std::uint64_t k = rng(), l = rng() >> 7;
+      DBLMUL(want, P, k, Q, l, A);
+      jac_point_t S;
+      dlog_detail::sw_add(S, Ps, Qs, c);
+      dlog_detail::sw_dblmul(got, affine(Ps), &k, affine(Qs), &l, affine(S), 1, c);
+      EXPECT_TRUE(same(got, want)) << "sw_dblmul";
+
+      // Special cases.
+      DBL(want, P, A);
+      dlog_detail::sw_add(got, Ps, Ps, c);
+      EXPECT_TRUE(same(got, want)) << "sw_add P + P";
+      dlog_detail::sw_madd(got, Ps, affine(Ps), c);
+      EXPECT_TRUE(same(got, want)) << "sw_madd P + P";
+      const jac_point_t Ms = to_sw(minus_p);
+      dlog_detail::sw_add(got, Ps, Ms, c);
+      EXPECT_TRUE(is_canonical_infinity(got)) << "sw_add P - P";
+      dlog_detail::sw_madd(got, Ps, affine(Ms), c);
+      EXPECT_TRUE(is_canonical_infinity(got)) << "sw_madd P - P";
+      dlog_detail::sw_add(got, O, Qs, c);
+      EXPECT_EQ(0, std::memcmp(&got, &Qs, sizeof got)) << "sw_add O + Q";
+      dlog_detail::sw_add(got, Ps, O, c);
+      EXPECT_EQ(0, std::memcmp(&got, &Ps, sizeof got)) << "sw_add P + O";
+      dlog_detail::sw_madd(got, O, affine(Qs), c);
+      EXPECT_TRUE(same(got, Q)) << "sw_madd O + Q";
+      dlog_detail::sw_madd(got, Ps, affine(O), c);
+      EXPECT_EQ(0, std::memcmp(&got, &Ps, sizeof got)) << "sw_madd P + O";
+      EXPECT_TRUE(affine(O).inf);
+    }
+    jac_point_t got;
+    dlog_detail::sw_add(got, O, O, c);
+    EXPECT_TRUE(is_canonical_infinity(got));
+    dlog_detail::sw_dbl(got, O, c);
+    EXPECT_TRUE(is_canonical_infinity(got));
+    dlog_detail::sw_dbl_chain(&got, 0, O, 3, c);
+    EXPECT_TRUE(is_canonical_infinity(got));
+    dlog_detail::sw_tpl(got, O, c);
+    EXPECT_TRUE(is_canonical_infinity(got));
   }
 }
 
@@ -426,30 +572,10 @@ TEST(DlogTripler, SamePointAsTpl) {
   fp2_t zero;
   fp2_set(zero, 0);
   for (const fp2_t& A : {zero, random_fp2(rng)}) {
-    const dlog_detail::tripler_t tr = dlog_detail::make_tripler(A);
+    const dlog_detail::sw_curve_t tr = dlog_detail::make_sw_curve(A);
     for (int i = 0; i < 8; ++i) {
       SCOPED_TRACE(i);
-      jac_point_t P;
-      fp2_t r;
-      do {  // a random point of y^2 = x^3 + A x^2 + x, with a random Z
-        P.x = random_fp2(rng);
-        fp2_t t;
-        fp2_sqr(t, P.x);
-        fp2_mul(r, t, A);
-        fp2_add(r, r, P.x);
-        fp2_mul(t, t, P.x);
-        fp2_add(r, r, t);
-      } while (!fp2_is_square(r));
-      recover_y(P.y, P.x, A);
-      fp2_set(P.z, 0);
-      fp_mont_setone(P.z.re);
-      const fp2_t l = random_fp2(rng);
-      fp2_t l2;
-      fp2_sqr(l2, l);
-      fp2_mul(P.x, P.x, l2);
-      fp2_mul(l2, l2, l);
-      fp2_mul(P.y, P.y, l2);
-      P.z = l;
+      const jac_point_t P = random_point(rng, A);
       jac_point_t want, got, self = P;
       TPL(want, P, A);
       dlog_detail::tpl_fast_vartime(got, P, tr);
@@ -461,7 +587,7 @@ TEST(DlogTripler, SamePointAsTpl) {
   }
   // Order 3 and infinity give the canonical infinity.
   const Lifted L = lift(three_torsion());
-  const dlog_detail::tripler_t tr = dlog_detail::make_tripler(L.A);
+  const dlog_detail::sw_curve_t tr = dlog_detail::make_sw_curve(L.A);
   jac_point_t T = L.P, O;
   jac_init(O);
   for (int i = 0; i < 77; ++i) dlog_detail::tpl_fast_vartime(T, T, tr);  // order 3

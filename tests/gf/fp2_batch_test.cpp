@@ -109,6 +109,39 @@ TEST(Fp2Batch, InPlace) {
 
 // A vector route, where this CPU runs one, against the scalar products on long batches (the
 // element test above then checks the vector route too). Skipped with the reason elsewhere.
+// fp2_inv_batch against fp2_inv element by element: n = 0 and 1, random arrays, zeros at the
+// ends, in the middle, in a run and everywhere (each stays zero and leaves the others exact).
+TEST(Fp2Batch, InverseEqualsFp2InvWithZeros) {
+  fp2_t zero, sentinel;
+  fp2_set(zero, 0);
+  fp2_set(sentinel, 77);
+  fp2_inv_batch(&sentinel, &zero, 0);  // n = 0 writes nothing
+  fp2_t raw77;
+  fp2_set(raw77, 77);
+  EXPECT_TRUE(same(sentinel, raw77));
+  struct Case {
+    std::size_t n;
+    std::vector<std::size_t> zeros;
+  };
+  const Case cases[] = {{1, {}}, {1, {0}}, {2, {1}}, {9, {}}, {9, {0, 8}}, {33, {4, 5, 6, 20}},
+                        {5, {0, 1, 2, 3, 4}}, {100, {0, 50, 99}}};
+  std::uint64_t seed = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "n " << c.n << ", " << c.zeros.size() << " zeros");
+    std::vector<fp2_t> a = operands(seed++, c.n + 10);
+    a.erase(a.begin(), a.begin() + 10);  // random elements only; the zeros are placed below
+    for (std::size_t z : c.zeros) a[z] = zero;
+    std::vector<fp2_t> inv(c.n + 1, sentinel);
+    fp2_inv_batch(inv.data(), a.data(), c.n);
+    for (std::size_t k = 0; k < c.n; k++) {
+      fp2_t want = a[k];
+      fp2_inv(want);
+      EXPECT_TRUE(same(inv[k], want)) << "at " << k;
+    }
+    EXPECT_TRUE(same(inv[c.n], sentinel));
+  }
+}
+
 TEST(Fp2Batch, VectorRouteMatchesScalar) {
   const gf_detail::avx512_features f = gf_detail::detect_avx512_features();
   if (!(f.has_avx512ifma && f.os_saves_zmm)) {

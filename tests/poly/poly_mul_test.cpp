@@ -15,6 +15,9 @@ using namespace iso254::polytest;
 namespace {
 
 constexpr int kMaxLen = 40;
+// poly_mul is checked at every length pair up to here (the split of every Karatsuba level that
+// the stack scratch covers, odd and even, balanced and not).
+constexpr int kMaxMulLen = 70;
 
 // Output buffer of n coefficients followed by guard canaries.
 struct Out {
@@ -44,8 +47,8 @@ const fp2_t* ptr(const Poly& f) { return f.empty() ? nullptr : f.data(); }
 
 TEST(PolyMul, MatchesSchoolbookForAllLengthPairs) {
   Rng rng(1);
-  for (int lenf = 0; lenf <= kMaxLen; lenf++)
-    for (int leng = 0; leng <= kMaxLen; leng++) {
+  for (int lenf = 0; lenf <= kMaxMulLen; lenf++)
+    for (int leng = 0; leng <= kMaxMulLen; leng++) {
       SCOPED_TRACE(testing::Message() << "lenf=" << lenf << " leng=" << leng);
       const Poly f = rng.poly(lenf), g = rng.poly(leng);
       const Poly want = schoolbook(f, g);
@@ -54,6 +57,46 @@ TEST(PolyMul, MatchesSchoolbookForAllLengthPairs) {
       poly_mul(h.data(), ptr(f), lenf, ptr(g), leng);
       ASSERT_EQ(first_diff(h.data(), want, std::max(L, 0)), -1);
       ASSERT_TRUE(h.guards_intact()) << "wrote past lenf + leng - 1 coefficients";
+    }
+}
+
+// Coefficients at the top of the field: every coefficient p - 1 in both halves (the largest sums
+// and differences at every Karatsuba level), and p - 1 against 0 and 1 in a fixed pattern, for
+// every product routine against the schoolbook product.
+TEST(PolyMul, ExtremeCoefficients) {
+  fp2_t top;
+  top.re.limb[0] = top.im.limb[0] = gf_detail::P0 - 1;
+  top.re.limb[1] = top.im.limb[1] = gf_detail::P1;
+  top.re.limb[2] = top.im.limb[2] = gf_detail::P2;
+  top.re.limb[3] = top.im.limb[3] = gf_detail::P3;
+  fp2_t one;
+  fp2_set_one(one);
+  const fp2_t pattern[3] = {top, zero_elem(), one};
+  for (int kind = 0; kind < 2; kind++)
+    for (int len : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 54, 63, 64, 100}) {
+      SCOPED_TRACE(testing::Message() << (kind == 0 ? "all p - 1" : "pattern") << " len=" << len);
+      Poly f(static_cast<std::size_t>(len), top), g(static_cast<std::size_t>(len), top);
+      if (kind == 1)
+        for (int i = 0; i < len; i++) g[static_cast<std::size_t>(i)] = pattern[i % 3];
+      const Poly want = schoolbook(f, g);
+      Out h(2 * len - 1);
+      poly_mul(h.data(), f.data(), len, g.data(), len);
+      ASSERT_EQ(first_diff(h.data(), want, 2 * len - 1), -1) << "poly_mul";
+      poly_mul(h.data(), f.data(), len, g.data(), (len + 1) / 2);
+      ASSERT_EQ(first_diff(h.data(), schoolbook(f.data(), len, g.data(), (len + 1) / 2), len + (len + 1) / 2 - 1), -1)
+          << "poly_mul, unequal lengths";
+      Out lo(len);
+      poly_mul_low(lo.data(), len, f.data(), len, g.data(), len);
+      ASSERT_EQ(first_diff(lo.data(), want, len), -1) << "poly_mul_low";
+      Out mid(len);
+      const Poly f2(static_cast<std::size_t>(2 * len), top);
+      poly_mul_middle(mid.data(), g.data(), len, f2.data(), 2 * len);
+      const Poly full = schoolbook(g, f2);
+      ASSERT_EQ(first_diff(mid.data(), Poly(full.begin() + len, full.end()), len), -1) << "poly_mul_middle";
+      if (kind == 0) {  // a constant polynomial is a palindrome
+        poly_mul_selfreciprocal(h.data(), f.data(), len, g.data(), len);
+        ASSERT_EQ(first_diff(h.data(), want, 2 * len - 1), -1) << "poly_mul_selfreciprocal";
+      }
     }
 }
 

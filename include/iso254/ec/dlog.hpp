@@ -16,11 +16,14 @@
 //
 // Memory
 //   No heap. Every table is local to the call and rebuilt on every call. Stack use (jac_point_t is
-//   192 bytes):
-//     ec_dlog_2       3 x 126 points of tables (72.6 KB) + ec_dlog_2_step            about 110 KB
-//     ec_dlog_2_step  3 x 64 points (chain, accumulators, cached doublings; n <= 64)  about 37 KB
-//     ec_dlog_3       2 x 78 points of tables (30 KB) + ec_dlog_3_step              about 54 KB
-//     ec_dlog_3_step  2 x 39 + 19 + 3 x 8 points (chains, accumulators, digit sets)  about 24 KB
+//   192 bytes, an affine table point 136):
+//     ec_dlog_2       3 x 34 table points kept (affine, 14 KB; 33 KB while they are built)
+//                     + the chunk solve (3 x 64 points, 37 KB)                       about 75 KB
+//     ec_dlog_2_step  the chunk solve + the 3n table points in affine form (<= 38 KB) about 75 KB
+//     ec_dlog_3       39 x 8 digit combinations of the tables (affine, 42 KB; 50 KB more while
+//                     they are built) + the chunk solve (2 x 39 + 19 points, 19 KB)  about 95 KB
+//     ec_dlog_3_step  the combinations as in ec_dlog_3 + its tables on the short-Weierstrass form
+//                     (15 KB) + the chunk solve                                      about 110 KB
 //   so a caller needs about 120 KB of stack (the default thread stack is 8 MB); a thread of its own
 //   needs EC_DLOG_STACK_BYTES (below).
 //
@@ -46,9 +49,8 @@ inline constexpr std::uint64_t THREEpFdiv2[4] = {0xca7ecc14ec3fa83cULL, 0x062d7f
 inline constexpr std::uint64_t THREEpE[4] = {0x383d9170b85ff80bULL, 0, 0, 0};
 
 // The least stack size of a thread (pthread_attr_setstacksize) on which ec_dlog_2 and ec_dlog_3
-// run, with the release and debug flags: 160 KB. Measured peaks, thread descriptor included:
-// ec_dlog_2 about 118 KB, ec_dlog_3 about 63 KB, so both crash on a 64 KB stack. Sanitizer builds
-// need more. A test runs both on a thread of exactly this size.
+// run, with the release and debug flags: 160 KB (the sizes above, with room for the thread
+// descriptor). Sanitizer builds need more. A test runs both on a thread of exactly this size.
 inline constexpr std::size_t EC_DLOG_STACK_BYTES = 160 * 1024;
 
 // Logarithm of R in the basis B = (P, Q, P - Q) of the 2^126-torsion of E = (A : C).
@@ -57,8 +59,12 @@ inline constexpr std::size_t EC_DLOG_STACK_BYTES = 160 * 1024;
 // +-(a, b) mod 2^126 the one returned satisfies: a <= 2^125 and b <= 2^125; or a <= 2^125, b > 2^125
 // and a not in {0, 2^125}; otherwise the negated pair is taken (a = 2^126 - a, b = 2^126 - b, each
 // only when non-zero).
-// Cost: one inversion, three square roots, 375 doublings for the tables, four chunk solves (32, 31,
-// 32 and 31 bits) and three double-scalar multiplications. Stack: EC_DLOG_STACK_BYTES.
+// Cost: two inversions (one for the lift, one batched for the affine tables), three square roots,
+// 375 doublings for the tables, four chunk solves (32, 31, 32 and 31 bits) and three double-scalar
+// multiplications. The Jacobian work runs on faster formulas internal to the library (the curve's
+// short-Weierstrass form, mixed additions with the affine tables, repeated doublings in modified
+// Jacobian coordinates); the digits, hence the result, are those of DBL / ADD. Stack:
+// EC_DLOG_STACK_BYTES.
 ISO254_API void ec_dlog_2(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B,
                           const ec_point_t& R, const ec_curve_t& E);
 
@@ -66,8 +72,8 @@ ISO254_API void ec_dlog_2(std::uint64_t a[4], std::uint64_t b[4], const ec_basis
 // n: chunk length, 2 <= n <= 64; c: window length, 2 <= c <= n (phase 1 keeps c - 2 pre-doubled
 // accumulators, phase 2 recomputes by doublings). T_X[k] = [2^(n-1-k)] T_X[n-1] for k = 0..n-1,
 // for X = P, Q and P + Q (entries 0..n-1 are read), so T_X[0] has order 2. A the affine curve
-// coefficient. R must lie in the span of (T_P[n-1], T_Q[n-1]). One inversion (the three comparison
-// targets are put in affine form).
+// coefficient. R must lie in the span of (T_P[n-1], T_Q[n-1]). One inversion (the tables are put in
+// affine form, on the faster formulas of ec_dlog_2).
 ISO254_API void ec_dlog_2_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, int n,
                                int c, const jac_point_t* T_P, const jac_point_t* T_Q,
                                const jac_point_t* T_PQ, const fp2_t& A);
@@ -75,17 +81,19 @@ ISO254_API void ec_dlog_2_step(std::uint64_t& da, std::uint64_t& db, const jac_p
 // Logarithm of R in the basis B = (P, Q, P - Q) of the 3^78-torsion of E = (A : C).
 // Requirements as ec_dlog_2. On return a, b lie in [0, 3^78) and R = +-([a]P + [b]Q), with
 // a <= (3^78 - 1)/2, and b <= (3^78 - 1)/2 when a = 0.
-// Cost: one inversion, three square roots, 154 triplings for the tables, two chunk solves of 39 trits
-// and one double-scalar multiplication. The triplings of the tables and chains use a dedicated
-// tripling formula (internal to the library) instead of TPL; the comparisons use affine targets; both
-// give exactly the digits of the literal route. Stack: EC_DLOG_STACK_BYTES.
+// Cost: four inversions (the lift, three batches of the affine tables), three square roots, 154
+// triplings for the tables, two chunk solves of 39 trits and one double-scalar multiplication. The
+// Jacobian work runs on the curve's short-Weierstrass form (formulas internal to the library), and
+// every digit combination [u]T_P[k] + [v]T_Q[k] comes from an affine table, so applying a digit is
+// one mixed addition; the digits are exactly those of the literal route (TPL, ADD, is_jac_equal).
+// Stack: EC_DLOG_STACK_BYTES.
 ISO254_API void ec_dlog_3(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B,
                           const ec_point_t& R, const ec_curve_t& E);
 
 // One chunk of ec_dlog_3 (39 trits, window 19): da, db in [0, 3^39) with
 // R = [da]T_P[38] + [db]T_Q[38], where T_X[k] = [3^(38-k)] T_X[38] for k = 0..38 (entries 0..38 are
-// read), so T_X[0] has order 3. R must lie in the span of (T_P[38], T_Q[38]). One inversion (the
-// eight comparison targets are put in affine form).
+// read), so T_X[0] has order 3. R must lie in the span of (T_P[38], T_Q[38]). Three inversions (the
+// affine table of the digit combinations, as in ec_dlog_3).
 ISO254_API void ec_dlog_3_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R,
                                const jac_point_t* T_P, const jac_point_t* T_Q, const fp2_t& A);
 

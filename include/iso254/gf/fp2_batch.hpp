@@ -41,6 +41,13 @@ ISO254_API void fp2_add_batch(fp2_t* c, const fp2_t* a, const fp2_t* b, std::siz
 // fp2_sub_batch: c[k] = a[k] - b[k] for k < n.
 ISO254_API void fp2_sub_batch(fp2_t* c, const fp2_t* a, const fp2_t* b, std::size_t n);
 
+// fp2_inv_batch: c[k] = a[k]^-1 for k < n, by Montgomery's trick: one fp2_inv and 3(n - 1)
+// multiplications. A zero element gives zero in its place and does not disturb the others (it
+// enters the running product as 1, under a mask). Constant time in the values of the elements
+// (zeros included); the same result as fp2_inv on each element. c and a must not overlap (c holds
+// the running products until the end); no other memory is used. n = 0 does nothing.
+ISO254_API void fp2_inv_batch(fp2_t* c, const fp2_t* a, std::size_t n);
+
 // fp2_batch_route: the name of the route the routines above take in this process, e.g.
 // "scalar" (a static string; selects the route if no routine has run yet).
 ISO254_API const char* fp2_batch_route();
