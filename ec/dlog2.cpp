@@ -89,7 +89,47 @@ class sw_step_ops {
   dlog_detail::affine_targets_t tg_;
 };
 
-// The bit-by-bit solve of one chunk (see ec_dlog_2_step), on the operations of a route.
+// Costs for the strategy of a chunk (hundredths of one fp2_mul; bench_dlog, medians of 3, AMD
+// EPYC): one doubling of sw_dbl_times 728, sw_msub 946, of which a point pays 3/4 on average (a
+// zero digit subtracts nothing).
+constexpr long kDblCost = 728, kSubCost = 946 * 3 / 4;
+constexpr dlog_detail::dlog_strategy_t kStrategy = dlog_detail::dlog_optimal_strategy(kDblCost, kSubCost);
+
+// The operations of dlog_walk_vartime on the short-Weierstrass form: doubling chains, comparisons
+// with the affine order-2 targets T[m][0], and every digit subtraction one mixed subtraction of a
+// table entry. Collects the digits.
+class sw_strategy_ops {
+ public:
+  sw_strategy_ops(const sw_affine_t* const T[3], const sw_curve_t& c) : T_{T[0], T[1], T[2]}, c_(c) {
+    tg_.count = 3;
+    for (int m = 0; m < 3; ++m) {
+      tg_.x[m] = T[m][0].x;
+      tg_.y[m] = T[m][0].y;
+    }
+  }
+  void mul(jac_point_t& Q, const jac_point_t& P, int times) const {
+    dlog_detail::sw_dbl_times(Q, P, times, c_);
+  }
+  bool read(int j, const jac_point_t& X) {
+    m_ = dlog_detail::match_target_vartime(tg_, X);
+    if (m_ < 0) return false;  // vartime: digit of a public logarithm
+    da |= static_cast<std::uint64_t>(m_ != 1) << j;
+    db |= static_cast<std::uint64_t>(m_ != 0) << j;
+    return true;
+  }
+  void sub_digit(jac_point_t& X, int h) const { dlog_detail::sw_msub(X, X, T_[m_][h], c_); }
+
+  std::uint64_t da = 0, db = 0;
+
+ private:
+  const sw_affine_t* T_[3];
+  const sw_curve_t& c_;
+  dlog_detail::affine_targets_t tg_;
+  int m_ = -1;
+};
+
+// The windowed bit-by-bit solve of one chunk (ec_dlog_2_step and the previous route), on the
+// operations of a route.
 template <class Ops>
 void dlog_2_step_on(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, int n, int c,
                     const Ops& ops) {
@@ -239,8 +279,14 @@ class sw_route {
     dlog_detail::sw_sub(R, P, Q, c_);
   }
   void step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& V, int n) const {
+    // The digits by the optimal strategy.
     const sw_affine_t* const T[3] = {T_[0], T_[1], T_[2]};
-    dlog_2_step_on(da, db, V, n, kWindow, sw_step_ops(T, c_));
+    sw_strategy_ops ops(T, c_);
+    jac_point_t stack[kN0];
+    stack[0] = V;
+    dlog_detail::dlog_walk_vartime(ops, stack, kStrategy, n);
+    da = ops.da;
+    db = ops.db;
   }
 
  private:

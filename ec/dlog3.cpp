@@ -200,72 +200,113 @@ class montgomery_step_ops {
   dlog_detail::affine_targets_t tg_;
 };
 
-// Affine tables of every digit combination C[k][slot] = [u]T_P[k] + [v]T_Q[k] (slots as combos_t)
-// for k = 0..38 on the short-Weierstrass form, after one batched inversion per block of entries.
-struct sw_combination_table {
-  sw_affine_t C[kN][8];
+// A trit read from a comparison, as a balanced digit: 2 stands for -1. With balanced digits
+// e in {-1, 0, 1} the subtraction of a digit pair (e_u, e_v) is +-X, +-Y, +-(X + Y) or +-(X - Y),
+// so four entries per level cover all eight pairs (negation is free).
+constexpr int balanced(int u) { return u == 2 ? -1 : u; }
+
+// Affine tables of the balanced digit combinations at the levels k = 0..38 of the tripling tables,
+// on the short-Weierstrass form, after one batched inversion.
+struct sw_balanced_table {
+  sw_affine_t C[kN][4];  // T_P[k], T_Q[k], T_P[k] + T_Q[k], T_P[k] - T_Q[k]
 
   // T_P, T_Q: entries 0..38 on the short-Weierstrass form.
   void build(const jac_point_t* T_P, const jac_point_t* T_Q, const sw_curve_t& c) {
-    auto add = [&c](jac_point_t& r, const jac_point_t& p, const jac_point_t& q) {
-      dlog_detail::sw_add(r, p, q, c);
-    };
-    auto dbl = [&c](jac_point_t& r, const jac_point_t& p) { dlog_detail::sw_dbl(r, p, c); };
-    constexpr int kBlock = 13;  // entries per inversion: bounds the stack
-    static_assert(kN % kBlock == 0);
-    for (int k0 = 0; k0 < kN; k0 += kBlock) {
-      combos_t s[kBlock];
-      const jac_point_t* ptrs[8 * kBlock];
-      for (int b = 0; b < kBlock; ++b) {
-        build_combos(s[b], T_P[k0 + b], T_Q[k0 + b], add, dbl);
-        const jac_point_t* all[8];
-        combo_slots(s[b], all);
-        for (int j = 0; j < 8; ++j) ptrs[8 * b + j] = all[j];
-      }
-      fp2_t scratch[2 * 8 * kBlock];
-      dlog_detail::sw_to_affine(&C[k0][0], ptrs, 8 * kBlock, scratch);
+    jac_point_t sums[kN][2];
+    const jac_point_t* ptrs[4 * kN];
+    for (int k = 0; k < kN; ++k) {
+      dlog_detail::sw_add(sums[k][0], T_P[k], T_Q[k], c);
+      dlog_detail::sw_sub(sums[k][1], T_P[k], T_Q[k], c);
+      const jac_point_t* const v[4] = {&T_P[k], &T_Q[k], &sums[k][0], &sums[k][1]};
+      for (int j = 0; j < 4; ++j) ptrs[4 * k + j] = v[j];
     }
+    fp2_t scratch[2 * 4 * kN];
+    dlog_detail::sw_to_affine(&C[0][0], ptrs, 4 * kN, scratch);
   }
-  const sw_affine_t& at(int u, int v, int k) const { return C[k][kSlot[u][v]]; }
+  // [eu]T_P[k] + [ev]T_Q[k] = sign * at(...) for a non-zero balanced pair: the entry and the sign
+  // (+1 or -1) that makes its first non-zero digit 1.
+  const sw_affine_t& at(int& sign, int eu, int ev, int k) const {
+    sign = eu != 0 ? eu : ev;
+    eu *= sign;
+    ev *= sign;
+    return C[k][eu == 0 ? 1 : ev == 0 ? 0 : ev == 1 ? 2 : 3];
+  }
 };
 
-// The operations of a chunk solve on the short-Weierstrass form: every digit combination comes
-// from the affine table, so a digit costs one mixed addition wherever it is applied.
-class sw_step_ops {
+// Costs for the strategy of a chunk (hundredths of one fp2_mul; bench_dlog, medians of 3, AMD
+// EPYC): sw_tpl 1330, sw_msub 946, of which a point pays 8/9 on average (a zero digit subtracts
+// nothing).
+constexpr long kTplCost = 1330, kSubCost = 946 * 8 / 9;
+constexpr dlog_detail::dlog_strategy_t kStrategy = dlog_detail::dlog_optimal_strategy(kTplCost, kSubCost);
+
+// The operations of dlog_walk_vartime on the short-Weierstrass form: triplings, comparisons with
+// the eight affine order-3 targets, and every digit subtraction one mixed addition or subtraction
+// of a table entry. Collects the balanced digits and returns them in [0, 3^39).
+class sw_strategy_ops {
  public:
-  sw_step_ops(const sw_combination_table& t, const sw_curve_t& c) : t_(t), c_(c) {
+  sw_strategy_ops(const sw_balanced_table& t, const sw_curve_t& c) : t_(t), c_(c) {
     tg_.count = 8;
     for (int k = 0; k < 8; ++k) {
-      const sw_affine_t& e = t.at(kCompareDigits[k][0], kCompareDigits[k][1], 0);
+      int sign;
+      const sw_affine_t& e =
+          t.at(sign, balanced(kCompareDigits[k][0]), balanced(kCompareDigits[k][1]), 0);
       tg_.x[k] = e.x;
-      tg_.y[k] = e.y;
+      if (sign > 0) {
+        tg_.y[k] = e.y;
+      } else {
+        fp2_neg(tg_.y[k], e.y);
+      }
     }
   }
-  void compare(int& u, int& v, const jac_point_t& X) const {
+  void mul(jac_point_t& Q, const jac_point_t& P, int times) const {
+    dlog_detail::sw_tpl(Q, P, c_);
+    for (int i = 1; i < times; ++i) dlog_detail::sw_tpl(Q, Q, c_);
+  }
+  bool read(int, const jac_point_t& X) {
+    int u, v;
     digit_of(u, v, dlog_detail::match_target_vartime(tg_, X));
+    eu_ = balanced(u);
+    ev_ = balanced(v);
+    sa_ += eu_ * pow_;
+    sb_ += ev_ * pow_;
+    pow_ *= 3;  // 3^39 after the last trit: |sa_|, |sb_| <= (3^39 - 1)/2 fit one signed word
+    return (eu_ | ev_) != 0;
   }
-  void tri(jac_point_t& Q, const jac_point_t& P) const { dlog_detail::sw_tpl(Q, P, c_); }
-  void sub(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q) const {
-    dlog_detail::sw_sub(R, P, Q, c_);
+  void sub_digit(jac_point_t& X, int h) const {
+    int sign;
+    const sw_affine_t& e = t_.at(sign, eu_, ev_, h);
+    if (sign > 0) {  // vartime: digit of a public logarithm
+      dlog_detail::sw_msub(X, X, e, c_);
+    } else {
+      dlog_detail::sw_madd(X, X, e, c_);
+    }
   }
-  void set_digit(jac_point_t& Z, int u, int v, int k) const {
-    dlog_detail::sw_set_affine(Z, t_.at(u, v, k));
+  // The digits as da, db in [0, 3^39).
+  void digits(std::uint64_t& da, std::uint64_t& db) const {
+    da = static_cast<std::uint64_t>(sa_ < 0 ? sa_ + pow_ : sa_);  // vartime: public digits
+    db = static_cast<std::uint64_t>(sb_ < 0 ? sb_ + pow_ : sb_);
   }
-  void add_digit(jac_point_t& Z, int u, int v, int k) const {
-    dlog_detail::sw_madd(Z, Z, t_.at(u, v, k), c_);
-  }
-  void sub_step_digit(jac_point_t& R, const jac_point_t& X, int u, int v) const {
-    dlog_detail::sw_msub(R, X, t_.at(u, v, 1), c_);
-  }
-  void add_scaled_digit(jac_point_t& Z, int u, int v, int i) const { add_digit(Z, u, v, kN - 1 - i); }
 
  private:
-  const sw_combination_table& t_;
+  const sw_balanced_table& t_;
   const sw_curve_t& c_;
   dlog_detail::affine_targets_t tg_;
+  int eu_ = 0, ev_ = 0;
+  std::int64_t sa_ = 0, sb_ = 0, pow_ = 1;
 };
 
-// The trit-by-trit solve of one chunk (see ec_dlog_3_step), on the operations of a route.
+// One chunk (see ec_dlog_3_step) by the optimal strategy, R on the short-Weierstrass form.
+void dlog_3_strategy(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R,
+                     const sw_balanced_table& t, const sw_curve_t& c) {
+  sw_strategy_ops ops(t, c);
+  jac_point_t stack[kN];
+  stack[0] = R;
+  dlog_detail::dlog_walk_vartime(ops, stack, kStrategy, kN);
+  ops.digits(da, db);
+}
+
+// The windowed trit-by-trit solve of one chunk (the previous route and the literal reference): an
+// accumulator table for the first trits, then recomputation by triplings.
 template <class Ops>
 void dlog_3_step_on(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, const Ops& ops) {
   std::uint64_t ra = 0, rb = 0;
@@ -405,14 +446,14 @@ class sw_route {
     dlog_detail::sw_sub(R, P, Q, c_);
   }
   void step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& V) const {
-    dlog_3_step_on(da, db, V, sw_step_ops(table_, c_));
+    dlog_3_strategy(da, db, V, table_, c_);
   }
 
  private:
   sw_curve_t c_;
   jac_point_t R_;
   sw_affine_t basis_[3];  // P, Q, P + Q
-  sw_combination_table table_;
+  sw_balanced_table table_;
 };
 
 // The logarithm on a route: two chunks, the correction between them, the digits put together and
@@ -466,9 +507,9 @@ void ec_dlog_3_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R,
     dlog_detail::sw_from_montgomery(T[1][k], T_Q[k], c);
   }
   dlog_detail::sw_from_montgomery(Rs, R, c);
-  sw_combination_table table;
+  sw_balanced_table table;
   table.build(T[0], T[1], c);
-  dlog_3_step_on(da, db, Rs, sw_step_ops(table, c));
+  dlog_3_strategy(da, db, Rs, table, c);
 }
 
 void dlog_detail::ec_dlog_3_step_reference_vartime(std::uint64_t& da, std::uint64_t& db,

@@ -6,8 +6,8 @@
 // the m kernel points: at a node of n leaves the point is multiplied by l^(n - i) to head the left
 // subtree of i leaves, and then goes itself through those i steps (i evaluations) to head the right
 // subtree of n - i leaves. With mul the cost of one multiplication by l and eval that of one point
-// evaluation, the cheapest tree costs C(1) = 0, C(n) = min_i C(i) + C(n - i) + (n - i) mul + i eval,
-// and split[n] is the smallest minimising i.
+// evaluation, the cheapest tree (ec/optimal_strategy.hpp) costs C(1) = 0,
+// C(n) = min_i C(i) + C(n - i) + (n - i) mul + i eval, and split[n] is the smallest minimising i.
 //
 // Costs (hundredths of one fp2_mul), measured by bench_isogeny in one run (medians of 5
 // repetitions, AMD EPYC, BMI2 core): the multiplication timed directly (BM_chain_mul: two xDBLv2,
@@ -26,6 +26,8 @@
 
 #include <cstdint>
 
+#include "ec/optimal_strategy.hpp"
+
 namespace iso254::chain_detail {
 
 inline constexpr long CHAIN4_MUL = 1070, CHAIN4_EVAL = 828;
@@ -38,26 +40,11 @@ inline constexpr int CHAIN_MAX_LEAVES = 78;
 inline constexpr int CHAIN_STACK = CHAIN_MAX_LEAVES + 2;
 
 template <int N>
-struct chain_strategy_t {
-  std::uint8_t split[N + 1];
-  long cost[N + 1];  // C(n) of the optimal tree
-};
+using chain_strategy_t = strategy_detail::optimal_strategy_t<N>;
 
 template <int N>
 constexpr chain_strategy_t<N> chain_optimal(long mul, long eval) {
-  chain_strategy_t<N> s{};
-  s.split[1] = 1;
-  for (int n = 2; n <= N; n++) {
-    s.cost[n] = -1;
-    for (int i = 1; i < n; i++) {
-      const long c = s.cost[i] + s.cost[n - i] + (n - i) * mul + i * eval;
-      if (s.cost[n] < 0 || c < s.cost[n]) {
-        s.cost[n] = c;
-        s.split[n] = static_cast<std::uint8_t>(i);
-      }
-    }
-  }
-  return s;
+  return strategy_detail::optimal_strategy<N>(mul, eval);
 }
 
 inline constexpr auto CHAIN4_STRATEGY = chain_optimal<CHAIN4_MAX_LEAVES>(CHAIN4_MUL, CHAIN4_EVAL);

@@ -465,6 +465,74 @@ bool is_canonical_infinity(const jac_point_t& P) {
 // The short-Weierstrass formulas of the logarithms give the points of DBL, ADD, TPL and DBLMUL
 // (compared on the Montgomery form), on E0 (a4 = 1) and on a curve with A != 0, including the
 // special cases of the additions (P = Q, P = -Q, an input at infinity).
+// The strategy traversal on a model where a point is its coordinates (x, y) in the chunk basis,
+// modulo l^n: every leaf must come in order and see a point of order l (a multiple of l^(n-1)),
+// every subtraction a height in [1, n), and the digits must add up to the secret, for every chunk
+// length (1 to 64 bits, 1 to 39 trits) and strategies of very different cost ratios.
+struct ScalarWalk {
+  struct Pt {
+    std::uint64_t x, y;
+  };
+  std::uint64_t l, M, top;  // M = l^n (0 standing for 2^64), top = l^(n-1)
+  int n, next = 0;
+  bool ok = true;
+  std::uint64_t u = 0, v = 0, da = 0, db = 0, pow = 1;
+
+  std::uint64_t red(std::uint64_t x) const { return M ? x % M : x; }
+  std::uint64_t power(int e) const {
+    std::uint64_t r = 1;
+    for (int i = 0; i < e; ++i) r *= l;
+    return r;
+  }
+  void mul(Pt& q, const Pt& p, int times) {
+    ok &= times >= 1;
+    q = p;
+    for (int i = 0; i < times; ++i) q = {red(q.x * l), red(q.y * l)};
+  }
+  bool read(int j, const Pt& X) {
+    ok &= j == next++ && X.x % top == 0 && X.y % top == 0;
+    u = X.x / top;
+    v = X.y / top;
+    da += u * pow;
+    db += v * pow;
+    pow *= l;
+    return (u | v) != 0;
+  }
+  void sub_digit(Pt& X, int h) {
+    ok &= 1 <= h && h < n;
+    const std::uint64_t s = power(n - 1 - h);
+    X = {red(X.x + M - u * s), red(X.y + M - v * s)};
+  }
+};
+
+TEST(DlogStrategy, WalkFindsEveryDigitForEveryLength) {
+  const dlog_detail::dlog_strategy_t strategies[] = {
+      dlog_detail::dlog_optimal_strategy(1330, 841), dlog_detail::dlog_optimal_strategy(728, 709),
+      dlog_detail::dlog_optimal_strategy(1, 1000), dlog_detail::dlog_optimal_strategy(1000, 1)};
+  std::mt19937_64 rng(kSeed + 9);
+  for (const std::uint64_t l : {2, 3}) {
+    for (int n = 1; n <= (l == 2 ? 64 : 39); ++n) {
+      ScalarWalk w0{l, 0, 0, n};
+      w0.M = n == 64 ? 0 : w0.power(n);
+      w0.top = w0.power(n - 1);
+      const std::uint64_t max = w0.M - 1;  // 2^64 - 1 when M stands for 2^64
+      const std::uint64_t secrets[][2] = {{0, 0}, {max, max}, {w0.red(rng()), w0.red(rng())}};
+      for (const auto& s : strategies) {
+        for (const auto& sec : secrets) {
+          SCOPED_TRACE(testing::Message() << "l=" << l << " n=" << n << " a=" << sec[0]);
+          ScalarWalk w = w0;
+          ScalarWalk::Pt stack[dlog_detail::DLOG_MAX_LEAVES];
+          stack[0] = {sec[0], sec[1]};
+          dlog_detail::dlog_walk_vartime(w, stack, s, n);
+          EXPECT_TRUE(w.ok && w.next == n);
+          EXPECT_EQ(w.da, sec[0]);
+          EXPECT_EQ(w.db, sec[1]);
+        }
+      }
+    }
+  }
+}
+
 TEST(DlogSwFormulas, SamePointsAsTheMontgomeryFormulas) {
   std::mt19937_64 rng(kSeed + 7);
   fp2_t zero;

@@ -18,13 +18,13 @@
 //   No heap. Every table is local to the call and rebuilt on every call. Stack use (jac_point_t is
 //   192 bytes, an affine table point 136):
 //     ec_dlog_2       3 x 34 table points kept (affine, 14 KB; 33 KB while they are built)
-//                     + the chunk solve (3 x 64 points, 37 KB)                       about 75 KB
-//     ec_dlog_2_step  the chunk solve + the 3n table points in affine form (<= 38 KB) about 75 KB
-//     ec_dlog_3       39 x 8 digit combinations of the tables (affine, 42 KB; 50 KB more while
-//                     they are built) + the chunk solve (2 x 39 + 19 points, 19 KB)  about 95 KB
-//     ec_dlog_3_step  the combinations as in ec_dlog_3 + its tables on the short-Weierstrass form
-//                     (15 KB) + the chunk solve                                      about 110 KB
-//   so a caller needs about 120 KB of stack (the default thread stack is 8 MB); a thread of its own
+//                     + the chunk solve (a stack of at most 32 points, 6 KB)         about 50 KB
+//     ec_dlog_2_step  the windowed solve (3 x 64 points, 37 KB) + the 3n table points in affine
+//                     form (<= 38 KB)                                                about 75 KB
+//     ec_dlog_3       39 x 4 balanced digit combinations of the tables (affine, 21 KB; 50 KB
+//                     more while they are built) + the chunk solve (<= 39 points, 8 KB) about 75 KB
+//     ec_dlog_3_step  as ec_dlog_3 + its tables on the short-Weierstrass form (15 KB) about 90 KB
+//   so a caller needs about 100 KB of stack (the default thread stack is 8 MB); a thread of its own
 //   needs EC_DLOG_STACK_BYTES (below).
 //
 // Failure handling
@@ -61,9 +61,11 @@ inline constexpr std::size_t EC_DLOG_STACK_BYTES = 160 * 1024;
 // only when non-zero).
 // Cost: two inversions (one for the lift, one batched for the affine tables), three square roots,
 // 375 doublings for the tables, four chunk solves (32, 31, 32 and 31 bits) and three double-scalar
-// multiplications. The Jacobian work runs on faster formulas internal to the library (the curve's
-// short-Weierstrass form, mixed additions with the affine tables, repeated doublings in modified
-// Jacobian coordinates); the digits, hence the result, are those of DBL / ADD. Stack:
+// multiplications. Each chunk reads its bits along an optimal strategy (the tree of the isogeny
+// chains: O(n log n) doublings and subtractions for n bits, not O(n^2)). The Jacobian work runs on
+// faster formulas internal to the library (the curve's short-Weierstrass form, mixed additions with
+// the affine tables, repeated doublings in modified Jacobian coordinates); the digits, hence the
+// result, are those of DBL / ADD. Stack:
 // EC_DLOG_STACK_BYTES.
 ISO254_API void ec_dlog_2(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B,
                           const ec_point_t& R, const ec_curve_t& E);
@@ -81,18 +83,20 @@ ISO254_API void ec_dlog_2_step(std::uint64_t& da, std::uint64_t& db, const jac_p
 // Logarithm of R in the basis B = (P, Q, P - Q) of the 3^78-torsion of E = (A : C).
 // Requirements as ec_dlog_2. On return a, b lie in [0, 3^78) and R = +-([a]P + [b]Q), with
 // a <= (3^78 - 1)/2, and b <= (3^78 - 1)/2 when a = 0.
-// Cost: four inversions (the lift, three batches of the affine tables), three square roots, 154
-// triplings for the tables, two chunk solves of 39 trits and one double-scalar multiplication. The
-// Jacobian work runs on the curve's short-Weierstrass form (formulas internal to the library), and
-// every digit combination [u]T_P[k] + [v]T_Q[k] comes from an affine table, so applying a digit is
-// one mixed addition; the digits are exactly those of the literal route (TPL, ADD, is_jac_equal).
+// Cost: three inversions (the lift, the affine tables, the affine basis), three square roots, 154
+// triplings for the tables, two chunk solves of 39 trits and one double-scalar multiplication. Each
+// chunk reads its trits along an optimal strategy (O(n log n) triplings and subtractions for n
+// trits) as balanced digits in {-1, 0, 1}, so the affine table holds T_P[k], T_Q[k] and
+// T_P[k] +- T_Q[k] and applying a digit is one mixed addition. The Jacobian work runs on the
+// curve's short-Weierstrass form (formulas internal to the library); the chunk values, hence the
+// result, are exactly those of the literal route (TPL, ADD, is_jac_equal).
 // Stack: EC_DLOG_STACK_BYTES.
 ISO254_API void ec_dlog_3(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B,
                           const ec_point_t& R, const ec_curve_t& E);
 
-// One chunk of ec_dlog_3 (39 trits, window 19): da, db in [0, 3^39) with
+// One chunk of ec_dlog_3 (39 trits, by the same strategy): da, db in [0, 3^39) with
 // R = [da]T_P[38] + [db]T_Q[38], where T_X[k] = [3^(38-k)] T_X[38] for k = 0..38 (entries 0..38 are
-// read), so T_X[0] has order 3. R must lie in the span of (T_P[38], T_Q[38]). Three inversions (the
+// read), so T_X[0] has order 3. R must lie in the span of (T_P[38], T_Q[38]). One inversion (the
 // affine table of the digit combinations, as in ec_dlog_3).
 ISO254_API void ec_dlog_3_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R,
                                const jac_point_t* T_P, const jac_point_t* T_Q, const fp2_t& A);
