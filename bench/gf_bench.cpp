@@ -89,6 +89,19 @@ void BM_fp_sqr(benchmark::State& st) {
 }
 BENCHMARK(BM_fp_sqr);
 
+// The lazy products of the exponentiation chains (outputs below 2p, no final subtraction).
+void BM_fp_mul_lazy(benchmark::State& st) {
+  alignas(64) gf_detail::fp_lazy_t a = gf_detail::fp_to_lazy(bench_fp()), b = gf_detail::fp_to_lazy(bench_fp());
+  timed(st, [&] { gf_detail::fp_mul_lazy(a, a, b); benchmark::DoNotOptimize(a); });
+}
+BENCHMARK(BM_fp_mul_lazy);
+
+void BM_fp_sqr_lazy(benchmark::State& st) {
+  alignas(64) gf_detail::fp_lazy_t a = gf_detail::fp_to_lazy(bench_fp());
+  timed(st, [&] { gf_detail::fp_sqr_lazy(a, a); benchmark::DoNotOptimize(a); });
+}
+BENCHMARK(BM_fp_sqr_lazy);
+
 void BM_fp_mul_tput(benchmark::State& st) {
   alignas(64) fp_t a[8], b = bench_fp();
   for (auto& x : a) x = bench_fp();
@@ -128,22 +141,43 @@ void BM_fp_inv_by_exponentiation(benchmark::State& st) {
 }
 BENCHMARK(BM_fp_inv_by_exponentiation);
 
+// The division-step route fp_inv had before the 15-step runs on one-word rows.
+void BM_fp_inv_by_59_step_batches(benchmark::State& st) {
+  alignas(64) fp_t a = bench_fp();
+  timed(st, [&] { gf_detail::fp_inv_by_59_step_batches(a); benchmark::DoNotOptimize(a); });
+}
+BENCHMARK(BM_fp_inv_by_59_step_batches);
+
 void BM_fp_sqrt(benchmark::State& st) {
   alignas(64) fp_t a = bench_fp();
   timed(st, [&] { fp_sqrt(a); benchmark::DoNotOptimize(a); });
 }
 BENCHMARK(BM_fp_sqrt);
 
-void BM_fp_is_square(benchmark::State& st) {
-  alignas(64) fp_t a = bench_fp(), one;
-  fp_mont_setone(one);
+// The chain on fully reduced products (each with its final subtraction): the route fp_sqrt had
+// before the lazy products.
+void BM_fp_sqrt_reduced_chain(benchmark::State& st) {
+  alignas(64) fp_t a = bench_fp();
+  timed(st, [&] { gf_detail::fp_sqrt_reduced(a); benchmark::DoNotOptimize(a); });
+}
+BENCHMARK(BM_fp_sqrt_reduced_chain);
+
+template <bool (*kIsSquare)(const fp_t&)>
+void is_square_bench(benchmark::State& st) {
+  alignas(64) fp_t a = bench_fp();
   timed(st, [&] {
-    const bool s = fp_is_square(a);
+    const bool s = kIsSquare(a);
     benchmark::DoNotOptimize(s);
     a.limb[0] ^= static_cast<std::uint64_t>(s);  // feed the result back
   });
 }
+
+void BM_fp_is_square(benchmark::State& st) { is_square_bench<fp_is_square>(st); }
 BENCHMARK(BM_fp_is_square);
+
+// The route fp_is_square had before the lazy products.
+void BM_fp_is_square_reduced_chain(benchmark::State& st) { is_square_bench<gf_detail::fp_is_square_reduced>(st); }
+BENCHMARK(BM_fp_is_square_reduced_chain);
 
 // ---- GF(p^2) ----------------------------------------------------------------------------------
 
@@ -224,17 +258,25 @@ void BM_fp2_inv_vartime(benchmark::State& st) {
 }
 BENCHMARK(BM_fp2_inv_vartime);
 
-void BM_fp2_sqrt(benchmark::State& st) {
+template <void (*kSqrt)(fp2_t&)>
+void fp2_sqrt_bench(benchmark::State& st) {
   alignas(64) fp2_t a = bench_fp2();
   fp2_sqr(a, a);
   timed(st, [&] {
     fp2_t s = a;
-    fp2_sqrt(s);
+    kSqrt(s);
     benchmark::DoNotOptimize(s);
     a.re.limb[0] ^= s.re.limb[0] & 0;  // keep the input a square
   });
 }
+
+void BM_fp2_sqrt(benchmark::State& st) { fp2_sqrt_bench<fp2_sqrt>(st); }
 BENCHMARK(BM_fp2_sqrt);
+
+// The route fp2_sqrt had before: separate fp_is_square and fp_sqrt chains on fully reduced
+// products, and two inversions.
+void BM_fp2_sqrt_separate_chains(benchmark::State& st) { fp2_sqrt_bench<gf_detail::fp2_sqrt_separate_chains>(st); }
+BENCHMARK(BM_fp2_sqrt_separate_chains);
 
 // ---- multiplier limit -------------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "gf/fp_constants.hpp"
+#include "gf/fp_internal.hpp"
 
 #if ISO254_GF_BMI2
 #include "gf/cpu_check.hpp"
@@ -169,53 +170,118 @@ consteval int plan_multiplications() {
   return m;
 }
 
+consteval bool every_step_squares() {
+  for (const ExpStep& st : kExpPlan.steps)
+    if (st.sq == 0) return false;
+  return true;
+}
+static_assert(every_step_squares(), "runs of squarings are never empty (square_n_lazy needs n >= 1)");
 static_assert(plan_squarings() <= 251, "one squaring per exponent bit");
 static_assert(plan_multiplications() <= 44, "a few dozen multiplications");
 
-}  // namespace
+// The products a chain runs on: fully reduced ones on fp_t, or lazy ones below 2p on fp_lazy_t
+// (one full reduction at the end of the chain gives the same bits).
+struct ReducedProducts {
+  using elem = fp_t;
+  static fp_t from(const fp_t& a) { return a; }
+  static void sqr(fp_t& c, const fp_t& a) { fp_sqr(c, a); }
+  static void sqr_n(fp_t& x, unsigned n) {
+    for (unsigned k = 0; k < n; ++k) fp_sqr(x, x);
+  }
+  static void mul(fp_t& c, const fp_t& a, const fp_t& b) { fp_mul(c, a, b); }
+  static void mul_reduced(fp_t& c, const fp_t& a, const fp_t& b) { fp_mul(c, a, b); }
+};
 
-void fp_exp3div4(fp_t& c, const fp_t& a) {
-  ISO254_VERIFY_FP("fp_exp3div4", a);
+struct LazyProducts {
+  using elem = gf_detail::fp_lazy_t;
+  static elem from(const fp_t& a) { return gf_detail::fp_to_lazy(a); }
+  static void sqr(elem& c, const elem& a) { gf_detail::fp_sqr_lazy(c, a); }
+  static void sqr_n(elem& x, unsigned n) { gf_detail::fp_sqr_n_lazy(x, n); }
+  static void mul(elem& c, const elem& a, const elem& b) { gf_detail::fp_mul_lazy(c, a, b); }
+  static void mul_reduced(fp_t& c, const elem& a, const elem& b) { gf_detail::fp_mul_reduced(c, a, b); }
+};
+
+// The locals are 32-byte aligned, so that no element straddles two cache lines (a split load
+// after a split store adds about 12 cycles to a dependent product).
+template <class Ops>
+void exp3div4_chain(typename Ops::elem& c, const typename Ops::elem& a) {
+  using elem = typename Ops::elem;
   // z[k] holds a^(2^k - 1) for the lengths the chain reuses (1, 3, 6, 12, 31, 62, ...).
-  fp_t z[kLowOnes + 1];
+  alignas(32) elem z[kLowOnes + 1];
   z[1] = a;
-  fp_t x = a;
+  alignas(32) elem x = a;
   for (const OnesStep& s : kOnes) {
-    for (unsigned k = 0; k < s.add; ++k) fp_sqr(x, x);
-    fp_mul(x, x, z[s.add]);
+    Ops::sqr_n(x, s.add);
+    Ops::mul(x, x, z[s.add]);
     z[s.from + s.add] = x;
   }
   // x = a^(2^124 - 1); b = a^(2^124).
-  const fp_t ones = x;
-  fp_t table[kTable];
-  fp_t b2;
-  fp_mul(table[0], ones, a);
-  fp_sqr(b2, table[0]);
-  for (int k = 1; k < kTable; ++k) fp_mul(table[k], table[k - 1], b2);
+  alignas(32) const elem ones = x;
+  alignas(32) elem table[kTable];
+  alignas(32) elem b2;
+  Ops::mul(table[0], ones, a);
+  Ops::sqr(b2, table[0]);
+  for (int k = 1; k < kTable; ++k) Ops::mul(table[k], table[k - 1], b2);
   x = table[kExpPlan.first];
   for (const ExpStep& st : kExpPlan.steps) {
-    for (unsigned s = 0; s < st.sq; ++s) fp_sqr(x, x);
-    if (st.idx != kNone) fp_mul(x, x, table[st.idx]);  // public exponent digit
+    Ops::sqr_n(x, st.sq);
+    if (st.idx != kNone) Ops::mul(x, x, table[st.idx]);  // public exponent digit
   }
-  fp_mul(c, x, ones);
+  Ops::mul(c, x, ones);
+}
+
+// a^((p-1)/2) = 1, from the chain value t = a^((p-3)/4) as t^2 * a.
+template <class Ops>
+bool is_square_by(const fp_t& a) {
+  alignas(32) const typename Ops::elem x = Ops::from(a);
+  alignas(32) typename Ops::elem t;
+  exp3div4_chain<Ops>(t, x);
+  Ops::sqr(t, t);
+  Ops::mul(t, t, x);
+  fp_t plain;
+  fiat_p256_from_montgomery(plain.limb, t.limb);  // any pattern below 2^256; reduced result
+  const std::uint64_t w = (plain.limb[0] ^ 1) | plain.limb[1] | plain.limb[2] | plain.limb[3];
+  return static_cast<bool>(1 - ((w | (0 - w)) >> 63));
+}
+
+// a = a^((p+1)/4) = a^((p-3)/4) * a.
+template <class Ops>
+void sqrt_by(fp_t& a) {
+  alignas(32) const typename Ops::elem x = Ops::from(a);
+  alignas(32) typename Ops::elem t;
+  exp3div4_chain<Ops>(t, x);
+  Ops::mul_reduced(a, t, x);
+}
+
+}  // namespace
+
+namespace gf_detail {
+
+void fp_exp3div4_lazy(fp_lazy_t& c, const fp_lazy_t& a) { exp3div4_chain<LazyProducts>(c, a); }
+
+void fp_exp3div4_reduced(fp_t& c, const fp_t& a) { exp3div4_chain<ReducedProducts>(c, a); }
+
+void fp_sqrt_reduced(fp_t& a) { sqrt_by<ReducedProducts>(a); }
+
+bool fp_is_square_reduced(const fp_t& a) { return is_square_by<ReducedProducts>(a); }
+
+}  // namespace gf_detail
+
+void fp_exp3div4(fp_t& c, const fp_t& a) {
+  ISO254_VERIFY_FP("fp_exp3div4", a);
+  gf_detail::fp_lazy_t t;
+  exp3div4_chain<LazyProducts>(t, gf_detail::fp_to_lazy(a));
+  gf_detail::fp_from_lazy(c, t);
 }
 
 bool fp_is_square(const fp_t& a) {
   ISO254_VERIFY_FP("fp_is_square", a);
-  fp_t t;
-  fp_exp3div4(t, a);
-  fp_sqr(t, t);
-  fp_mul(t, t, a);
-  fp_frommont(t, t);
-  const std::uint64_t w = (t.limb[0] ^ 1) | t.limb[1] | t.limb[2] | t.limb[3];
-  return static_cast<bool>(1 - ((w | (0 - w)) >> 63));
+  return is_square_by<LazyProducts>(a);
 }
 
 void fp_sqrt(fp_t& a) {
   ISO254_VERIFY_FP("fp_sqrt", a);
-  fp_t t;
-  fp_exp3div4(t, a);
-  fp_mul(a, t, a);
+  sqrt_by<LazyProducts>(a);
 }
 
 // ---- word routines --------------------------------------------------------------------------

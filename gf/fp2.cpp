@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gf/fp_constants.hpp"
+#include "gf/fp_internal.hpp"
 
 namespace iso254 {
 
@@ -45,15 +46,78 @@ bool fp2_is_square(const fp2_t& a) {
   return fp_is_square(t0);
 }
 
+namespace {
+
+// c = a/2: a + p when a is odd (the sum is below 2p < 2^255), then one bit right. Halving the
+// Montgomery form halves the element. Constant time.
+void fp_half(fp_t& c, const fp_t& a) {
+  using gf_detail::addc;
+  const std::uint64_t odd = gf_detail::value_barrier(0 - (a.limb[0] & 1));
+  std::uint64_t cy = 0, s[4];
+  for (int i = 0; i < 4; ++i) s[i] = addc(a.limb[i], p.limb[i] & odd, cy);
+  for (int i = 0; i < 3; ++i) c.limb[i] = (s[i] >> 1) | (s[i + 1] << 63);
+  c.limb[3] = s[3] >> 1;
+}
+
+// One chain for a square root and its test: z = t^((p-3)/4), x = t^((p+1)/4) = z*t (fp_sqrt(t)),
+// l = x*z = t^((p-1)/2) (1 iff fp_is_square(t)). Returns l = 1.
+bool sqrt_and_test(fp_t& z, fp_t& x, const fp_t& t) {
+  fp_t l, one;
+  fp_exp3div4(z, t);
+  fp_mul(x, z, t);
+  fp_mul(l, x, z);
+  fp_mont_setone(one);
+  return fp_is_equal(l, one);
+}
+
+}  // namespace
+
+// The norm method with one chain per candidate root. For t = (re +- d)/2 the chain value z gives
+// the root x0 = z*t and 1/x0 = z / t^((p-1)/2): z if t is a square (or 0, where z = x0 = 0), -z
+// otherwise. For im = 0 a single chain serves both cases: (p+1)/4 is even, so
+// fp_sqrt(-re) = fp_sqrt(re). Every value is the one of the step-by-step route
+// (fp2_sqrt_separate_chains), non-squares included.
 void fp2_sqrt(fp2_t& a) {
   ISO254_VERIFY_FP2("fp2_sqrt", a);
   // vartime: square roots are taken of public values only.
+  fp_t z, x0;
   if (fp_is_zero(a.im)) {  // vartime
-    if (fp_is_square(a.re)) {  // vartime
-      fp_sqrt(a.re);
+    if (sqrt_and_test(z, x0, a.re)) {  // vartime
+      a.re = x0;
+    } else {
+      a.im = x0;
+      fp_set(a.re, 0);
+    }
+    return;
+  }
+  fp_t delta, t;
+  fp_sqr(delta, a.re);
+  fp_sqr(t, a.im);
+  fp_add(delta, delta, t);
+  fp_sqrt(delta);
+  fp_add(t, a.re, delta);
+  fp_half(t, t);
+  bool square = sqrt_and_test(z, x0, t);
+  if (!square) {  // vartime
+    fp_sub(t, a.re, delta);
+    fp_half(t, t);
+    square = sqrt_and_test(z, x0, t);
+  }
+  if (!square) fp_neg(z, z);  // vartime: z = 1/x0 now (-0 = 0 covers t = 0)
+  fp_half(z, z);
+  fp_mul(a.im, z, a.im);
+  a.re = x0;
+}
+
+namespace gf_detail {
+
+void fp2_sqrt_separate_chains(fp2_t& a) {
+  if (fp_is_zero(a.im)) {  // vartime
+    if (fp_is_square_reduced(a.re)) {  // vartime
+      fp_sqrt_reduced(a.re);
     } else {
       fp_neg(a.im, a.re);
-      fp_sqrt(a.im);
+      fp_sqrt_reduced(a.im);
       fp_set(a.re, 0);
     }
     return;
@@ -62,23 +126,25 @@ void fp2_sqrt(fp2_t& a) {
   fp_sqr(delta, a.re);
   fp_sqr(t, a.im);
   fp_add(delta, delta, t);
-  fp_sqrt(delta);
+  fp_sqrt_reduced(delta);
   fp_set_small(h, 2);
   fp_inv_vartime(h);
   fp_add(t, a.re, delta);
   fp_mul(t, t, h);
-  if (!fp_is_square(t)) {  // vartime
+  if (!fp_is_square_reduced(t)) {  // vartime
     fp_sub(t, a.re, delta);
     fp_mul(t, t, h);
   }
   x0 = t;
-  fp_sqrt(x0);
+  fp_sqrt_reduced(x0);
   u = x0;
   fp_inv_vartime(u);
   fp_mul(u, u, h);
   fp_mul(a.im, u, a.im);
   a.re = x0;
 }
+
+}  // namespace gf_detail
 
 void fp2_set_small(fp2_t& x, std::uint64_t re, std::uint64_t im) {
   fp_set_small(x.re, re);

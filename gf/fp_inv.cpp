@@ -12,9 +12,10 @@
 // the bound of Wuille's convex-hull analysis of the half-delta steps, machine-checked in Coq by
 // O'Connor and Poelstra ("A formal proof of safegcd bounds", 2021). For comparison the original
 // steps need floor((49 d + 57) / 17) = 735 for d = 254 bits by Bernstein and Yang's Theorem 11.2
-// (the count behind fiat_p256_divstep_precomp). 590 = 10 batches of 59 (each run as 30 + 29 steps
-// on packed matrix rows); every step is the same sequence of word operations, every batch the same
-// products.
+// (the count behind fiat_p256_divstep_precomp). fp_inv runs 600 = 10 batches of 60 (steps after
+// g = 0 change nothing: g stays 0, f and d stay). A batch is four runs of 15 steps on packed rows
+// (see divsteps_15); every step is the same sequence of word operations, every batch the same
+// products; the last batch updates d alone and reads the sign of f = +-1 from its low word.
 //
 // Variable time (public inputs only): the original steps (delta starts at 1), batches of 62 that
 // skip runs of zero bits and cancel up to six low bits of g per addition, stopped as soon as g = 0,
@@ -92,11 +93,17 @@ consteval bool modulus62_is_p() {
 static_assert(modulus62_is_p(), "the signed 62-bit limbs of p");
 static_assert(gf_detail::P0 == ~0ULL, "p = -1 mod 2^62: p^-1 = -1 mod 2^62");
 
-constexpr int kSteps = 590;       // half-delta steps for inputs below 2^256
-constexpr int kBatch = 59;        // steps per batch
-constexpr int kBatches = kSteps / kBatch;
-static_assert(kBatches * kBatch == kSteps, "whole batches");
+constexpr int kSteps = 590;  // half-delta steps that reach g = 0 for all inputs below 2^256
+constexpr int kRun = 15;     // steps per packed run
+constexpr int kBatch = 4 * kRun;
+constexpr int kBatches = (kSteps + kBatch - 1) / kBatch;
+static_assert(kBatches == 10 && kBatch <= 62, "ten batches, entries scaled to 2^62");
+// The previous route: 590 = 10 batches of 59.
+constexpr int kBatch59 = 59;
+static_assert(kSteps % kBatch59 == 0, "whole batches");
 
+// The previous route (gf_detail::fp_inv_by_59_step_batches) runs its batches here.
+//
 // n <= 30 half-delta steps on the low words of f and g (zeta = -(delta + 1/2)). Step: with
 // swap = (zeta < 0 and g odd), g <- (g + (g odd ? (zeta < 0 ? -f : f) : 0)) / 2 and f <- g on a swap.
 // The rows of the matrix are packed as u + v 2^32 (the row of f) and q + r 2^32 (the row of g),
@@ -184,6 +191,92 @@ std::int64_t divsteps_59(std::int64_t zeta, std::uint64_t f, std::uint64_t g, tr
   return zeta;
 }
 
+// 15 half-delta steps with a whole row in one word. Scaled by 2^i after step i, the rows are
+// (F, u, v) with F = 2^i f and (G, q, r) with G = 2^i g; a step is then the same linear map on all
+// three fields: swap (zeta < 0 and bit i of G): F, G <- 2G, G - F; else G <- G + (bit i ? F : 0),
+// F <- 2F. The word is F + u 2^30 + v 2^47 mod 2^64 (the row of g likewise), so the map needs no
+// field separation and bits 0..14 of the word are those of F or G. Starting from the centred low
+// 15 bits (F odd), the fields end in range: |u| + |v| <= 2^15 per row, so |F| < 2^29 except
+// F = -2^29 (u = 0, v = 2^15: the row of f doubled from (0, 1); a row (0, -2^15) cannot occur
+// because the rows start at (1, 0), (0, 1) and stay independent), and |u|, |v| <= 2^15 fit in 17
+// bits. No branch and no index depends on the data.
+constexpr int kFieldU = 30, kFieldV = 47;
+
+constexpr std::uint64_t packed_row(std::uint64_t x, int field) {
+  const std::uint64_t centred = static_cast<std::uint64_t>(static_cast<std::int64_t>(x << (64 - kRun)) >> (64 - kRun));
+  return centred + (1ULL << field);
+}
+
+// (u, v) of a packed row: biased, the fields below v are nonnegative and carry nothing into v.
+constexpr void unpack_row(std::int64_t& u, std::int64_t& v, std::uint64_t w) {
+  w += (1ULL << (kFieldU - 1)) + (1ULL << (kFieldU + 16));
+  v = static_cast<std::int64_t>(w) >> kFieldV;
+  u = static_cast<std::int64_t>((w >> kFieldU) & 0x1ffff) - (1LL << 16);
+}
+
+std::int64_t divsteps_15(std::int64_t zeta, std::uint64_t f, std::uint64_t g, transition& t) {
+  std::uint64_t a = packed_row(f, kFieldU), b = packed_row(g, kFieldV);
+#if ISO254_GF_BMI2
+  std::uint64_t t1, t2, t3;
+  std::uint64_t z = static_cast<std::uint64_t>(zeta);
+  // Each step leaves G - F and G + F for the next one and ends with the decrement of zeta, whose
+  // flags give the sign of zeta to the next step.
+  __asm__(
+      "movq %[b], %[t1]\n\t"
+      "subq %[a], %[t1]\n\t"            // G - F
+      "leaq (%[b],%[a]), %[t2]\n\t"     // G + F
+      "testq %[z], %[z]\n\t"
+      ".irp i, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14\n\t"
+      "cmovsq %[t1], %[t2]\n\t"         // the addend's sign: minus when zeta < 0
+      "rorxq $(\\i + 1), %[b], %[t1]\n\t"  // bit i of G to the sign
+      "andnq %[ones], %[z], %[t3]\n\t"  // -zeta - 1
+      "andq %[z], %[t1]\n\t"            // sign: swap
+      "cmovsq %[b], %[a]\n\t"           // swap: F <- G, zeta <- -zeta - 1
+      "cmovsq %[t3], %[z]\n\t"
+      "btq $\\i, %[b]\n\t"
+      "cmovcq %[t2], %[b]\n\t"          // bit i set: add
+      "addq %[a], %[a]\n\t"
+      "movq %[b], %[t1]\n\t"
+      "subq %[a], %[t1]\n\t"
+      "leaq (%[b],%[a]), %[t2]\n\t"
+      "decq %[z]\n\t"
+      ".endr"
+      : [a] "+r"(a), [b] "+r"(b), [z] "+r"(z), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3)
+      : [ones] "r"(~0ULL)
+      : "cc");
+  zeta = static_cast<std::int64_t>(z);
+#else
+  for (int i = 0; i < kRun; ++i) {
+    // c1: zeta < 0; c2: bit i of G.
+    const std::uint64_t c1 = gf_detail::value_barrier(static_cast<std::uint64_t>(zeta >> 63));
+    const std::uint64_t c2 = gf_detail::value_barrier(0 - ((b >> i) & 1));
+    b += ((a ^ c1) - c1) & c2;
+    const std::uint64_t swap = c1 & c2;
+    zeta = static_cast<std::int64_t>((static_cast<std::uint64_t>(zeta) ^ swap) - 1);
+    a += b & swap;  // F + (G - F) = G on a swap
+    a <<= 1;
+  }
+#endif
+  unpack_row(t.u, t.v, a);
+  unpack_row(t.q, t.r, b);
+  return zeta;
+}
+
+// 60 half-delta steps as four runs of 15: the low words of f and g before run j come from the
+// product of the previous matrices (bits 15 j..61 of u f + v g are exact for f, g known mod 2^62,
+// at least the 15 that run 3 reads), and the product of the four, times 2^2, is the batch scaled by 2^62.
+std::int64_t divsteps_60(std::int64_t zeta, std::uint64_t f, std::uint64_t g, transition& t) {
+  const auto w = [](std::int64_t x) { return static_cast<std::uint64_t>(x); };
+  zeta = divsteps_15(zeta, f, g, t);
+  for (int j = 1; j < 4; ++j) {
+    transition s;
+    zeta = divsteps_15(zeta, (w(t.u) * f + w(t.v) * g) >> (kRun * j), (w(t.q) * f + w(t.r) * g) >> (kRun * j), s);
+    t = {s.u * t.u + s.v * t.q, s.u * t.v + s.v * t.r, s.q * t.u + s.r * t.q, s.q * t.v + s.r * t.r};
+  }
+  t = {t.u * 4, t.v * 4, t.q * 4, t.r * 4};
+  return zeta;
+}
+
 // Up to 62 original steps (eta = -delta), skipping zero runs; variable time.
 std::int64_t divsteps_62_vartime(std::int64_t eta, std::uint64_t f, std::uint64_t g, transition& t) {
   std::uint64_t u = 1, v = 0, q = 0, r = 1;
@@ -227,7 +320,8 @@ std::int64_t divsteps_62_vartime(std::int64_t eta, std::uint64_t f, std::uint64_
   return eta;
 }
 
-// (d, e) <- T (d, e) / 2^62 mod p, in (-2p, p) again.
+// (d, e) <- T (d, e) / 2^62 mod p, in (-2p, p) again; d alone without kWithE (the last batch).
+template <bool kWithE = true>
 [[gnu::always_inline]] inline void update_de(signed62& d, signed62& e, const transition& t) {
   const std::int64_t u = t.u, v = t.v, q = t.q, r = t.r;
   // Add p times u, q (if d < 0) and v, r (if e < 0) so that the result stays above -2p.
@@ -235,7 +329,7 @@ std::int64_t divsteps_62_vartime(std::int64_t eta, std::uint64_t f, std::uint64_
   std::int64_t md = (u & sd) + (v & se);
   std::int64_t me = (q & sd) + (r & se);
   i128 cd = static_cast<i128>(u) * d.v[0] + static_cast<i128>(v) * e.v[0];
-  i128 ce = static_cast<i128>(q) * d.v[0] + static_cast<i128>(r) * e.v[0];
+  i128 ce = kWithE ? static_cast<i128>(q) * d.v[0] + static_cast<i128>(r) * e.v[0] : 0;
   // Choose md, me so that the low 62 bits of cd + p md vanish: p^-1 = -1 mod 2^62.
   md -= static_cast<std::int64_t>((static_cast<std::uint64_t>(md) - static_cast<std::uint64_t>(cd)) & kM62);
   me -= static_cast<std::int64_t>((static_cast<std::uint64_t>(me) - static_cast<std::uint64_t>(ce)) & kM62);
@@ -245,18 +339,18 @@ std::int64_t divsteps_62_vartime(std::int64_t eta, std::uint64_t f, std::uint64_
   ce >>= 62;
   for (int i = 1; i < 5; ++i) {
     cd += static_cast<i128>(u) * d.v[i] + static_cast<i128>(v) * e.v[i];
-    ce += static_cast<i128>(q) * d.v[i] + static_cast<i128>(r) * e.v[i];
+    if (kWithE) ce += static_cast<i128>(q) * d.v[i] + static_cast<i128>(r) * e.v[i];
     if (kP62.v[i] != 0) {  // a constant limb of p
       cd += static_cast<i128>(kP62.v[i]) * md;
-      ce += static_cast<i128>(kP62.v[i]) * me;
+      if (kWithE) ce += static_cast<i128>(kP62.v[i]) * me;
     }
     d.v[i - 1] = static_cast<std::int64_t>(static_cast<std::uint64_t>(cd) & kM62);
-    e.v[i - 1] = static_cast<std::int64_t>(static_cast<std::uint64_t>(ce) & kM62);
+    if (kWithE) e.v[i - 1] = static_cast<std::int64_t>(static_cast<std::uint64_t>(ce) & kM62);
     cd >>= 62;
     ce >>= 62;
   }
   d.v[4] = static_cast<std::int64_t>(cd);
-  e.v[4] = static_cast<std::int64_t>(ce);
+  if (kWithE) e.v[4] = static_cast<std::int64_t>(ce);
 }
 
 // (f, g) <- T (f, g) / 2^62 (exact) on the low len limbs.
@@ -316,15 +410,37 @@ void fp_inv(fp_t& a) {
   ISO254_VERIFY_FP("fp_inv", a);
   inverse_state s(a);
   std::int64_t zeta = -1;  // delta = 1/2
-  for (int i = 0; i < kBatches; ++i) {
+  transition t;
+  for (int i = 0; i < kBatches - 1; ++i) {
+    zeta = divsteps_60(zeta, static_cast<std::uint64_t>(s.f.v[0]), static_cast<std::uint64_t>(s.g.v[0]), t);
+    // f and g first: the next batch needs only them, so it can start while d and e are updated.
+    update_fg<false>(s.f, s.g, t, 5);
+    update_de(s.d, s.e, t);
+  }
+  divsteps_60(zeta, static_cast<std::uint64_t>(s.f.v[0]), static_cast<std::uint64_t>(s.g.v[0]), t);
+  update_de<false>(s.d, s.e, t);
+  // Now u f + v g = 2^62 f' with f' = +-1 (g = 0 before the last step): bit 63 of its low word,
+  // with f mod 2^64 from the two low limbs, is the sign of f'.
+  const auto w = [](std::int64_t x) { return static_cast<std::uint64_t>(x); };
+  const std::uint64_t low = w(t.u) * (w(s.f.v[0]) | (w(s.f.v[1]) << 62)) + w(t.v) * (w(s.g.v[0]) | (w(s.g.v[1]) << 62));
+  s.finish(a, static_cast<std::int64_t>(low));
+}
+
+namespace gf_detail {
+
+void fp_inv_by_59_step_batches(fp_t& a) {
+  inverse_state s(a);
+  std::int64_t zeta = -1;  // delta = 1/2
+  for (int i = 0; i < kSteps / kBatch59; ++i) {
     transition t;
     zeta = divsteps_59(zeta, static_cast<std::uint64_t>(s.f.v[0]), static_cast<std::uint64_t>(s.g.v[0]), t);
-    // f and g first: the next batch needs only them, so it can start while d and e are updated.
     update_fg<false>(s.f, s.g, t, 5);
     update_de(s.d, s.e, t);
   }
   s.finish(a, s.f.v[4]);
 }
+
+}  // namespace gf_detail
 
 void fp_inv_vartime(fp_t& a) {
   ISO254_VERIFY_FP("fp_inv_vartime", a);

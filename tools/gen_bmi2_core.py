@@ -54,7 +54,7 @@ def final_sub(src, dst):
     return out
 
 
-def gen_mul():
+def gen_mul(lazy=False):
     # Interleaved: acc += a_i * b, then one reduction step, four times. Registers: w0..w4 rotate.
     w = ["w0", "w1", "w2", "w3", "w4"]
     L = []
@@ -93,12 +93,16 @@ def gen_mul():
         ]
         L += reduce_step(w, "lo", "hi", "t")
         w = w[1:] + w[:1]
-    L += final_sub(w[:4], ["r0", "r1", "r2", "r3"])
+    if not lazy:
+        L += final_sub(w[:4], ["r0", "r1", "r2", "r3"])
     return L, w
 
 
 def gen_sqr_wide(t):
-    """t[0..7] = a^2 (6 + 4 MULX). Uses lo, hi."""
+    """t[0..7] = a^2 (6 + 4 MULX). Uses lo, hi. The cross products a_i*a_j (i < j) go to t1..t6;
+    then one pass doubles them on the CF chain (ADCX t, t) while the OF chain (ADOX) adds the
+    squares a_i^2 at words 2i, 2i + 1, so the doubling and the squares run side by side rather
+    than as two carry chains one after the other."""
     L = [
         "movq 0(%[a]), %%rdx",
         f"mulxq 8(%[a]), %[{t[1]}], %[{t[2]}]",
@@ -119,32 +123,23 @@ def gen_sqr_wide(t):
         f"mulxq 24(%[a]), %[lo], %[{t[6]}]",
         f"addq %[lo], %[{t[5]}]",
         f"adcq $0, %[{t[6]}]",
-        # double t1..t6 into t1..t7
+        # t7 = 0 and CF = OF = 0; then word by word: t_k = 2 t_k + carry (CF), + square word (OF)
         f"xorl %k[{t[7]}], %k[{t[7]}]",
-        f"addq %[{t[1]}], %[{t[1]}]",
-        f"adcq %[{t[2]}], %[{t[2]}]",
-        f"adcq %[{t[3]}], %[{t[3]}]",
-        f"adcq %[{t[4]}], %[{t[4]}]",
-        f"adcq %[{t[5]}], %[{t[5]}]",
-        f"adcq %[{t[6]}], %[{t[6]}]",
-        f"adcq $0, %[{t[7]}]",
-        # add the squares a_i^2 at words 2i, 2i+1
         "movq 0(%[a]), %%rdx",
         f"mulxq %%rdx, %[{t[0]}], %[hi]",
-        f"addq %[hi], %[{t[1]}]",
-        "movq 8(%[a]), %%rdx",
-        f"mulxq %%rdx, %[lo], %[hi]",
-        f"adcq %[lo], %[{t[2]}]",
-        f"adcq %[hi], %[{t[3]}]",
-        "movq 16(%[a]), %%rdx",
-        f"mulxq %%rdx, %[lo], %[hi]",
-        f"adcq %[lo], %[{t[4]}]",
-        f"adcq %[hi], %[{t[5]}]",
-        "movq 24(%[a]), %%rdx",
-        f"mulxq %%rdx, %[lo], %[hi]",
-        f"adcq %[lo], %[{t[6]}]",
-        f"adcq %[hi], %[{t[7]}]",
+        f"adcxq %[{t[1]}], %[{t[1]}]",
+        f"adoxq %[hi], %[{t[1]}]",
     ]
+    for i in range(1, 4):
+        L += [
+            f"movq {8 * i}(%[a]), %%rdx",
+            "mulxq %%rdx, %[lo], %[hi]",
+            f"adcxq %[{t[2 * i]}], %[{t[2 * i]}]",
+            f"adoxq %[lo], %[{t[2 * i]}]",
+            f"adcxq %[{t[2 * i + 1]}], %[{t[2 * i + 1]}]",
+            f"adoxq %[hi], %[{t[2 * i + 1]}]",
+        ]
+    # Nothing leaves t7 (a^2 < 2^512): t7 = CF + hi(a3^2) + OF.
     return L
 
 
@@ -298,38 +293,133 @@ def regs(names):
     return ", ".join(f"{n}" for n in names)
 
 
-def fn_mul():
-    L, w = gen_mul()
-    # The result window is w[0..3]; final_sub wrote into r0..r3: map those onto free registers.
-    free = [w[4], "lo", "hi", "t"]
-    text = "\n".join(L)
-    for k, name in enumerate(["r0", "r1", "r2", "r3"]):
-        text = text.replace(f"%[{name}]", f"%[{free[k]}]")
-    L = text.split("\n")
+def fn_mul(lazy=False):
+    L, w = gen_mul(lazy)
+    if lazy:
+        res = w[:4]
+    else:
+        # The result window is w[0..3]; final_sub wrote into r0..r3: map those onto free registers.
+        res = [w[4], "lo", "hi", "t"]
+        text = "\n".join(L)
+        for k, name in enumerate(["r0", "r1", "r2", "r3"]):
+            text = text.replace(f"%[{name}]", f"%[{res[k]}]")
+        L = text.split("\n")
     names = ["w0", "w1", "w2", "w3", "w4", "lo", "hi", "t"]
     outs = [f'[{n}] "=&r"({n})' for n in names]
     ins = ['[a] "r"(a)', '[b] "r"(b)'] + CONSTS
-    return ("// out = a*b*2^-256 mod p (a, b below 2p; result below p): interleaved product and\n"
-            "// reduction, 24 MULX.\n"
-            "inline void mul(std::uint64_t out[4], const std::uint64_t a[4], const std::uint64_t b[4]) {\n"
+    if lazy:
+        doc = ("// out = a*b*2^-256 mod p + (0 or p), below 2p (a, b below 2p; 4p < 2^256 bounds the window\n"
+               "// before the final subtraction by 2p): mul without that subtraction, 24 MULX.\n")
+    else:
+        doc = ("// out = a*b*2^-256 mod p (a, b below 2p; result below p): interleaved product and\n"
+               "// reduction, 24 MULX.\n")
+    name = "mul_lazy" if lazy else "mul"
+    return (doc + f"inline void {name}(std::uint64_t out[4], const std::uint64_t a[4], const std::uint64_t b[4]) {{\n"
             f"  std::uint64_t {regs(names)};\n" + asm_block(L, outs, ins, ['"rdx"', '"cc"'], [mem4("a"), mem4("b")]) +
-            f"  out[0] = {free[0]};\n  out[1] = {free[1]};\n  out[2] = {free[2]};\n  out[3] = {free[3]};\n}}\n")
+            "".join(f"  out[{k}] = {res[k]};\n" for k in range(4)) + "}\n")
 
 
-def fn_sqr():
+def fn_sqr(lazy=False):
     t = [f"t{i}" for i in range(8)]
     L = gen_sqr_wide(t)
     R, w, free = gen_redc_low_fold(t, ["lo", "hi", "tmp"])
-    r = [t[4], t[5], t[6], free]
-    L += R + final_sub(w, r)
+    if lazy:
+        r = w
+        L += R
+        doc = ("// out = a^2*2^-256 mod p + (0 or p), below 2p (a below 2p): square without the final\n"
+               "// subtraction. M + H < 2p as in gen_redc_low_fold's bound (H < 4p^2 / 2^256 < p).\n")
+    else:
+        r = [t[4], t[5], t[6], free]
+        L += R + final_sub(w, r)
+        doc = ("// out = a^2*2^-256 mod p (a below 2p; result below p): 10 MULX for the square, 8 for reducing\n"
+               "// its low half alone (the high half is added afterwards, before the final subtraction).\n")
     names = t + ["lo", "hi", "tmp"]
     outs = [f'[{n}] "=&r"({n})' for n in names]
     ins = ['[a] "r"(a)'] + CONSTS
-    return ("// out = a^2*2^-256 mod p (a below 2p; result below p): 10 MULX for the square, 8 for reducing\n"
-            "// its low half alone (the high half is added afterwards, before the final subtraction).\n"
-            "inline void square(std::uint64_t out[4], const std::uint64_t a[4]) {\n"
+    return (doc + f"inline void {'square_lazy' if lazy else 'square'}(std::uint64_t out[4], const std::uint64_t a[4]) {{\n"
             f"  std::uint64_t {regs(names)};\n" + asm_block(L, outs, ins, ['"rdx"', '"cc"'], [mem4("a")]) +
             "".join(f"  out[{k}] = {r[k]};\n" for k in range(4)) + "}\n")
+
+
+def parallel_moves(src, dst):
+    """movq lines that copy src[k] into dst[k] for all k at once (no cycles: asserted)."""
+    pending = [(a, b) for a, b in zip(src, dst) if a != b]
+    L = []
+    while pending:
+        ready = [m for m in pending if not any(m[1] == a for a, _ in pending)]
+        assert ready, "cyclic register move"
+        for a, b in ready:
+            L.append(f"movq %[{a}], %[{b}]")
+        pending = [m for m in pending if m not in ready]
+    return L
+
+
+def fn_square_n_lazy():
+    """x = x^(2^n) for n >= 1 squarings on a value held in four registers from one square to the
+    next: the same square as square_lazy, but taking its input from registers (x0..x3, in and
+    out), so that a run of squarings never goes through memory between two of them. a0..a3 are
+    also written to a stack scratch for their last uses (the squares a_i^2), and the count lives
+    in memory, which keeps the block at 14 registers (rdx and the scratch pointer included)."""
+    x = ["x0", "x1", "x2", "x3"]
+    # t0 = x0 (free once rdx = a0), t7 = x1 (free once rdx = a1), tmp = x2 (free after row 2).
+    t = ["x0", "t1", "t2", "t3", "t4", "t5", "t6", "x1"]
+    L = [f"movq %[{x[i]}], %[s{i}]" for i in range(4)]
+    L += [
+        "movq %[x0], %%rdx",
+        "mulxq %[x1], %[t1], %[t2]",
+        "mulxq %[x2], %[lo], %[t3]",
+        "addq %[lo], %[t2]",
+        "mulxq %[x3], %[lo], %[t4]",
+        "adcq %[lo], %[t3]",
+        "adcq $0, %[t4]",
+        "movq %[x1], %%rdx",
+        "mulxq %[x2], %[lo], %[hi]",
+        "mulxq %[x3], %[x0], %[t5]",
+        "addq %[lo], %[t3]",
+        "adcq %[hi], %[t4]",
+        "adcq $0, %[t5]",
+        "addq %[x0], %[t4]",
+        "adcq $0, %[t5]",
+        "movq %[x2], %%rdx",
+        "mulxq %[x3], %[lo], %[t6]",
+        "addq %[lo], %[t5]",
+        "adcq $0, %[t6]",
+        "xorl %k[x1], %k[x1]",
+        "movq %[s0], %%rdx",
+        "mulxq %%rdx, %[x0], %[hi]",
+        "adcxq %[t1], %[t1]",
+        "adoxq %[hi], %[t1]",
+    ]
+    for i in range(1, 4):
+        L += [
+            f"movq %[s{i}], %%rdx",
+            "mulxq %%rdx, %[lo], %[hi]",
+            f"adcxq %[{t[2 * i]}], %[{t[2 * i]}]",
+            f"adoxq %[lo], %[{t[2 * i]}]",
+            f"adcxq %[{t[2 * i + 1]}], %[{t[2 * i + 1]}]",
+            f"adoxq %[hi], %[{t[2 * i + 1]}]",
+        ]
+    R, w, _ = gen_redc_low_fold(t, ["lo", "hi", "x2"])
+    L += R + parallel_moves(w, x)
+    L = ["1:"] + L + ["decq 32(%[m])", "jnz 1b"]
+    # Scratch, count and the limbs of p the reduction reads, all through one pointer: memory
+    # operands would each cost a register with Clang, and the block needs 13 already.
+    text = "\n".join(L)
+    for k in range(4):
+        text = text.replace(f"%[s{k}]", f"{8 * k}(%[m])")
+    text = text.replace("%[p2]", "40(%[m])").replace("%[p3]", "48(%[m])")
+    L = text.split("\n")
+    outs = [f'[{n}] "+r"(x[{k}])' for k, n in enumerate(x)]
+    outs += [f'[{n}] "=&r"({n})' for n in ["t1", "t2", "t3", "t4", "t5", "t6", "lo", "hi"]]
+    ins = ['[m] "r"(m)']
+    return ("// x = x^(2^n) * 2^-(256 (2^n - 1)) mod p + (0 or p), below 2p (x below 2p, n >= 1): n\n"
+            "// lazy Montgomery squarings in one block, the value staying in registers between them (no\n"
+            "// store and reload per squaring). Each squaring is the square_lazy one, bit for bit.\n"
+            "inline void square_n_lazy(std::uint64_t x[4], unsigned n) {\n"
+            "  std::uint64_t t1, t2, t3, t4, t5, t6, lo, hi;\n"
+            "  // a0..a3 of the current squaring, the count, P2, P3.\n"
+            "  std::uint64_t m[7] = {0, 0, 0, 0, n, gf_detail::P2, gf_detail::P3};\n" +
+            asm_block(L, outs, ins, ['"rdx"', '"cc"', '"memory"']) + "}\n")
 
 
 def fn_redc():
@@ -547,6 +637,10 @@ def main():
     print()
     for f in (fn_mul, fn_sqr, fn_redc, fn_mul_wide, fn_sqr_wide, fn_add, fn_fp2_mul):
         print(f())
+    # The lazy forms of the exponentiation chains: outputs below 2p, no final subtraction.
+    print(fn_mul(lazy=True))
+    print(fn_sqr(lazy=True))
+    print(fn_square_n_lazy())
 
 
 if __name__ == "__main__":

@@ -1,8 +1,8 @@
 // Constant-time check of the field layer under valgrind memcheck: the secret operands are marked
 // undefined, every constant-time GF(p) and GF(p^2) routine runs on them, and memcheck fails the
 // run on any branch or memory index that depends on them (the batched routines on the route the
-// process selected). fp2_sqrt, fp2_cmp and the hexadecimal text routines are variable time by
-// contract and stay out.
+// process selected; the lazy products of the exponentiation chains on both cores). fp2_sqrt,
+// fp2_cmp and the hexadecimal text routines are variable time by contract and stay out.
 //
 // Usage: valgrind --error-exitcode=1 ct_gf [--leak-demo]
 // --leak-demo branches on a poisoned word on purpose (registered as expected to fail).
@@ -15,6 +15,7 @@
 #include <iso254/gf/encoding.hpp>
 #include <iso254/gf/fp2.hpp>
 #include <iso254/gf/fp2_batch.hpp>
+#include "gf/fp_internal.hpp"
 #include "tests/ct/ct_harness.hpp"
 
 using namespace iso254;
@@ -37,6 +38,7 @@ using ct::poisoned;
 
 bool same(const fp_t& a, const fp_t& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 bool same(const fp2_t& a, const fp2_t& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same(const gf_detail::fp_lazy_t& a, const gf_detail::fp_lazy_t& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Nine elements: a block of eight (a vector route's width) and a tail.
 using batch = std::array<fp2_t, 9>;
@@ -99,6 +101,29 @@ void check_fp2(const fp2_t& a, const fp2_t& b) {
       a.re.limb[1], b.im.limb[2]);
 }
 
+// The lazy products behind the exponentiation chains, on inputs in [p, 2p) (a + p, b + p), on the
+// selected core and on the portable one; fp_exp3div4, fp_sqrt and fp_is_square above run on them.
+void check_lazy(const fp_t& a, const fp_t& b) {
+  using gf_detail::fp_lazy_t;
+  auto up = [](const fp_t& x) {
+    fp_lazy_t r;
+    std::uint64_t c = 0;
+    for (int i = 0; i < 4; ++i) r.limb[i] = gf_detail::addc(x.limb[i], p.limb[i], c);
+    return r;
+  };
+  const fp_lazy_t x = up(a), y = up(b);
+  run<fp_lazy_t>("fp_mul_lazy", [](fp_lazy_t& c, fp_lazy_t u, fp_lazy_t v) { gf_detail::fp_mul_lazy(c, u, v); }, x, y);
+  run<fp_lazy_t>("fp_sqr_lazy", [](fp_lazy_t& c, fp_lazy_t u) { gf_detail::fp_sqr_lazy(c, u); }, x);
+  run<fp_lazy_t>("fp_sqr_n_lazy", [](fp_lazy_t& c, fp_lazy_t u) { c = u; gf_detail::fp_sqr_n_lazy(c, 3); }, x);
+  run<fp_lazy_t>("lumo_portable::mul_lazy",
+                 [](fp_lazy_t& c, fp_lazy_t u, fp_lazy_t v) { lumo_portable::mul_lazy(c.limb, u.limb, v.limb); }, x, y);
+  run<fp_lazy_t>("lumo_portable::square_lazy",
+                 [](fp_lazy_t& c, fp_lazy_t u) { lumo_portable::square_lazy(c.limb, u.limb); }, x);
+  run<fp_t>("fp_mul_reduced", [](fp_t& c, fp_lazy_t u, fp_lazy_t v) { gf_detail::fp_mul_reduced(c, u, v); }, x, y);
+  run<fp_t>("fp_from_lazy", [](fp_t& c, fp_lazy_t u) { gf_detail::fp_from_lazy(c, u); }, x);
+  run<fp_lazy_t>("fp_exp3div4_lazy", [](fp_lazy_t& c, fp_lazy_t u) { gf_detail::fp_exp3div4_lazy(c, u); }, x);
+}
+
 // The batched routines, on whatever route this process selected.
 void check_fp2_batch(const batch& a, const batch& b) {
   const std::size_t n = a.size();
@@ -113,6 +138,8 @@ void check_fp2_batch(const batch& a, const batch& b) {
   run<batch>(
       "fp2_sub_batch",
       [n](batch& c, batch x, batch y) { fp2_sub_batch(c.data(), x.data(), y.data(), n); }, a, b);
+  // a[0] is zero in check_all: the masked zero handling runs on a secret zero too.
+  run<batch>("fp2_inv_batch", [n](batch& c, batch x) { fp2_inv_batch(c.data(), x.data(), n); }, a);
 }
 
 // The byte encodings: a secret element encoded; secret bytes decoded, both a valid encoding and
@@ -169,6 +196,7 @@ void check_all() {
   for (int i = 0; i < 3; ++i) {
     const fp_t a = random_fp(), b = random_fp();
     check_fp(a, b);
+    check_lazy(a, b);
     check_fp2({a, b}, {b, random_fp()});
     check_encoding({a, b});
   }

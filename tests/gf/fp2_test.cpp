@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "gf/fp_internal.hpp"
 #include "tests/support/field_ref.hpp"
 
 using namespace iso254;
@@ -296,6 +297,30 @@ TEST(Fp2Sqrt, MatchesReferenceOnSquares) {
     fp2_t s2;
     fp2_sqr(s2, s);
     ASSERT_TRUE(same(s2, a));
+  }
+}
+
+// fp2_sqrt shares one chain between each candidate root and its test; the step-by-step route
+// (separate fp_is_square and fp_sqrt chains, inversions for 1/2 and 1/(2*x0)) must give the same
+// bits on every input: squares, non-squares of GF(p^2), both branches of im = 0, and re = 0.
+TEST(Fp2Sqrt, MatchesTheStepByStepRoute) {
+  TestRng rng(test_seed() + 26);
+  SCOPED_TRACE(testing::Message() << "seed=" << rng.seed());
+  std::vector<fp2_t> xs = {fp2_from_u64(0, 0), fp2_from_u64(4, 0), fp2_from_value({prime() - 4, 0}),
+                           fp2_from_u64(0, 2), fp2_from_u64(3, 4), fp2_non_residue()};
+  for (int k = 0; k < test_iters(120); ++k) {
+    fp2_t x = rng.fp2();
+    if (k % 4 == 0) fp2_sqr(x, x);  // squares; the others are non-squares half of the time
+    if (k % 6 == 1) x.im = fp_from_u64(0);
+    if (k % 6 == 2) x.re = fp_from_u64(0);
+    xs.push_back(x);
+  }
+  for (const fp2_t& a : xs) {
+    SCOPED_TRACE(fp2_hex(a));
+    fp2_t s = a, r = a;
+    fp2_sqrt(s);
+    gf_detail::fp2_sqrt_separate_chains(r);
+    ASSERT_TRUE(same(s, r));
   }
 }
 

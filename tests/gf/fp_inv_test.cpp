@@ -52,7 +52,8 @@ TEST(FpInv, EveryRouteMatchesMpzInvert) {
   };
   const Route routes[] = {{"fp_inv", fp_inv},
                           {"fp_inv_vartime", fp_inv_vartime},
-                          {"fp_inv_by_exponentiation", gf_detail::fp_inv_by_exponentiation}};
+                          {"fp_inv_by_exponentiation", gf_detail::fp_inv_by_exponentiation},
+                          {"fp_inv_by_59_step_batches", gf_detail::fp_inv_by_59_step_batches}};
   TestRng rng(test_seed() + 40);
   SCOPED_TRACE(testing::Message() << "seed=" << rng.seed());
   for (const fp_t& a : inversion_inputs(rng, test_iters(2000))) {

@@ -276,9 +276,87 @@ struct PortableCore {
   static void sqr_wide(std::uint64_t* o, const std::uint64_t* a) { lumo_portable::sqr_wide(o, a); }
   static void redc(std::uint64_t* o, const std::uint64_t* t) { lumo_portable::redc(o, t); }
   static void square(std::uint64_t* o, const std::uint64_t* a) { lumo_portable::square(o, a); }
+  static void mul_lazy(std::uint64_t* o, const std::uint64_t* a, const std::uint64_t* b) { lumo_portable::mul_lazy(o, a, b); }
+  static void square_lazy(std::uint64_t* o, const std::uint64_t* a) { lumo_portable::square_lazy(o, a); }
+  static void square_n_lazy(std::uint64_t* x, unsigned n) { lumo_portable::square_n_lazy(x, n); }
 };
 
+// The lazy products (no final subtraction) at the ends of their range, against GMP: every pair of
+// the corner inputs 0, 1, p - 1, p, p + 1, 2p - 1 and random values in [p, 2p); then products whose
+// Montgomery quotient Q is just below 2^256 with a = 2p - 1, which puts the unreduced output
+// (a*b + Q*p) / 2^256 at the top of its range (about 1.63p: 4p^2 / 2^256 + p). Each output must
+// be below 2p, congruent to a*b/R, and one masked subtraction of p must give the fully reduced
+// product bit for bit.
+template <class Core>
+void check_lazy_extremes(std::uint64_t seed) {
+  TestRng rng(seed);
+  SCOPED_TRACE(testing::Message() << "seed=" << rng.seed());
+  const mpz_class& P = prime();
+  const mpz_class& R = mont_R();
+  mpz_class rinv, pinv;
+  mpz_invert(rinv.get_mpz_t(), R.get_mpz_t(), P.get_mpz_t());
+  std::vector<mpz_class> xs = {0, 1, P - 1, P, P + 1, 2 * P - 1};
+  for (int k = 0; k < 8; ++k) xs.push_back(raw_to_mpz(rng.fp()) + P);
+  std::vector<std::pair<mpz_class, mpz_class>> pairs;
+  for (const mpz_class& a : xs)
+    for (const mpz_class& b : xs) pairs.emplace_back(a, b);
+  const mpz_class a_top = 2 * P - 1;
+  mpz_class a_inv;
+  mpz_invert(a_inv.get_mpz_t(), a_top.get_mpz_t(), R.get_mpz_t());
+  int top = 0;
+  for (mpz_class q = R - 1; top < 16; q -= 1) {
+    mpz_class b = -q * P * a_inv;  // a*b = -q*p (mod R): the quotient of a*b is q
+    mpz_fdiv_r(b.get_mpz_t(), b.get_mpz_t(), R.get_mpz_t());
+    if (b < 2 * P) {
+      pairs.emplace_back(a_top, b);
+      ++top;
+    }
+  }
+  int unreduced = 0;
+  for (const auto& [A, B] : pairs) {
+    const fp_t a = mpz_to_raw(A), b = mpz_to_raw(B);
+    SCOPED_TRACE(testing::Message() << "a=" << fp_hex(a) << " b=" << fp_hex(b));
+    fp_t lazy, full, reduced;
+    Core::mul_lazy(lazy.limb, a.limb, b.limb);
+    Core::mul(full.limb, a.limb, b.limb);
+    const mpz_class L = raw_to_mpz(lazy);
+    ASSERT_LT(L, 2 * P) << "mul_lazy";
+    ASSERT_EQ(ref_mod(L), ref_mod(A * B * rinv)) << "mul_lazy";
+    gf_detail::reduce_once(reduced.limb, lazy.limb[0], lazy.limb[1], lazy.limb[2], lazy.limb[3]);
+    ASSERT_EQ(std::memcmp(&reduced, &full, sizeof full), 0) << "mul_lazy reduced once";
+    unreduced += L >= P;
+    Core::square_lazy(lazy.limb, a.limb);
+    Core::square(full.limb, a.limb);
+    const mpz_class S = raw_to_mpz(lazy);
+    ASSERT_LT(S, 2 * P) << "square_lazy";
+    ASSERT_EQ(ref_mod(S), ref_mod(A * A * rinv)) << "square_lazy";
+    gf_detail::reduce_once(reduced.limb, lazy.limb[0], lazy.limb[1], lazy.limb[2], lazy.limb[3]);
+    ASSERT_EQ(std::memcmp(&reduced, &full, sizeof full), 0) << "square_lazy reduced once";
+    unreduced += S >= P;
+    // n squarings in one call: the same bits as n calls of square_lazy.
+    for (unsigned n : {1u, 2u, 5u}) {
+      fp_t x = a, y = a;
+      Core::square_n_lazy(x.limb, n);
+      for (unsigned k = 0; k < n; ++k) Core::square_lazy(y.limb, y.limb);
+      ASSERT_EQ(std::memcmp(&x, &y, sizeof x), 0) << "square_n_lazy, n = " << n;
+    }
+    // In place.
+    fp_t c = a;
+    Core::mul_lazy(c.limb, c.limb, b.limb);
+    Core::mul_lazy(lazy.limb, a.limb, b.limb);
+    ASSERT_EQ(std::memcmp(&c, &lazy, sizeof c), 0) << "mul_lazy in place";
+    c = a;
+    Core::square_lazy(c.limb, c.limb);
+    Core::square_lazy(lazy.limb, a.limb);
+    ASSERT_EQ(std::memcmp(&c, &lazy, sizeof c), 0) << "square_lazy in place";
+  }
+  // The top-of-range products all come out at p or above (the case the subtraction would fix).
+  EXPECT_GE(unreduced, top);
+}
+
 TEST(Lumo256Backends, PortableCoreOnLazyRanges) { check_core_ranges<PortableCore>(test_seed() + 46); }
+
+TEST(Lumo256Backends, PortableLazyProductsAtTheirExtremes) { check_lazy_extremes<PortableCore>(test_seed() + 49); }
 
 #if defined(__x86_64__)
 // CPUID leaf 7: EBX bit 8 = BMI2, bit 19 = ADX (read directly: not every compiler's
@@ -295,11 +373,19 @@ struct Bmi2Core {
   static void sqr_wide(std::uint64_t* o, const std::uint64_t* a) { lumo_bmi2::sqr_wide(o, a); }
   static void redc(std::uint64_t* o, const std::uint64_t* t) { lumo_bmi2::redc(o, t); }
   static void square(std::uint64_t* o, const std::uint64_t* a) { lumo_bmi2::square(o, a); }
+  static void mul_lazy(std::uint64_t* o, const std::uint64_t* a, const std::uint64_t* b) { lumo_bmi2::mul_lazy(o, a, b); }
+  static void square_lazy(std::uint64_t* o, const std::uint64_t* a) { lumo_bmi2::square_lazy(o, a); }
+  static void square_n_lazy(std::uint64_t* x, unsigned n) { lumo_bmi2::square_n_lazy(x, n); }
 };
 
 TEST(Lumo256Backends, Bmi2CoreOnLazyRanges) {
   if (!cpu_has_bmi2_adx()) GTEST_SKIP() << "CPU lacks BMI2/ADX";
   check_core_ranges<Bmi2Core>(test_seed() + 47);
+}
+
+TEST(Lumo256Backends, Bmi2LazyProductsAtTheirExtremes) {
+  if (!cpu_has_bmi2_adx()) GTEST_SKIP() << "CPU lacks BMI2/ADX";
+  check_lazy_extremes<Bmi2Core>(test_seed() + 50);
 }
 
 TEST(Lumo256Backends, Bmi2AndPortableAgree) {
@@ -341,6 +427,12 @@ TEST(Lumo256Backends, Bmi2AndPortableAgree) {
     lumo_bmi2::square(c2.limb, c2.limb);
     lumo_portable::square(c1.limb, a.limb);
     ASSERT_EQ(raw_to_mpz(c1), raw_to_mpz(c2)) << "bmi2 square in place";
+    lumo_portable::mul_lazy(c1.limb, a.limb, b.limb);
+    lumo_bmi2::mul_lazy(c2.limb, a.limb, b.limb);
+    ASSERT_EQ(raw_to_mpz(c1), raw_to_mpz(c2)) << "mul_lazy";
+    lumo_portable::square_lazy(c1.limb, a.limb);
+    lumo_bmi2::square_lazy(c2.limb, a.limb);
+    ASSERT_EQ(raw_to_mpz(c1), raw_to_mpz(c2)) << "square_lazy";
     lumo_portable::add(c1.limb, a.limb, b.limb);
     lumo_bmi2::add(c2.limb, a.limb, b.limb);
     ASSERT_EQ(raw_to_mpz(c1), raw_to_mpz(c2)) << "add";

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gf/fp_internal.hpp"
 #include "tests/support/field_ref.hpp"
 
 using namespace iso254;
@@ -201,6 +202,37 @@ TEST(Fp, Exp3div4MatchesSquareAndMultiply) {
     fp_exp3div4(c, a);
     exp3div4_square_and_multiply(r, a);
     ASSERT_TRUE(same(c, r));
+  }
+}
+
+// The chains on lazy products (fp_exp3div4, fp_sqrt, fp_is_square) give the bits of the same
+// chains on fully reduced products; the lazy chain stays below 2p, also on an input in [p, 2p).
+TEST(Fp, LazyChainsMatchTheReducedChains) {
+  TestRng rng(test_seed() + 5);
+  SCOPED_TRACE(testing::Message() << "seed=" << rng.seed());
+  for (const fp_t& a : inputs(rng, test_iters(40))) {
+    SCOPED_TRACE(fp_hex(a));
+    fp_t c, r;
+    fp_exp3div4(c, a);
+    gf_detail::fp_exp3div4_reduced(r, a);
+    ASSERT_TRUE(same(c, r)) << "fp_exp3div4";
+    EXPECT_EQ(fp_is_square(a), gf_detail::fp_is_square_reduced(a));
+    c = a;
+    r = a;
+    fp_sqrt(c);
+    gf_detail::fp_sqrt_reduced(r);
+    ASSERT_TRUE(same(c, r)) << "fp_sqrt";
+    // The same element as a + p, the lazy chain's whole input range.
+    const mpz_class A = raw_to_mpz(a) + prime();
+    if (A >= 2 * prime()) continue;
+    const fp_t up = mpz_to_raw(A);
+    gf_detail::fp_lazy_t z;
+    gf_detail::fp_exp3div4_lazy(z, {{up.limb[0], up.limb[1], up.limb[2], up.limb[3]}});
+    const fp_t zr = {{z.limb[0], z.limb[1], z.limb[2], z.limb[3]}};
+    ASSERT_LT(raw_to_mpz(zr), 2 * prime());
+    gf_detail::fp_from_lazy(c, z);
+    fp_exp3div4(r, a);
+    ASSERT_TRUE(same(c, r)) << "fp_exp3div4_lazy on a + p";
   }
 }
 

@@ -119,11 +119,12 @@ ISO254_API void fp_tomont(fp_t& c, const fp_t& a);
 // accepts any 256-bit pattern a; the result is fully reduced.
 ISO254_API void fp_frommont(fp_t& c, const fp_t& a);
 
-// fp_exp3div4: c = a^((p-3)/4). Fixed sequence of squarings and multiplications.
+// fp_exp3div4: c = a^((p-3)/4). Fixed sequence of squarings and multiplications (an addition chain
+// on unreduced products below 2p, reduced once at the end; fp_sqrt and fp_is_square run the same).
 ISO254_API void fp_exp3div4(fp_t& c, const fp_t& a);
 
 // fp_inv: a = a^(p-2) = a^-1, in place; 0 stays 0. Constant time: a fixed count of division
-// steps (590 half-delta steps, enough for every input below 2^256), not an exponentiation.
+// steps (600 half-delta steps; 590 suffice for every input below 2^256), not an exponentiation.
 ISO254_API void fp_inv(fp_t& a);
 
 // fp_inv_vartime: the same value as fp_inv (0 stays 0), by division steps that stop as soon as

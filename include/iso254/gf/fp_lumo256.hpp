@@ -23,6 +23,12 @@
 //   redc(out, t[8]): t * 2^-256 mod p, fully reduced, for any t below 2^256 * p;
 //   mul(out, a, b), square(out, a): Montgomery products, fully reduced; both also accept
 //   unreduced inputs below 2p (the lazy GF(p^2) squaring relies on it for mul);
+//   mul_lazy(out, a, b), square_lazy(out, a): the same without the final subtraction: inputs
+//   below 2p, output below 2p and congruent to the reduced result, which one subtraction of p
+//   under a mask (gf_detail::reduce_once) turns into it bit for bit. The bound holds because
+//   4p < 2^256 (see the portable mul_lazy). square_n_lazy(x, n): n >= 1 such squarings in place
+//   (the bmi2 core keeps x in registers between them). Internal: the exponentiation chains of
+//   GF(p) run on them and reduce once at the end; no public fp_t holds such a value;
 //   add(out, a, b): a + b mod p for a, b below p.
 // The bmi2 core also has fp2_mul(out, a, b) on eight-word GF(p^2) elements (re limbs, then im
 // limbs): the whole lazy-reduction GF(p^2) product as one assembly block.
@@ -213,10 +219,11 @@ inline void sqr_wide(std::uint64_t t[8], const std::uint64_t a[4]) {
   t[7] = r7 + s7 + c;
 }
 
-// out = t * 2^-256 mod p for t < 2^256 * p (the value before the final subtraction is < 2p).
-// Four word steps: q = low word; t += q*p = q*(p+1) - q; drop the (now zero) low word. The carry
-// out of word i+4 is held and added at the next step.
-inline void redc(std::uint64_t out[4], const std::uint64_t t[8]) {
+// out = t * 2^-256 mod p + (0 or p), below 2p, for t < 2^256 * p: (t + Q*p) / 2^256 with Q < 2^256
+// is below (2^256 * p + 2^256 * p) / 2^256 = 2p. Four word steps: q = low word; t += q*p =
+// q*(p+1) - q; drop the (now zero) low word. The carry out of word i+4 is held and added at the
+// next step.
+inline void redc_lazy(std::uint64_t out[4], const std::uint64_t t[8]) {
   std::uint64_t t1 = t[1], t2 = t[2], t3 = t[3], t4 = t[4], t5 = t[5], t6 = t[6], t7 = t[7];
   std::uint64_t k0, k1, k2, k3;
   reduce_step(t[0], t1, t2, t3, t4, k0);
@@ -232,11 +239,23 @@ inline void redc(std::uint64_t out[4], const std::uint64_t t[8]) {
   t7 += k2;
   reduce_step(t3, t4, t5, t6, t7, k3);
   // k3 is 0: t + Q*p is below 2^512.
-  gf_detail::reduce_once(out, t4, t5, t6, t7);
+  out[0] = t4;
+  out[1] = t5;
+  out[2] = t6;
+  out[3] = t7;
 }
 
-// out = a*b*2^-256 mod p (inputs below p): interleaved product rows and reduction steps.
-inline void mul(std::uint64_t out[4], const std::uint64_t a[4], const std::uint64_t b[4]) {
+// out = t * 2^-256 mod p, fully reduced, for t < 2^256 * p.
+inline void redc(std::uint64_t out[4], const std::uint64_t t[8]) {
+  std::uint64_t r[4];
+  redc_lazy(r, t);
+  gf_detail::reduce_once(out, r[0], r[1], r[2], r[3]);
+}
+
+// out = a*b*2^-256 mod p + (0 or p), below 2p, for a, b below 2p: interleaved product rows and
+// reduction steps, without the final subtraction. With a*b < 4p^2 the window before that
+// subtraction is (a*b + Q*p) / 2^256 < p * (4p / 2^256 + 1) < 2p, because 4p < 2^256.
+inline void mul_lazy(std::uint64_t out[4], const std::uint64_t a[4], const std::uint64_t b[4]) {
   std::uint64_t w0 = 0, w1 = 0, w2 = 0, w3 = 0, w4, k;
   mul_add_row(w0, w1, w2, w3, w4, a[0], b);
   reduce_step(w0, w1, w2, w3, w4, k);
@@ -246,9 +265,32 @@ inline void mul(std::uint64_t out[4], const std::uint64_t a[4], const std::uint6
   reduce_step(w2, w3, w4, w0, w1, k);
   mul_add_row(w3, w4, w0, w1, w2, a[3], b);
   reduce_step(w3, w4, w0, w1, w2, k);
-  gf_detail::reduce_once(out, w4, w0, w1, w2);
+  out[0] = w4;
+  out[1] = w0;
+  out[2] = w1;
+  out[3] = w2;
 }
 
+// out = a*b*2^-256 mod p, fully reduced (a, b below 2p).
+inline void mul(std::uint64_t out[4], const std::uint64_t a[4], const std::uint64_t b[4]) {
+  std::uint64_t r[4];
+  mul_lazy(r, a, b);
+  gf_detail::reduce_once(out, r[0], r[1], r[2], r[3]);
+}
+
+// out = a^2*2^-256 mod p + (0 or p), below 2p, for a below 2p (a^2 < 4p^2 < 2^256 * p).
+inline void square_lazy(std::uint64_t out[4], const std::uint64_t a[4]) {
+  std::uint64_t t[8];
+  sqr_wide(t, a);
+  redc_lazy(out, t);
+}
+
+// x = x^(2^n) by n >= 1 lazy squarings (x below 2p, and so is the result).
+inline void square_n_lazy(std::uint64_t x[4], unsigned n) {
+  for (unsigned k = 0; k < n; ++k) square_lazy(x, x);
+}
+
+// out = a^2*2^-256 mod p, fully reduced (a below 2p).
 inline void square(std::uint64_t out[4], const std::uint64_t a[4]) {
   std::uint64_t t[8];
   sqr_wide(t, a);
@@ -274,7 +316,8 @@ inline void add(std::uint64_t out[4], const std::uint64_t a[4], const std::uint6
 // BMI2/ADX core (x86-64 only; callable only on CPUs with BMI2 and ADX).
 #if defined(__x86_64__)
 namespace lumo_bmi2 {
-// mul, square, redc, mul_wide, sqr_wide, add with the signatures of the portable core.
+// mul, square, redc, mul_lazy, square_lazy, square_n_lazy, mul_wide, sqr_wide, add with the
+// signatures of the portable core.
 #include <iso254/gf/fp_lumo256_bmi2.inc>
 }  // namespace lumo_bmi2
 #endif
