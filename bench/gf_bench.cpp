@@ -77,6 +77,13 @@ void BM_fp_sub(benchmark::State& st) {
 }
 BENCHMARK(BM_fp_sub);
 
+// The previous fp_sub: the C form of the core (two carry chains; GCC splits the second one).
+void BM_fp_sub_c_form(benchmark::State& st) {
+  alignas(64) fp_t a = bench_fp(), b = bench_fp();
+  timed(st, [&] { lumo_portable::sub(a.limb, a.limb, b.limb); benchmark::DoNotOptimize(a); });
+}
+BENCHMARK(BM_fp_sub_c_form);
+
 void BM_fp_mul(benchmark::State& st) {
   alignas(64) fp_t a = bench_fp(), b = bench_fp();
   timed(st, [&] { fp_mul(a, a, b); benchmark::DoNotOptimize(a); });
@@ -451,6 +458,43 @@ void BM_gmp_mpz_invert(benchmark::State& st) {
   mpz_clear(a);
 }
 BENCHMARK(BM_gmp_mpz_invert);
+
+// The variable-time inversions on a fresh input each time, from a table too long for the branch
+// predictor to learn (a = a^-1 repeated alternates between two inputs, whose branches it learns).
+const std::vector<fp_t>& fresh_inputs() {
+  static const std::vector<fp_t> xs = [] {
+    std::vector<fp_t> v(4096);
+    for (fp_t& x : v) x = bench_fp();
+    return v;
+  }();
+  return xs;
+}
+
+void BM_fp_inv_vartime_fresh(benchmark::State& st) {
+  const std::vector<fp_t>& xs = fresh_inputs();
+  std::size_t i = 0;
+  timed(st, [&] {
+    fp_t a = xs[i++ % xs.size()];
+    fp_inv_vartime(a);
+    benchmark::DoNotOptimize(a);
+  });
+}
+BENCHMARK(BM_fp_inv_vartime_fresh);
+
+// Includes the import of the input (a few dozen cycles).
+void BM_gmp_mpz_invert_fresh(benchmark::State& st) {
+  const std::vector<fp_t>& xs = fresh_inputs();
+  std::size_t i = 0;
+  mpz_t a;
+  mpz_init(a);
+  timed(st, [&] {
+    mpz_from_fp(a, xs[i++ % xs.size()]);
+    mpz_invert(a, a, mpzc().p);
+    benchmark::DoNotOptimize(a);
+  });
+  mpz_clear(a);
+}
+BENCHMARK(BM_gmp_mpz_invert_fresh);
 
 void BM_gmp_mpn_sec_invert(benchmark::State& st) {
   mp_limb_t a[4], r[4], m[4];

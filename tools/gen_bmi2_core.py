@@ -630,12 +630,40 @@ def fn_add():
             "".join(f"  out[{k}] = {d[k]};\n" for k in range(4)) + "}\n")
 
 
+def fn_sub():
+    s = [f"s{i}" for i in range(4)]
+    m = [f"m{i}" for i in range(4)]
+    # m0 is cleared first so that the SBB below reads a defined register (memcheck follows it).
+    L = [f"xorl %k[{m[0]}], %k[{m[0]}]"]
+    for i in range(4):
+        L += [f"movq {8 * i}(%[a]), %[{s[i]}]", f"{'subq' if i == 0 else 'sbbq'} {8 * i}(%[b]), %[{s[i]}]"]
+    L += [
+        f"sbbq %[{m[0]}], %[{m[0]}]",
+        f"movq %[{m[0]}], %[{m[1]}]",
+        f"shrq $2, %[{m[1]}]",
+        f"movq %[p2], %[{m[2]}]",
+        f"andq %[{m[0]}], %[{m[2]}]",
+        f"movq %[p3], %[{m[3]}]",
+        f"andq %[{m[0]}], %[{m[3]}]",
+    ]
+    L += [f"{'addq' if i == 0 else 'adcq'} %[{m[i]}], %[{s[i]}]" for i in range(4)]
+    names = s + m
+    outs = [f'[{n}] "=&r"({n})' for n in names]
+    ins = ['[a] "r"(a)', '[b] "r"(b)'] + CONSTS[1:]
+    return ("// out = a - b mod p (a, b below p): the difference, then p added under the borrow mask m (all\n"
+            "// ones or zero, from SBB): p & m is (m, m >> 2, P2 & m, P3 & m) because P0 = 2^64 - 1 and\n"
+            "// P1 = 2^62 - 1. One carry chain each way, where the C form splits the second one.\n"
+            "inline void sub(std::uint64_t out[4], const std::uint64_t a[4], const std::uint64_t b[4]) {\n"
+            f"  std::uint64_t {regs(names)};\n" + asm_block(L, outs, ins, ['"cc"'], [mem4("a"), mem4("b")]) +
+            "".join(f"  out[{k}] = {s[k]};\n" for k in range(4)) + "}\n")
+
+
 def main():
     print(HEADER)
     print("// Limbs of p for memory operands (internal linkage: addressed RIP-relative in every unit).")
     print("constexpr std::uint64_t kAsmP[4] = {gf_detail::P0, gf_detail::P1, gf_detail::P2, gf_detail::P3};")
     print()
-    for f in (fn_mul, fn_sqr, fn_redc, fn_mul_wide, fn_sqr_wide, fn_add, fn_fp2_mul):
+    for f in (fn_mul, fn_sqr, fn_redc, fn_mul_wide, fn_sqr_wide, fn_add, fn_sub, fn_fp2_mul):
         print(f())
     # The lazy forms of the exponentiation chains: outputs below 2p, no final subtraction.
     print(fn_mul(lazy=True))

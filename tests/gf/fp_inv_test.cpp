@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "gf/fp_internal.hpp"
@@ -63,6 +65,46 @@ TEST(FpInv, EveryRouteMatchesMpzInvert) {
       r.fn(c);
       ASSERT_EQ(fp_hex(c), fp_hex(want)) << r.name << " of " << fp_hex(a);
     }
+  }
+}
+
+// x below 2^bits (bits <= 253, so x < p), from plain words: cheap enough for a wide sweep.
+fp_t random_below_bits(TestRng& rng, int bits) {
+  fp_t x;
+  for (int k = 0; k < 4; ++k) {
+    const int left = bits - 64 * k;
+    x.limb[k] = left <= 0 ? 0 : left >= 64 ? rng.next() : rng.next() & ((1ULL << left) - 1);
+  }
+  return x;
+}
+
+// p - x for 0 < x < p.
+fp_t p_minus(const fp_t& x) {
+  fp_t r = fp_from_u64(0);  // 0 - x = p - x
+  fp_sub(r, r, x);
+  return r;
+}
+
+// The variable-time steps take paths of their own: zero runs skipped at once, up to six low bits
+// cancelled per addition, the early stop and the shrinking limb counts (short inputs, and p - x
+// for short x, whose f and g agree in many top bits). A wide sweep of raw values (any value below
+// p is some element's Montgomery form): the result is below p and a * result = 1, so it is the
+// inverse, the value fp_inv gives (a product costs far less than fp_inv, which the table above
+// compares).
+TEST(FpInv, VartimeInvertsManyInputs) {
+  TestRng rng(test_seed() + 42);
+  SCOPED_TRACE(testing::Message() << "seed=" << rng.seed());
+  const fp_t one = fp_from_u64(1);
+  const int n = test_iters(100000);
+  for (int i = 0; i < n; ++i) {
+    fp_t a = random_below_bits(rng, i % 3 == 0 ? 253 : 1 + static_cast<int>(rng.below(253)));
+    if (fp_is_zero(a)) continue;
+    if (i % 3 == 1) a = p_minus(a);
+    fp_t v = a, check;
+    fp_inv_vartime(v);
+    fp_mul(check, a, v);
+    if (!gf_detail::below_p(v) || !std::equal(std::begin(check.limb), std::end(check.limb), std::begin(one.limb)))
+      FAIL() << "fp_inv_vartime of " << fp_hex(a) << ": " << fp_hex(v);
   }
 }
 

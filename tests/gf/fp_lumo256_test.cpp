@@ -440,6 +440,13 @@ TEST(Lumo256Backends, Bmi2AndPortableAgree) {
     c2 = b;
     lumo_bmi2::add(c2.limb, a.limb, c2.limb);
     ASSERT_EQ(raw_to_mpz(c1), raw_to_mpz(c2)) << "bmi2 add in place";
+    lumo_portable::sub(c1.limb, a.limb, b.limb);
+    lumo_bmi2::sub(c2.limb, a.limb, b.limb);
+    ASSERT_EQ(raw_to_mpz(c1), raw_to_mpz(c2)) << "sub";
+    ASSERT_EQ(raw_to_mpz(c1), ((raw_to_mpz(a) - raw_to_mpz(b)) % prime() + prime()) % prime()) << "sub against GMP";
+    c2 = b;
+    lumo_bmi2::sub(c2.limb, a.limb, c2.limb);
+    ASSERT_EQ(raw_to_mpz(c1), raw_to_mpz(c2)) << "bmi2 sub in place";
   }
 }
 // The GF(p^2) product block of the bmi2 core against GMP and against the C route on the selected core,

@@ -29,7 +29,7 @@
 //   4p < 2^256 (see the portable mul_lazy). square_n_lazy(x, n): n >= 1 such squarings in place
 //   (the bmi2 core keeps x in registers between them). Internal: the exponentiation chains of
 //   GF(p) run on them and reduce once at the end; no public fp_t holds such a value;
-//   add(out, a, b): a + b mod p for a, b below p.
+//   add(out, a, b), sub(out, a, b): a + b and a - b mod p for a, b below p.
 // The bmi2 core also has fp2_mul(out, a, b) on eight-word GF(p^2) elements (re limbs, then im
 // limbs): the whole lazy-reduction GF(p^2) product as one assembly block.
 #pragma once
@@ -310,13 +310,29 @@ inline void add(std::uint64_t out[4], const std::uint64_t a[4], const std::uint6
   gf_detail::reduce_once(out, t0, t1, t2, t3);
 }
 
+// out = a - b mod p for a, b below p: subtract with borrow, add p under the borrow mask.
+inline void sub(std::uint64_t out[4], const std::uint64_t a[4], const std::uint64_t b[4]) {
+  using gf_detail::subb;
+  std::uint64_t br = 0;
+  const std::uint64_t t0 = subb(a[0], b[0], br);
+  const std::uint64_t t1 = subb(a[1], b[1], br);
+  const std::uint64_t t2 = subb(a[2], b[2], br);
+  const std::uint64_t t3 = subb(a[3], b[3], br);
+  const std::uint64_t mask = gf_detail::value_barrier(0 - br);
+  std::uint64_t c = 0;
+  out[0] = addc(t0, gf_detail::P0 & mask, c);
+  out[1] = addc(t1, gf_detail::P1 & mask, c);
+  out[2] = addc(t2, gf_detail::P2 & mask, c);
+  out[3] = addc(t3, gf_detail::P3 & mask, c);
+}
+
 }  // namespace lumo_portable
 
 // ---------------------------------------------------------------------------------------------
 // BMI2/ADX core (x86-64 only; callable only on CPUs with BMI2 and ADX).
 #if defined(__x86_64__)
 namespace lumo_bmi2 {
-// mul, square, redc, mul_lazy, square_lazy, square_n_lazy, mul_wide, sqr_wide, add with the
+// mul, square, redc, mul_lazy, square_lazy, square_n_lazy, mul_wide, sqr_wide, add, sub with the
 // signatures of the portable core.
 #include <iso254/gf/fp_lumo256_bmi2.inc>
 }  // namespace lumo_bmi2
@@ -377,21 +393,9 @@ inline void fiat_p256_add(std::uint64_t out1[4], const std::uint64_t arg1[4], co
   lumo_core::add(out1, arg1, arg2);
 }
 
-// out1 = arg1 - arg2 mod p (inputs below p): subtract with borrow, add p under the borrow mask.
+// out1 = arg1 - arg2 mod p (inputs below p).
 inline void fiat_p256_sub(std::uint64_t out1[4], const std::uint64_t arg1[4], const std::uint64_t arg2[4]) {
-  using gf_detail::addc;
-  using gf_detail::subb;
-  std::uint64_t br = 0;
-  const std::uint64_t t0 = subb(arg1[0], arg2[0], br);
-  const std::uint64_t t1 = subb(arg1[1], arg2[1], br);
-  const std::uint64_t t2 = subb(arg1[2], arg2[2], br);
-  const std::uint64_t t3 = subb(arg1[3], arg2[3], br);
-  const std::uint64_t mask = gf_detail::value_barrier(0 - br);
-  std::uint64_t c = 0;
-  out1[0] = addc(t0, gf_detail::P0 & mask, c);
-  out1[1] = addc(t1, gf_detail::P1 & mask, c);
-  out1[2] = addc(t2, gf_detail::P2 & mask, c);
-  out1[3] = addc(t3, gf_detail::P3 & mask, c);
+  lumo_core::sub(out1, arg1, arg2);
 }
 
 // out1 = -arg1 mod p (0 maps to 0).
