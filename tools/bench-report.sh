@@ -48,15 +48,18 @@ cpu=${ISO254_BENCH_CPU:-$(($(nproc) - 1))}
 pin=()
 if [ "$cpu" != none ] && command -v taskset >/dev/null; then pin=(taskset -c "$cpu"); fi
 
-# Five repetitions (the report uses the medians). The minimum time per repetition keeps the whole
-# run to a few minutes: bench_poly has about 900 benchmarks, the others a few dozen.
+# Five repetitions (the report uses the medians), interleaved at random with the other benchmarks
+# of the binary so that a slow phase of a shared machine falls on both sides of a ratio. The
+# minimum time per repetition keeps the whole run to a few minutes: bench_poly has about 900
+# benchmarks, the others a few dozen.
 declare -A min_time=([gf]=0.1 [ec]=0.1 [dlog]=0.2 [isogeny]=0.05 [poly]=0.02)
 status=0
 run_bench() {  # <executable> <results name> <minimum time>
   echo
   echo "==== $1"
   local start=$SECONDS
-  if ! "${pin[@]}" "$1" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  if ! "${pin[@]}" "$1" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+      --benchmark_report_aggregates_only=true \
       --benchmark_min_time="$3" --benchmark_out="$results/bench_$2.json" --benchmark_out_format=json; then
     echo "$1 failed" >&2
     status=1

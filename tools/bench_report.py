@@ -206,11 +206,13 @@ class Pairs:
                         self.ops.append({"section": section, "op": op, "ours": ours, "peer": peer,
                                          "peer_ref": peer_ref})
                     elif kind == "target":
-                        _, section, label, expr, req, rng = fields
+                        _, section, label, expr, req, rng, *why = fields
+                        if len(why) > 1:
+                            raise ValueError("too many fields")
                         cmp_, val = req.split()
                         self.targets.append({"section": section, "label": label, "expr": expr,
                                              "cmp": cmp_, "value": float(val), "range": parse_range(rng),
-                                             "range_text": rng})
+                                             "range_text": rng, "why": why[0] if why else ""})
                     elif kind == "series":
                         _, table, column, expr = fields
                         self.series.append({"table": table, "column": column, "expr": expr})
@@ -504,7 +506,7 @@ def write_report(args, pairs, results):
         ok = passes(t, v)
         missed += 0 if ok else 1
         at = f" (n = {where})" if where is not None and len(t["range"] or []) > 1 else ""
-        note = "pass" if ok else "**miss**"
+        note = "pass" if ok else "**miss**" + (f": {t['why']}" if t["why"] else "")
         if missing:
             note += f"; {len(missing)} point(s) not measured"
         rows.append([t["section"], t["label"], over, f"{v:.2f}{at}", f"{t['cmp']} {t['value']:g}", note])
