@@ -139,27 +139,31 @@ void recover_y(fp2_t& y, const fp2_t& x, const fp2_t& A) {
 
 namespace {
 
-// R = [k]P + [l]Q over the words k[w], l[w] for w = nwords - 1 down to 0 (most significant first).
+// The joint left-to-right double-and-add over the words k[w], l[w] for w = nwords - 1 down to 0
+// (most significant first): dbl(r) at every bit, then add(r, bk, bl) for a non-zero bit pair,
+// which adds P + Q, P or Q.
+template <class Dbl, class Add>
+void joint_double_and_add_vartime(jac_point_t& r, const std::uint64_t* k, const std::uint64_t* l,
+                                  int nwords, const Dbl& dbl, const Add& add) {
+  for (int w = nwords - 1; w >= 0; --w) {
+    for (int i = 63; i >= 0; --i) {
+      dbl(r);
+      const bool bk = (k[w] >> i) & 1, bl = (l[w] >> i) & 1;
+      if (bk || bl) add(r, bk, bl);  // vartime: the scalars are public (digits of a logarithm)
+    }
+  }
+}
+
+// R = [k]P + [l]Q over nwords words.
 void dblmul_words_vartime(jac_point_t& R, const jac_point_t& P, const std::uint64_t* k,
                           const jac_point_t& Q, const std::uint64_t* l, int nwords, const fp2_t& A) {
   const jac_point_t p = P, q = Q;  // R may be P or Q
   jac_point_t s, r;
   ADD(s, p, q, A);
   jac_init(r);
-  for (int w = nwords - 1; w >= 0; --w) {
-    for (int i = 63; i >= 0; --i) {
-      DBL(r, r, A);
-      const bool bk = (k[w] >> i) & 1, bl = (l[w] >> i) & 1;
-      // vartime: the scalars are public (digits of a discrete logarithm).
-      if (bk && bl) {
-        ADD(r, r, s, A);
-      } else if (bk) {
-        ADD(r, r, p, A);
-      } else if (bl) {
-        ADD(r, r, q, A);
-      }
-    }
-  }
+  joint_double_and_add_vartime(
+      r, k, l, nwords, [&A](jac_point_t& x) { DBL(x, x, A); },
+      [&](jac_point_t& x, bool bk, bool bl) { ADD(x, x, bk && bl ? s : bk ? p : q, A); });
   R = r;
 }
 
@@ -556,20 +560,12 @@ void sw_dblmul(jac_point_t& R, const sw_affine_t& P, const std::uint64_t* k, con
                const std::uint64_t* l, const sw_affine_t& S, int nwords, const sw_curve_t& c) {
   jac_point_t r;
   jac_init(r);
-  for (int w = nwords - 1; w >= 0; --w) {
-    for (int i = 63; i >= 0; --i) {
-      if (!fp2_is_zero(r.z)) sw_dbl(r, r, c);  // vartime: nothing to double before the top bit
-      const bool bk = (k[w] >> i) & 1, bl = (l[w] >> i) & 1;
-      // vartime: the scalars are public (digits of a discrete logarithm).
-      if (bk && bl) {
-        sw_madd(r, r, S, c);
-      } else if (bk) {
-        sw_madd(r, r, P, c);
-      } else if (bl) {
-        sw_madd(r, r, Q, c);
-      }
-    }
-  }
+  joint_double_and_add_vartime(
+      r, k, l, nwords,
+      [&c](jac_point_t& x) {
+        if (!fp2_is_zero(x.z)) sw_dbl(x, x, c);  // vartime: nothing to double before the top bit
+      },
+      [&](jac_point_t& x, bool bk, bool bl) { sw_madd(x, x, bk && bl ? S : bk ? P : Q, c); });
   R = r;
 }
 
