@@ -2,6 +2,8 @@
 
 #include <iso254/gf/fp_lumo256.hpp>
 
+#include "gf/fp_internal.hpp"
+
 namespace iso254 {
 
 namespace {
@@ -24,13 +26,6 @@ std::uint64_t load_le(fp_t& t, const std::uint8_t in[FP_ENCODED_BYTES]) {
   for (int i = 0; i < 4; ++i) subb(v.limb[i], p.limb[i], borrow);
   fp_tomont(t, v);
   return value_barrier(0 - borrow);
-}
-
-// a = t where mask is all ones; a keeps its value where mask is zero. The mask passes the barrier
-// here, where it is used: a mask combined from others (fp2_decode) could otherwise become a branch.
-void select_into(fp_t& a, const fp_t& t, std::uint64_t mask) {
-  mask = value_barrier(mask);
-  for (int i = 0; i < 4; ++i) a.limb[i] = (mask & t.limb[i]) | (~mask & a.limb[i]);
 }
 
 int hex_digit_vartime(char c) {
@@ -72,7 +67,7 @@ void fp_encode(std::uint8_t out[FP_ENCODED_BYTES], const fp_t& a) {
 bool fp_decode(fp_t& a, const std::uint8_t in[FP_ENCODED_BYTES]) {
   fp_t t;
   const std::uint64_t ok = load_le(t, in);
-  select_into(a, t, ok);
+  gf_detail::fp_select_into(a, t, ok);
   return static_cast<bool>(ok & 1);
 }
 
@@ -84,8 +79,7 @@ void fp2_encode(std::uint8_t out[FP2_ENCODED_BYTES], const fp2_t& a) {
 bool fp2_decode(fp2_t& a, const std::uint8_t in[FP2_ENCODED_BYTES]) {
   fp2_t t;
   const std::uint64_t ok = load_le(t.re, in) & load_le(t.im, in + FP_ENCODED_BYTES);
-  select_into(a.re, t.re, ok);
-  select_into(a.im, t.im, ok);
+  gf_detail::fp2_select_into(a, t, ok);
   return static_cast<bool>(ok & 1);
 }
 

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "gf/cpu_check.hpp"
+#include "gf/fp_internal.hpp"
 
 namespace iso254 {
 
@@ -83,32 +84,23 @@ std::uint64_t zero_mask(const fp2_t& a) {
   return gf_detail::value_barrier(((w | (0 - w)) >> 63) - 1);
 }
 
-// r = a, or the element 1 where mask is set.
-void or_one(fp2_t& r, const fp2_t& a, const fp2_t& one, std::uint64_t mask) {
-  for (int i = 0; i < 4; i++) {
-    r.re.limb[i] = (a.re.limb[i] & ~mask) | (one.re.limb[i] & mask);
-    r.im.limb[i] = (a.im.limb[i] & ~mask) | (one.im.limb[i] & mask);
-  }
-}
-
-// r = a, or zero where mask is set.
-void or_zero(fp2_t& r, const fp2_t& a, std::uint64_t mask) {
-  for (int i = 0; i < 4; i++) {
-    r.re.limb[i] = a.re.limb[i] & ~mask;
-    r.im.limb[i] = a.im.limb[i] & ~mask;
-  }
+// x = a, or the element 1 where a = 0 (mask m = zero_mask(a)).
+void nonzero_or_one(fp2_t& x, const fp2_t& a, const fp2_t& one, std::uint64_t m) {
+  x = a;
+  gf_detail::fp2_select_into(x, one, m);
 }
 
 }  // namespace
 
 void fp2_inv_batch(fp2_t* c, const fp2_t* a, std::size_t n) {
   if (n == 0) return;
+  const fp2_t zero{};
   fp2_t one, x;
   fp2_set_one(one);
   // c[k] = a'[0] ... a'[k], with a'[j] = a[j], or 1 where a[j] = 0.
-  or_one(c[0], a[0], one, zero_mask(a[0]));
+  nonzero_or_one(c[0], a[0], one, zero_mask(a[0]));
   for (std::size_t k = 1; k < n; k++) {
-    or_one(x, a[k], one, zero_mask(a[k]));
+    nonzero_or_one(x, a[k], one, zero_mask(a[k]));
     fp2_mul(c[k], c[k - 1], x);
   }
   fp2_t inv = c[n - 1];  // never zero
@@ -116,12 +108,13 @@ void fp2_inv_batch(fp2_t* c, const fp2_t* a, std::size_t n) {
   // Invariant: inv = (a'[0] ... a'[k])^-1.
   for (std::size_t k = n - 1; k > 0; k--) {
     const std::uint64_t m = zero_mask(a[k]);
-    or_one(x, a[k], one, m);
+    nonzero_or_one(x, a[k], one, m);
     fp2_mul(c[k], inv, c[k - 1]);
-    or_zero(c[k], c[k], m);
+    gf_detail::fp2_select_into(c[k], zero, m);
     fp2_mul(inv, inv, x);
   }
-  or_zero(c[0], inv, zero_mask(a[0]));
+  c[0] = inv;
+  gf_detail::fp2_select_into(c[0], zero, zero_mask(a[0]));
 }
 
 const char* fp2_batch_route() { return route().name; }
