@@ -32,6 +32,7 @@ std::uint64_t rng_state = 0x9e3779b97f4a7c15ULL;
 std::uint64_t next_word() { return ct::xorshift_next(rng_state); }
 fp2_t random_fp2() { return ct::random_fp2(rng_state); }
 ec_point_t random_point() { return ct::random_point(rng_state); }
+ec_curve_a24_t random_curve_a24() { return ct::random_curve_a24(rng_state); }
 
 using ct::expect_same;
 using ct::poisoned;
@@ -42,7 +43,8 @@ struct Scalar {
 
 void check_formulas() {
   const ec_curve_t E{random_fp2(), random_fp2()};
-  const ec_point_t A24 = random_point(), P = random_point(), Q = random_point(), PQ = random_point();
+  const ec_curve_a24_t A24 = random_curve_a24();
+  const ec_point_t P = random_point(), Q = random_point(), PQ = random_point();
   ec_point_t want, got, want2, got2;
 
   xDBL(want, P, E);
@@ -77,7 +79,8 @@ std::vector<LadderPoints> ladder_points() {
 
 void check_ladders(const Scalar& k, const Scalar& l, const LadderPoints& pts) {
   const ec_curve_t E{random_fp2(), random_fp2()};
-  const ec_point_t A24 = random_point(), &P = pts.P, &Q = pts.Q, &PQ = pts.PQ;
+  const ec_curve_a24_t A24 = random_curve_a24();
+  const ec_point_t &P = pts.P, &Q = pts.Q, &PQ = pts.PQ;
   const ec_basis_t B{P, Q, PQ};
   ec_point_t want, got;
 

@@ -78,6 +78,11 @@ inline ec_point_t random_point(std::uint64_t& state) {
   return {x, random_fp2(state)};
 }
 
+inline ec_curve_a24_t random_curve_a24(std::uint64_t& state) {
+  const fp2_t a24 = random_fp2(state);
+  return {a24, random_fp2(state)};
+}
+
 // Declassifies got (a result computed from poisoned inputs) and counts a mismatch with want.
 template <class T>
 void expect_same(const T& got, const T& want, const char* what) {

@@ -48,7 +48,7 @@ TEST(EcLoaders, StartCurvePointsAndA24) {
   ec_curve_set_start(E);
   EXPECT_TRUE(fp2_is_zero(E.A));
   EXPECT_TRUE(fp2_eq(E.C, fp2_one()));
-  ec_point_t A24;
+  ec_curve_a24_t A24;
   ec_curve_set_start_a24(A24);
   EXPECT_TRUE(fp2_eq(A24.x, fp2_small(2)));
   EXPECT_TRUE(fp2_eq(A24.z, fp2_small(4)));
@@ -56,7 +56,7 @@ TEST(EcLoaders, StartCurvePointsAndA24) {
   Rng rng(700);
   const ec_curve_t F = curve_of(rng.fp2(), rng.fp2_nonzero());
   ec_curve_to_A24(A24, F);
-  EXPECT_TRUE(same_record(A24, a24_of(F)));
+  EXPECT_TRUE(same(A24, a24_of(F)));
   ec_curve_t back;
   ec_curve_from_A24(back, A24);  // a multiple (4) of (A : C)
   fp2_t l, r;
