@@ -42,10 +42,13 @@ fp2_t draw_x(std::uint64_t& state) {
   return x;
 }
 
-// The start of the draw: seed, then each word of the encoding of A/C folded in.
+// The start of the draw: seed, then each word of the encoding of A/C folded in. E is well formed,
+// so it has an encoding (C != 0).
 std::uint64_t draw_state(const ec_curve_t& E, std::uint64_t seed) {
   std::uint8_t bytes[EC_CURVE_ENCODED_BYTES];
-  ec_curve_encode(bytes, E);
+  const bool encoded = ec_curve_encode(bytes, E);
+  ISO254_VERIFY_CHECK(encoded, "ec_curve_is_in_start_class_vartime encoded a curve with C = 0");
+  static_cast<void>(encoded);
   std::uint64_t state = seed;
   for (std::size_t i = 0; i < EC_CURVE_ENCODED_BYTES; i += 8) {
     std::uint64_t w = 0;

@@ -81,8 +81,9 @@ struct Fp2 {
 fp_t fp_from_int(const py::int_& v) {
   const py::int_ r = v.attr("__mod__")(prime());
   const std::string b = int_to_bytes(r, FP_ENCODED_BYTES);
-  fp_t a{};
-  fp_decode(a, reinterpret_cast<const std::uint8_t*>(b.data()));  // r < p: always canonical
+  fp_t a;
+  if (!fp_decode(a, reinterpret_cast<const std::uint8_t*>(b.data())))  // r < p: always canonical
+    throw std::logic_error("fp_decode refused a value below p");
   return a;
 }
 
@@ -347,7 +348,7 @@ py::bytes point_to_bytes(const Point& P) {
 
 py::bytes curve_to_bytes(const Curve& c) {
   std::uint8_t b[EC_CURVE_ENCODED_BYTES];
-  ec_curve_encode(b, c.E);
+  if (!ec_curve_encode(b, c.E)) throw py::value_error("Curve.to_bytes: C = 0 is no curve");
   return py::bytes(reinterpret_cast<const char*>(b), sizeof b);
 }
 
@@ -362,7 +363,6 @@ std::string checked_bytes(const py::bytes& data, std::size_t n, const char* what
 Point point_from_bytes(const py::bytes& data) {
   const std::string s = checked_bytes(data, EC_POINT_ENCODED_BYTES, "Point.from_bytes");
   Point r;
-  ec_init(r.P);
   if (!ec_point_decode(r.P, reinterpret_cast<const std::uint8_t*>(s.data())))
     throw py::value_error("Point.from_bytes: neither a canonical field element nor the infinity pattern");
   return r;
@@ -371,7 +371,6 @@ Point point_from_bytes(const py::bytes& data) {
 Curve curve_from_bytes(const py::bytes& data, bool check_class, std::uint64_t seed) {
   const std::string s = checked_bytes(data, EC_CURVE_ENCODED_BYTES, "Curve.from_bytes");
   ec_curve_t E;
-  ec_curve_set_start(E);
   if (!ec_curve_decode(E, reinterpret_cast<const std::uint8_t*>(s.data())))
     throw py::value_error("Curve.from_bytes: not a canonical field element");
   Curve c = curve_checked(E);

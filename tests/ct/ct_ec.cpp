@@ -137,15 +137,19 @@ void check_masks(std::uint64_t mask) {
   expect_same(b2, b1, "swap_ct");
 }
 
-// Curve and point encodings on secret records (finite and at infinity), and decodings of secret
-// bytes: a finite encoding, the infinity pattern and a rejected one.
+// Curve and point encodings on secret records (a curve and the refused C = 0, points finite and at
+// infinity), and decodings of secret bytes: a finite encoding, the infinity pattern and a rejected
+// one. Then the decoders on the same public bytes into uninitialised records.
 void check_encodings() {
   using bytes = std::array<std::uint8_t, EC_POINT_ENCODED_BYTES>;
   const ec_curve_t E{random_fp2(), random_fp2()};
   bytes want, got;
-  ec_curve_encode(want.data(), E);
-  ec_curve_encode(got.data(), poisoned(E));
-  expect_same(got, want, "ec_curve_encode");
+  for (const ec_curve_t& F : {E, ec_curve_t{random_fp2(), fp2_t{}}}) {
+    const bool wok = ec_curve_encode(want.data(), F);
+    bool gok = ec_curve_encode(got.data(), poisoned(F));
+    expect_same(got, want, "ec_curve_encode");
+    expect_same(gok, wok, "ec_curve_encode (flag)");
+  }
   ec_point_t inf;
   ec_init(inf);
   for (const ec_point_t& P : {random_point(), inf}) {
@@ -170,6 +174,14 @@ void check_encodings() {
     bool cgok = ec_curve_decode(cg, poisoned(in).data());
     expect_same(cg, cw, "ec_curve_decode");
     expect_same(cgok, cwok, "ec_curve_decode (flag)");
+
+    using ct::expect_decodes_into_uninitialised;
+    expect_decodes_into_uninitialised<ec_point_t>(
+        "ec_point_decode into an uninitialised record",
+        [&](ec_point_t& out) { return ec_point_decode(out, in.data()); }, wok, w);
+    expect_decodes_into_uninitialised<ec_curve_t>(
+        "ec_curve_decode into an uninitialised record",
+        [&](ec_curve_t& out) { return ec_curve_decode(out, in.data()); }, cwok, cw);
   }
 }
 
