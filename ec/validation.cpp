@@ -2,6 +2,7 @@
 
 #include <iso254/ec/encoding.hpp>
 #include <iso254/gf/fp2.hpp>
+#include <iso254/verify.hpp>
 
 namespace iso254 {
 

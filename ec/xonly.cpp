@@ -102,7 +102,7 @@ void ec_dbl(ec_point_t& Q, const ec_curve_t& E, const ec_point_t& P) {
   ec_detail::verify_not_null(Q, "ec_dbl returned (0 : 0)");
 }
 
-// Operations: 4M + 2S + 4a. Every input is read before Q.z is written, so Q may be P.
+// Operations: 4M + 2S + 4a. P is read before Q is written, so Q may be P.
 void ec_detail::dbl_a24(ec_point_t& Q, const ec_point_t& P, const ec_curve_a24_t& A24) {
   fp2_t t0, t1, t2, t3;
   doubling_squares(t0, t1, t2, P);
