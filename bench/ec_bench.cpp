@@ -35,7 +35,8 @@ namespace {
 // E0: y^2 = x^3 + x; a random point on it, a second one and their difference; fixed 256-bit scalars.
 struct Inputs {
   ec_curve_t E;
-  ec_point_t A24, P, Q, PQ;
+  ec_curve_a24_t A24;
+  ec_point_t P, Q, PQ;
   fp2_t a, b;
   std::uint64_t k[4], l[4];
 

@@ -33,7 +33,7 @@ using iso254_bench::Timings;
 
 namespace {
 
-ec_point_t mul(const ec_point_t& P, std::uint64_t k, const ec_point_t& A24) {
+ec_point_t mul(const ec_point_t& P, std::uint64_t k, const ec_curve_a24_t& A24) {
   ec_point_t Q;
   xMULv2(Q, P, &k, static_cast<int>(std::bit_width(k)), A24);
   return Q;
@@ -42,7 +42,8 @@ ec_point_t mul(const ec_point_t& P, std::uint64_t k, const ec_point_t& A24) {
 // Genuine kernels on E0: [3^77 13]PA (3), [3^78]PA (13), PB (11, twist); order-2 and order-4 points
 // [2^125]P2, [2^124]P2; evaluation point P2.
 struct Inputs {
-  ec_point_t A24, PA, PB, P2, K[3], K2, K4;
+  ec_curve_a24_t A24;
+  ec_point_t PA, PB, P2, K[3], K2, K4;
   fp2_t a, b;
 
   Inputs() {
@@ -94,7 +95,7 @@ isogeny_ctx_t& ctx() {
 
 template <class... C>
 void xisog_2_loop(benchmark::State& state, C&... c) {
-  ec_point_t B;
+  ec_curve_a24_t B;
   for (auto _ : state) {
     xisog_2(c..., B, in().K2);
     benchmark::DoNotOptimize(B);
@@ -106,7 +107,8 @@ BENCHMARK(BM_xisog_2_ctx);
 
 template <class... C>
 void xeval_2_loop(benchmark::State& state, C&... c) {
-  ec_point_t B, Q = in().P2;
+  ec_curve_a24_t B;
+  ec_point_t Q = in().P2;
   xisog_2(c..., B, in().K2);
   for (auto _ : state) {
     xeval_2(c..., &Q, &Q, 1);
@@ -119,7 +121,7 @@ BENCHMARK(BM_xeval_2_ctx);
 
 template <class... C>
 void xisog_4_loop(benchmark::State& state, C&... c) {
-  ec_point_t B;
+  ec_curve_a24_t B;
   for (auto _ : state) {
     xisog_4(c..., B, in().K4);
     benchmark::DoNotOptimize(B);
@@ -131,7 +133,8 @@ BENCHMARK(BM_xisog_4_ctx);
 
 template <class... C>
 void xeval_4_loop(benchmark::State& state, C&... c) {
-  ec_point_t B, Q = in().P2;
+  ec_curve_a24_t B;
+  ec_point_t Q = in().P2;
   xisog_4(c..., B, in().K4);
   for (auto _ : state) {
     xeval_4(c..., &Q, &Q, 1);
@@ -152,7 +155,8 @@ bool plus_minus_one(const ec_point_t& K) {
 // [2^(124 - 2s)]R by repeated doubling, then R is pushed through.
 void BM_chain_2_126(benchmark::State& state) {
   for (auto _ : state) {
-    ec_point_t A24 = in().A24, R = in().P2;
+    ec_curve_a24_t A24 = in().A24;
+    ec_point_t R = in().P2;
     for (int s = 0; s < 63; s++) {
       ec_point_t K = R;
       for (int e = 0; e < 124 - 2 * s; e++) xDBLv2(K, K, A24);
@@ -177,7 +181,8 @@ BENCHMARK(BM_chain_2_126)->Unit(benchmark::kMicrosecond);
 // evaluation of one point by one step as the difference between chains pushing 8 and 0 points.
 
 struct ChainInputs {
-  ec_point_t A24, K[4], pts[4][3];  // indexed by l: K[2] = P2 + [k]Q2, K[3] = P3 + [k]Q3
+  ec_curve_a24_t A24;
+  ec_point_t K[4], pts[4][3];  // indexed by l: K[2] = P2 + [k]Q2, K[3] = P3 + [k]Q3
 
   ChainInputs() {
     A24 = in().A24;
@@ -203,7 +208,7 @@ const ChainInputs& chain_in() {
 int chain_e(int l) { return l == 2 ? 126 : 78; }
 
 void run_chain(int l, ec_point_t* pts, int n) {
-  ec_point_t B;
+  ec_curve_a24_t B;
   const ChainInputs& c = chain_in();
   const bool ok = l == 2 ? isogeny_chain_2(B, pts, n, c.A24, c.K[l], 126) : isogeny_chain_3(B, pts, n, c.A24, c.K[l], 78);
   benchmark::DoNotOptimize(ok);
@@ -234,7 +239,8 @@ void BM_chain_plain(benchmark::State& state) {
   const int l = static_cast<int>(state.range(0));
   for (auto _ : state) {
     const ChainInputs& c = chain_in();
-    ec_point_t A24 = c.A24, pts[4] = {c.pts[l][0], c.pts[l][1], c.pts[l][2], c.K[l]};
+    ec_curve_a24_t A24 = c.A24;
+    ec_point_t pts[4] = {c.pts[l][0], c.pts[l][1], c.pts[l][2], c.K[l]};
     for (int left = chain_e(l); left > 0; left -= l == 2 ? 2 : 1) {
       ec_point_t K = pts[3];
       if (l == 2) {
@@ -290,7 +296,7 @@ BENCHMARK(BM_chain_mul)->Arg(2)->Arg(3);
 #if ISO254_HAVE_PARI
 // True iff the curve with A24 form A24 has the j-invariant (jr + i ji) given as plain integers
 // (PARI's), so that a peer is timed on the same isogeny as ours.
-bool j_invariant_is(const ec_point_t& A24, const std::uint64_t jr[4], const std::uint64_t ji[4]) {
+bool j_invariant_is(const ec_curve_a24_t& A24, const std::uint64_t jr[4], const std::uint64_t ji[4]) {
   ec_curve_t E;
   ec_curve_from_A24(E, A24);
   fp2_t j;
@@ -324,7 +330,8 @@ bool pari_chain_ready(int l) {
     if (ready[l] == 1) {
       std::uint64_t jr[4], ji[4];
       iso254_bench::pari_chain_j(l - 2, jr, ji);
-      ec_point_t B, pts3[3];
+      ec_curve_a24_t B;
+      ec_point_t pts3[3];
       const bool ok = l == 2 ? isogeny_chain_2(B, pts3, 0, c.A24, c.K[l], 126) : isogeny_chain_3(B, pts3, 0, c.A24, c.K[l], 78);
       if (!ok || !j_invariant_is(B, jr, ji)) ready[l] = -2;
     }
@@ -353,7 +360,8 @@ void clear_set(int, isogeny_ctx_t& c) { kps_clear(c); }
 template <class... C>
 void velu_loop(benchmark::State& state, C&... c) {
   const int i = static_cast<int>(state.range(0));
-  ec_point_t B, Q;
+  ec_curve_a24_t B;
+  ec_point_t Q;
   for (auto _ : state) {
     kps_t(c..., i, in().K[i], in().A24);
     xisog_t(c..., B, i, in().A24);
@@ -371,7 +379,8 @@ BENCHMARK(BM_velu_ctx)->Arg(0)->Arg(1)->Arg(2);
 template <class... C>
 void sqrt_velu_loop(benchmark::State& state, C&... c) {
   const int i = static_cast<int>(state.range(0));
-  ec_point_t B, Q;
+  ec_curve_a24_t B;
+  ec_point_t Q;
   for (auto _ : state) {
     kps_s(c..., i, in().K[i], in().A24);
     xisog_s(c..., B, i, in().A24);
@@ -409,7 +418,8 @@ Sizes balanced(long l) {
 
 void BM_velu_sized(benchmark::State& state) {
   const auto l = static_cast<std::uint64_t>(state.range(0));
-  ec_point_t B, Q;
+  ec_curve_a24_t B;
+  ec_point_t Q;
   for (auto _ : state) {
     if (!kps_t_sized(l, in().PA, in().A24)) {
       state.SkipWithError("degree beyond the storage");
@@ -426,7 +436,8 @@ template <class... C>
 void sqrt_velu_sized_loop(benchmark::State& state, C&... c) {
   const auto l = static_cast<std::uint64_t>(state.range(0));
   const Sizes s = balanced(static_cast<long>(l));
-  ec_point_t B, Q;
+  ec_curve_a24_t B;
+  ec_point_t Q;
   for (auto _ : state) {
     if (!kps_s_sized(c..., l, s.sI, s.sJ, s.sK, in().PA, in().A24)) {
       state.SkipWithError("sizes rejected");
@@ -469,7 +480,7 @@ bool pari_ready(int slot) {
       // The codomain must be ours: compare j-invariants once.
       std::uint64_t jr[4], ji[4];
       iso254_bench::pari_isogeny_j(slot, jr, ji);
-      ec_point_t B;
+      ec_curve_a24_t B;
       kps_t(slot, in().K[slot], in().A24);
       xisog_t(B, slot, in().A24);
       if (!j_invariant_is(B, jr, ji)) ready[slot] = -2;

@@ -55,13 +55,23 @@ inline void select_words4(std::uint64_t* out, const std::uint64_t* a, const std:
   for (int i = 0; i < 4; i++) out[i] = (mask & b[i]) | (~mask & a[i]);
 }
 
-// out = b if mask is all ones, else a. out may be a or b.
+// out = b if mask is all ones, else a; out may be a or b. For field elements, points and curves in
+// A24 form.
+inline void fp2_select(fp2_t& out, const fp2_t& a, const fp2_t& b, std::uint64_t mask) {
+  select_words4(out.re.limb, a.re.limb, b.re.limb, mask);
+  select_words4(out.im.limb, a.im.limb, b.im.limb, mask);
+}
+
 inline void point_select(ec_point_t& out, const ec_point_t& a, const ec_point_t& b,
                          std::uint64_t mask) {
-  select_words4(out.x.re.limb, a.x.re.limb, b.x.re.limb, mask);
-  select_words4(out.x.im.limb, a.x.im.limb, b.x.im.limb, mask);
-  select_words4(out.z.re.limb, a.z.re.limb, b.z.re.limb, mask);
-  select_words4(out.z.im.limb, a.z.im.limb, b.z.im.limb, mask);
+  fp2_select(out.x, a.x, b.x, mask);
+  fp2_select(out.z, a.z, b.z, mask);
+}
+
+inline void curve_a24_select(ec_curve_a24_t& out, const ec_curve_a24_t& a, const ec_curve_a24_t& b,
+                             std::uint64_t mask) {
+  fp2_select(out.x, a.x, b.x, mask);
+  fp2_select(out.z, a.z, b.z, mask);
 }
 
 // (X : Z) <-> (Z : X) under mask: the translation by (0, 0), x -> 1/x, on the x-line. It exchanges
@@ -83,7 +93,7 @@ inline void verify_not_null(const ec_point_t& P, const char* what) {
 }
 
 // (a24 : c24) = (A + 2C : 4C), computed as t = C + C, c24 = t + t, a24 = t + A.
-inline void curve_to_a24(ec_point_t& A24, const ec_curve_t& E) {
+inline void curve_to_a24(ec_curve_a24_t& A24, const ec_curve_t& E) {
   fp2_t t;
   fp2_add(t, E.C, E.C);
   fp2_add(A24.z, t, t);

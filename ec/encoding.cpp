@@ -4,9 +4,11 @@
 
 namespace iso254 {
 
+using ec_detail::ct_barrier;
 using ec_detail::ct_mask;
+using ec_detail::fp2_select;
+using ec_detail::fp2_zero_mask;
 using ec_detail::point_select;
-using ec_detail::select_words4;
 
 namespace {
 
@@ -18,34 +20,39 @@ void encode_quotient(std::uint8_t out[FP2_ENCODED_BYTES], const fp2_t& X, const 
   fp2_encode(out, q);
 }
 
+// out[i] |= the low byte of mask, for the n bytes of out: 0xFF everywhere under an all-ones mask.
+void fill_under_mask(std::uint8_t* out, std::size_t n, std::uint64_t mask) {
+  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(out[i] | mask);
+}
+
 }  // namespace
 
-void ec_curve_encode(std::uint8_t out[EC_CURVE_ENCODED_BYTES], const ec_curve_t& E) {
+bool ec_curve_encode(std::uint8_t out[EC_CURVE_ENCODED_BYTES], const ec_curve_t& E) {
   encode_quotient(out, E.A, E.C);
+  const std::uint64_t no_curve = fp2_zero_mask(E.C);
+  fill_under_mask(out, EC_CURVE_ENCODED_BYTES, no_curve);
+  return static_cast<bool>(~no_curve & 1);
 }
 
 bool ec_curve_decode(ec_curve_t& E, const std::uint8_t in[EC_CURVE_ENCODED_BYTES]) {
-  const bool ok = fp2_decode(E.A, in);  // E.A stays as it was on failure
+  const bool ok = fp2_decode(E.A, in);  // E.A = 0 on failure
+  const fp2_t zero{};
   fp2_t one;
   fp2_set_one(one);
-  const std::uint64_t mask = ct_mask(static_cast<std::uint64_t>(ok));
-  select_words4(E.C.re.limb, E.C.re.limb, one.re.limb, mask);
-  select_words4(E.C.im.limb, E.C.im.limb, one.im.limb, mask);
+  fp2_select(E.C, zero, one, ct_mask(static_cast<std::uint64_t>(ok)));
   return ok;
 }
 
 void ec_point_encode(std::uint8_t out[EC_POINT_ENCODED_BYTES], const ec_point_t& P) {
   encode_quotient(out, P.x, P.z);
-  const std::uint64_t infinity = ct_mask(static_cast<std::uint64_t>(ec_is_zero(P)));
-  for (std::size_t i = 0; i < EC_POINT_ENCODED_BYTES; ++i)
-    out[i] = static_cast<std::uint8_t>(out[i] | infinity);
+  fill_under_mask(out, EC_POINT_ENCODED_BYTES, ct_mask(static_cast<std::uint64_t>(ec_is_zero(P))));
 }
 
 bool ec_point_decode(ec_point_t& P, const std::uint8_t in[EC_POINT_ENCODED_BYTES]) {
   std::uint64_t all = 0xff;  // stays 0xff iff every byte is 0xff
   for (std::size_t i = 0; i < EC_POINT_ENCODED_BYTES; ++i) all &= in[i];
   const std::uint64_t infinity = ct_mask(((all ^ 0xff) - 1) >> 63);
-  ec_point_t R = P;
+  ec_point_t R;
   const std::uint64_t finite = ct_mask(static_cast<std::uint64_t>(fp2_decode(R.x, in)));
   fp2_set_one(R.z);
   ec_point_t inf;
@@ -53,7 +60,8 @@ bool ec_point_decode(ec_point_t& P, const std::uint8_t in[EC_POINT_ENCODED_BYTES
   point_select(R, R, inf, infinity);
   // The cases exclude each other. The combined mask passes the barrier again: the optimiser may
   // otherwise turn a selection by an OR of masks into a branch on it.
-  point_select(P, P, R, ec_detail::ct_barrier(infinity | finite));
+  const ec_point_t none{};
+  point_select(P, none, R, ct_barrier(infinity | finite));
   return static_cast<bool>((infinity | finite) & 1);
 }
 

@@ -54,7 +54,7 @@ inline ec_point_t small_multiple(const ec_point_t& P, std::uint64_t odd) {
 // addition has the difference P, so the ladder degenerates exactly when P is O or (0, 0); [k]P is
 // then P for odd k and O for even k, selected at the end.
 void ladder(ec_point_t& Q, const ec_point_t& P, const std::uint64_t* k, int nbits,
-            const ec_point_t& A24) {
+            const ec_curve_a24_t& A24) {
   const std::uint64_t odd = nbits > 0 ? k[0] & 1 : 0;  // nbits is public
   const ec_point_t small = small_multiple(P, odd);
   const std::uint64_t degenerate = degenerate_mask(P);
@@ -100,7 +100,7 @@ inline void fix_sum(ec_point_t& S, const ec_point_t& T, std::uint64_t at_inf,
 // The differences P + [j]Q reach O or (0, 0) only for dependent P and Q; each step then takes its
 // sum from the doubling it has just made (fix_sum).
 void ladder3pt_a24(ec_point_t& R, const std::uint64_t m[4], const ec_point_t& P, const ec_point_t& Q,
-                   const ec_point_t& PQ, const ec_point_t& A24) {
+                   const ec_point_t& PQ, const ec_curve_a24_t& A24) {
   ec_point_t R0 = Q, R1 = P, R2 = PQ;
   std::uint64_t prev = 0;
   for (int w = 0; w < 4; w++) {
@@ -259,7 +259,7 @@ single_case_t single_case(const ec_point_t& P, const std::uint64_t k[4], const e
 // and R0 elsewhere, adds R0 + R1 with difference X, and leaves [s]X in R0 (s even) or R1 (s odd):
 // the lazy swaps of the Montgomery ladder. Nothing changes where c.on is zero.
 void start_single(ec_point_t& R0, ec_point_t& R1, ec_point_t& D1, std::uint64_t r[512],
-                  const single_case_t& c, const ec_point_t& A24) {
+                  const single_case_t& c, const ec_curve_a24_t& A24) {
   ec_point_t X2, X3, F0, F1;
   dbl_a24(X2, c.X, A24);
   diff_add(X3, X2, c.X, c.X);
@@ -287,7 +287,8 @@ void dblmul(ec_point_t& S, const ec_point_t& P, const std::uint64_t k[4], const 
   const std::uint64_t me = recode(r, sigma0, k, l);
 
   // Step 3: starting points, with sigma0 as the recoding left it.
-  ec_point_t R0, R1, R2, D1, D1p, D2, D2p, A24;
+  ec_point_t R0, R1, R2, D1, D1p, D2, D2p;
+  ec_curve_a24_t A24;
   ec_init(R0);
   const std::uint64_t ms = ct_mask(sigma0);
   point_select(R1, P, Q, ms);
@@ -333,21 +334,21 @@ void dblmul(ec_point_t& S, const ec_point_t& P, const std::uint64_t k[4], const 
 }  // namespace
 
 void xMUL(ec_point_t& Q, const ec_point_t& P, const std::uint64_t k[4], const ec_curve_t& E) {
-  ec_point_t A24;
+  ec_curve_a24_t A24;
   ec_detail::curve_to_a24(A24, E);
   ladder(Q, P, k, 256, A24);
   verify_not_null(Q, "xMUL returned (0 : 0)");
 }
 
 void xMULv2(ec_point_t& Q, const ec_point_t& P, const std::uint64_t* k, int kbits,
-            const ec_point_t& A24) {
+            const ec_curve_a24_t& A24) {
   ladder(Q, P, k, kbits, A24);  // kbits <= 0: the loop does not run and Q = (1 : 0)
   verify_not_null(Q, "xMULv2 returned (0 : 0)");
 }
 
 void ec_ladder3pt(ec_point_t& R, const std::uint64_t m[4], const ec_point_t& P, const ec_point_t& Q,
                   const ec_point_t& PQ, const ec_curve_t& E) {
-  ec_point_t A24;
+  ec_curve_a24_t A24;
   ec_detail::curve_to_a24(A24, E);
   ladder3pt_a24(R, m, P, Q, PQ, A24);
   verify_not_null(R, "ec_ladder3pt returned (0 : 0)");
@@ -360,7 +361,7 @@ void xDBLMUL(ec_point_t& S, const ec_point_t& P, const std::uint64_t k[4], const
 }
 
 void ec_mul(ec_point_t& Q, const ec_curve_t& E, const std::uint64_t k[4], const ec_point_t& P) {
-  ec_point_t A24;
+  ec_curve_a24_t A24;
   ec_detail::curve_to_a24(A24, E);
   ladder(Q, P, k, 256, A24);
   verify_not_null(Q, "ec_mul returned (0 : 0)");

@@ -2,6 +2,7 @@
 
 #include <iso254/ec/encoding.hpp>
 #include <iso254/gf/fp2.hpp>
+#include <iso254/verify.hpp>
 
 namespace iso254 {
 
@@ -42,10 +43,13 @@ fp2_t draw_x(std::uint64_t& state) {
   return x;
 }
 
-// The start of the draw: seed, then each word of the encoding of A/C folded in.
+// The start of the draw: seed, then each word of the encoding of A/C folded in. E is well formed,
+// so it has an encoding (C != 0).
 std::uint64_t draw_state(const ec_curve_t& E, std::uint64_t seed) {
   std::uint8_t bytes[EC_CURVE_ENCODED_BYTES];
-  ec_curve_encode(bytes, E);
+  const bool encoded = ec_curve_encode(bytes, E);
+  ISO254_VERIFY_CHECK(encoded, "ec_curve_is_in_start_class_vartime encoded a curve with C = 0");
+  static_cast<void>(encoded);
   std::uint64_t state = seed;
   for (std::size_t i = 0; i < EC_CURVE_ENCODED_BYTES; i += 8) {
     std::uint64_t w = 0;
@@ -66,7 +70,7 @@ void p_plus_minus_one(std::uint64_t plus[4], std::uint64_t minus[4]) {
 }
 
 // T = [q]T for a prime q: a doubling for q = 2, the ladder (exact on every point) otherwise.
-void times_prime(ec_point_t& T, std::uint64_t q, const ec_point_t& A24) {
+void times_prime(ec_point_t& T, std::uint64_t q, const ec_curve_a24_t& A24) {
   if (q == 2) {  // vartime: public order
     xDBLv2(T, T, A24);
     return;
@@ -76,7 +80,7 @@ void times_prime(ec_point_t& T, std::uint64_t q, const ec_point_t& A24) {
 
 // T = [prod order[j].prime^order[j].exponent]T with one factor of order[skip] left out.
 void times_order(ec_point_t& T, const ec_prime_power_t* order, std::size_t count, std::size_t skip,
-                 const ec_point_t& A24) {
+                 const ec_curve_a24_t& A24) {
   for (std::size_t j = 0; j < count; ++j) {
     const unsigned e = order[j].exponent - (j == skip ? 1 : 0);
     for (unsigned k = 0; k < e; ++k) times_prime(T, order[j].prime, A24);
@@ -132,7 +136,7 @@ bool ec_point_is_on_twist_vartime(const ec_point_t& P, const ec_curve_t& E) {
 bool ec_point_has_order_vartime(const ec_point_t& P, const ec_curve_t& E,
                                 const ec_prime_power_t* order, std::size_t count) {
   if (is_null_record(P)) return false;  // vartime: public point
-  ec_point_t A24;
+  ec_curve_a24_t A24;
   ec_curve_to_A24(A24, E);
   bool proper = false;  // some factor with a positive exponent
   for (std::size_t i = 0; i < count; ++i) {

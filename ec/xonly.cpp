@@ -37,7 +37,7 @@ void ec_curve_set_start(ec_curve_t& E) {
   fp2_set_one(E.C);
 }
 
-void ec_curve_set_start_a24(ec_point_t& A24) {
+void ec_curve_set_start_a24(ec_curve_a24_t& A24) {
   ec_curve_t E;
   ec_curve_set_start(E);
   ec_curve_to_A24(A24, E);
@@ -102,9 +102,8 @@ void ec_dbl(ec_point_t& Q, const ec_curve_t& E, const ec_point_t& P) {
   ec_detail::verify_not_null(Q, "ec_dbl returned (0 : 0)");
 }
 
-// Operations: 4M + 2S + 4a. a24 * 4XZ is formed before Q.x is written, so Q may also be the A24
-// record.
-void ec_detail::dbl_a24(ec_point_t& Q, const ec_point_t& P, const ec_point_t& A24) {
+// Operations: 4M + 2S + 4a. P is read before Q is written, so Q may be P.
+void ec_detail::dbl_a24(ec_point_t& Q, const ec_point_t& P, const ec_curve_a24_t& A24) {
   fp2_t t0, t1, t2, t3;
   doubling_squares(t0, t1, t2, P);
   fp2_mul(t1, t1, A24.z);  // c24 (X - Z)^2
@@ -114,7 +113,7 @@ void ec_detail::dbl_a24(ec_point_t& Q, const ec_point_t& P, const ec_point_t& A2
   fp2_mul(Q.z, t3, t2);
 }
 
-void xDBLv2(ec_point_t& Q, const ec_point_t& P, const ec_point_t& A24) {
+void xDBLv2(ec_point_t& Q, const ec_point_t& P, const ec_curve_a24_t& A24) {
   ec_detail::dbl_a24(Q, P, A24);
   ec_detail::verify_not_null(Q, "xDBLv2 returned (0 : 0)");
 }
@@ -144,7 +143,7 @@ void ec_add(ec_point_t& R, const ec_point_t& P, const ec_point_t& Q, const ec_po
 }
 
 // Operations: 7M + 5S + 11a. Every input is read before Q is written.
-void xTPL(ec_point_t& Q, const ec_point_t& P, const ec_point_t& A24) {
+void xTPL(ec_point_t& Q, const ec_point_t& P, const ec_curve_a24_t& A24) {
   fp2_t u, v, w, x2, z2, s, t, r, q;
   fp2_sub(u, P.x, P.z);
   fp2_add(v, P.x, P.z);
@@ -173,7 +172,7 @@ void xTPL(ec_point_t& Q, const ec_point_t& P, const ec_point_t& A24) {
 
 // Operations: 8M + 4S + 8a. S.x serves as a temporary; R may be P and S may be Q.
 void ec_detail::dbl_add(ec_point_t& R, ec_point_t& S, const ec_point_t& P, const ec_point_t& Q,
-                        const ec_point_t& PQ, const ec_point_t& A24) {
+                        const ec_point_t& PQ, const ec_curve_a24_t& A24) {
   fp2_t t0, t1, t2;
   fp2_add(t0, P.x, P.z);
   fp2_sub(t1, P.x, P.z);
@@ -198,15 +197,15 @@ void ec_detail::dbl_add(ec_point_t& R, ec_point_t& S, const ec_point_t& P, const
 }
 
 void xDBLADD(ec_point_t& R, ec_point_t& S, const ec_point_t& P, const ec_point_t& Q,
-             const ec_point_t& PQ, const ec_point_t& A24) {
+             const ec_point_t& PQ, const ec_curve_a24_t& A24) {
   ec_detail::dbl_add(R, S, P, Q, PQ, A24);
   ec_detail::verify_not_null(R, "xDBLADD returned (0 : 0)");
   ec_detail::verify_not_null(S, "xDBLADD returned (0 : 0)");
 }
 
-void ec_curve_to_A24(ec_point_t& A24, const ec_curve_t& E) { ec_detail::curve_to_a24(A24, E); }
+void ec_curve_to_A24(ec_curve_a24_t& A24, const ec_curve_t& E) { ec_detail::curve_to_a24(A24, E); }
 
-void ec_curve_from_A24(ec_curve_t& E, const ec_point_t& A24) {
+void ec_curve_from_A24(ec_curve_t& E, const ec_curve_a24_t& A24) {
   fp2_t t;
   fp2_add(t, A24.x, A24.x);
   fp2_sub(t, t, A24.z);

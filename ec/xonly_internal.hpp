@@ -8,13 +8,13 @@
 namespace iso254::ec_detail {
 
 // xDBLv2: Q = [2]P, curve in A24 form.
-void dbl_a24(ec_point_t& Q, const ec_point_t& P, const ec_point_t& A24);
+void dbl_a24(ec_point_t& Q, const ec_point_t& P, const ec_curve_a24_t& A24);
 
 // ec_add: R = P + Q given PQ = x(P - Q).
 void diff_add(ec_point_t& R, const ec_point_t& P, const ec_point_t& Q, const ec_point_t& PQ);
 
 // xDBLADD: R = [2]P and S = P + Q given PQ = x(P - Q), with its aliasing rules.
 void dbl_add(ec_point_t& R, ec_point_t& S, const ec_point_t& P, const ec_point_t& Q,
-             const ec_point_t& PQ, const ec_point_t& A24);
+             const ec_point_t& PQ, const ec_curve_a24_t& A24);
 
 }  // namespace iso254::ec_detail

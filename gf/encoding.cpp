@@ -67,6 +67,7 @@ void fp_encode(std::uint8_t out[FP_ENCODED_BYTES], const fp_t& a) {
 bool fp_decode(fp_t& a, const std::uint8_t in[FP_ENCODED_BYTES]) {
   fp_t t;
   const std::uint64_t ok = load_le(t, in);
+  a = fp_t{};  // the output is written, never read: it may be uninitialised
   gf_detail::fp_select_into(a, t, ok);
   return static_cast<bool>(ok & 1);
 }
@@ -79,6 +80,7 @@ void fp2_encode(std::uint8_t out[FP2_ENCODED_BYTES], const fp2_t& a) {
 bool fp2_decode(fp2_t& a, const std::uint8_t in[FP2_ENCODED_BYTES]) {
   fp2_t t;
   const std::uint64_t ok = load_le(t.re, in) & load_le(t.im, in + FP_ENCODED_BYTES);
+  a = fp2_t{};  // as in fp_decode
   gf_detail::fp2_select_into(a, t, ok);
   return static_cast<bool>(ok & 1);
 }
@@ -92,7 +94,10 @@ void fp_to_hex_vartime(char out[FP_HEX_CHARS + 1], const fp_t& a) {
 
 bool fp_from_hex_vartime(fp_t& a, std::string_view text) {
   std::uint8_t bytes[FP_ENCODED_BYTES];
-  if (text.size() != FP_HEX_CHARS || !hex_to_bytes_vartime(bytes, text)) return false;  // vartime: public text
+  if (text.size() != FP_HEX_CHARS || !hex_to_bytes_vartime(bytes, text)) {  // vartime: public text
+    a = fp_t{};
+    return false;
+  }
   return fp_decode(a, bytes);
 }
 
@@ -110,8 +115,10 @@ bool fp2_from_hex_vartime(fp2_t& a, std::string_view text) {
   // vartime: public text
   if (text.size() != FP2_HEX_CHARS || text[FP_HEX_CHARS] != ',' ||
       !hex_to_bytes_vartime(bytes, text.substr(0, FP_HEX_CHARS)) ||
-      !hex_to_bytes_vartime(bytes + FP_ENCODED_BYTES, text.substr(FP_HEX_CHARS + 1)))
+      !hex_to_bytes_vartime(bytes + FP_ENCODED_BYTES, text.substr(FP_HEX_CHARS + 1))) {
+    a = fp2_t{};
     return false;
+  }
   return fp2_decode(a, bytes);
 }
 

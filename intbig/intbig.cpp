@@ -126,7 +126,11 @@ int ibz_is_zero(const ibz_t& a) { return a->_mp_size == 0; }
 int ibz_is_one(const ibz_t& a) { return mpz_cmp_ui(a, 1) == 0; }
 int ibz_is_even(const ibz_t& a) { return mpz_tstbit(a, 0) == 0; }
 void ibz_set(ibz_t& r, std::int64_t v) { mpz_set_si(r, v); }
-int ibz_set_from_str(ibz_t& r, const char* str, int base) { return mpz_set_str(r, str, base) + 1; }
+int ibz_set_from_str(ibz_t& r, const char* str, int base) {
+  if (mpz_set_str(r, str, base) == 0) return 1;
+  mpz_set_ui(r, 0);  // GMP leaves r unspecified on a malformed text
+  return 0;
+}
 void ibz_copy(ibz_t& r, const ibz_t& a) { mpz_set(r, a); }
 void ibz_swap(ibz_t& r, ibz_t& a) { mpz_swap(r, a); }
 std::int64_t ibz_get(const ibz_t& a) { return mpz_get_si(a); }

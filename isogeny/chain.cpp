@@ -13,15 +13,11 @@ namespace {
 
 using chain_detail::CHAIN_STACK;
 using ec_detail::ct_mask;
+using ec_detail::curve_a24_select;
+using ec_detail::fp2_select;
 using ec_detail::point_select;
-using ec_detail::select_words4;
 
 std::uint64_t zero_mask(const fp2_t& a) { return ct_mask(static_cast<std::uint64_t>(fp2_is_zero(a))); }
-
-void fp2_select(fp2_t& out, const fp2_t& a, const fp2_t& b, std::uint64_t mask) {
-  select_words4(out.re.limb, a.re.limb, b.re.limb, mask);
-  select_words4(out.im.limb, a.im.limb, b.im.limb, mask);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Degree 4, x(K) != +-1 (the formulas of xisog_4 and xeval_4, on local constants)
@@ -31,7 +27,7 @@ struct iso4_t {
 };
 
 // 1M + 3S + 6a.
-void iso4_codomain(ec_point_t& B, iso4_t& c, const ec_point_t& K) {
+void iso4_codomain(ec_curve_a24_t& B, iso4_t& c, const ec_point_t& K) {
   fp2_t x2, z2, s, d;
   fp2_sqr(x2, K.x);
   fp2_sqr(z2, K.z);
@@ -61,7 +57,8 @@ struct iso4s_t {
 
 // 0M, 2a and selections. (1 : 1): B = (c24 : c24 - a24), u = (a24, c24, a24 - c24);
 // (-1 : 1): B = (c24 : a24), u = (a24 - c24, c24, a24).
-void iso4s_codomain(ec_point_t& B, iso4s_t& c, const ec_point_t& K, const ec_point_t& A24) {
+void iso4s_codomain(ec_curve_a24_t& B, iso4s_t& c, const ec_point_t& K,
+                    const ec_curve_a24_t& A24) {
   fp2_t d, nd;
   fp2_sub(d, K.x, K.z);
   c.minus = ~zero_mask(d);
@@ -100,7 +97,7 @@ struct iso2_t {
   fp2_t xpz, xmz;
 };
 
-void iso2_codomain(ec_point_t& B, iso2_t& c, const ec_point_t& K) {
+void iso2_codomain(ec_curve_a24_t& B, iso2_t& c, const ec_point_t& K) {
   isogeny_detail::codomain_2(B, c.xpz, c.xmz, K);
 }
 
@@ -119,7 +116,7 @@ struct iso3_t {
 // With u = k1^2, v = k2^2, w = (2X)^2 - u - v = 2(X^2 - Z^2):
 // (A' + 2C' : A' - 2C') = ((w + u)(4v + 2w + u) : (w + v)(4u + 2w + v)), returned in A24 form
 // (A' + 2C' : 4C'). 2M + 3S + 15a.
-void iso3_codomain(ec_point_t& B, iso3_t& c, const ec_point_t& K) {
+void iso3_codomain(ec_curve_a24_t& B, iso3_t& c, const ec_point_t& K) {
   fp2_t u, v, w, wu, wv, t, plus, minus;
   fp2_sub(c.k1, K.x, K.z);
   fp2_add(c.k2, K.x, K.z);
@@ -162,7 +159,7 @@ void iso3_eval(ec_point_t& R, const iso3_t& c, const ec_point_t& P) {
 // The traversals' steps (chain_walk): the strategy points pt[], the caller's points, the curve
 
 struct chain_state_t {
-  ec_point_t A24;
+  ec_curve_a24_t A24;
   ec_point_t pt[CHAIN_STACK];
   ec_point_t* user;
   int n;
@@ -178,7 +175,7 @@ struct chain4_steps : chain_state_t {
 
   void step(int j, int k) {
     iso4_t c;
-    ec_point_t B;
+    ec_curve_a24_t B;
     iso4_codomain(B, c, pt[k]);
     if (j > 0) {  // vartime: public step index
       for (int m = 0; m < k; m++) iso4_eval(pt[m], c, pt[m]);
@@ -190,14 +187,14 @@ struct chain4_steps : chain_state_t {
   }
 
   // The first kernel may lie above (0, 0): both steps, the singular one selected by a mask.
-  void first_step(ec_point_t& B, const iso4_t& c, const ec_point_t& K, int k) {
+  void first_step(ec_curve_a24_t& B, const iso4_t& c, const ec_point_t& K, int k) {
     fp2_t x2z2;
     fp2_mul(x2z2, c.xmz, c.xpz);  // X^2 - Z^2
     const std::uint64_t singular = zero_mask(x2z2);
     iso4s_t cs;
-    ec_point_t Bs;
+    ec_curve_a24_t Bs;
     iso4s_codomain(Bs, cs, K, A24);
-    point_select(B, B, Bs, singular);
+    curve_a24_select(B, B, Bs, singular);
     auto push = [&](ec_point_t& P) {
       ec_point_t Rs;
       iso4s_eval(Rs, cs, P);
@@ -227,14 +224,14 @@ struct chain3_steps : chain_state_t {
 }  // namespace
 
 void isogeny_kernel_from_basis(ec_point_t& K, const ec_basis_t& B, const std::uint64_t k[4],
-                               const ec_point_t& A24) {
+                               const ec_curve_a24_t& A24) {
   ec_curve_t E;
   ec_curve_from_A24(E, A24);
   ec_ladder3pt(K, k, B.P, B.Q, B.PQ, E);
 }
 
-bool isogeny_chain_2(ec_point_t& B, ec_point_t* pts, int n, const ec_point_t& A24, const ec_point_t& K,
-                     int e) {
+bool isogeny_chain_2(ec_curve_a24_t& B, ec_point_t* pts, int n, const ec_curve_a24_t& A24,
+                     const ec_point_t& K, int e) {
   if (e < 1 || e > ISOGENY_CHAIN_2_MAX_E || n < 0) return false;
   chain4_steps s;
   s.A24 = A24;
@@ -252,8 +249,8 @@ bool isogeny_chain_2(ec_point_t& B, ec_point_t* pts, int n, const ec_point_t& A2
   return true;
 }
 
-bool isogeny_chain_3(ec_point_t& B, ec_point_t* pts, int n, const ec_point_t& A24, const ec_point_t& K,
-                     int e) {
+bool isogeny_chain_3(ec_curve_a24_t& B, ec_point_t* pts, int n, const ec_curve_a24_t& A24,
+                     const ec_point_t& K, int e) {
   if (e < 1 || e > ISOGENY_CHAIN_3_MAX_E || n < 0) return false;
   chain3_steps s;
   s.A24 = A24;

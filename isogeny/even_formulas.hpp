@@ -9,8 +9,8 @@
 namespace iso254::isogeny_detail {
 
 // 2-isogeny with kernel K = (X : Z) != (0 : 1): B = (Z^2 - X^2 : Z^2), xpz = X + Z, xmz = X - Z.
-// 2S + 3a. B may be K.
-inline void codomain_2(ec_point_t& B, fp2_t& xpz, fp2_t& xmz, const ec_point_t& K) {
+// 2S + 3a.
+inline void codomain_2(ec_curve_a24_t& B, fp2_t& xpz, fp2_t& xmz, const ec_point_t& K) {
   fp2_t x2;
   fp2_sqr(x2, K.x);
   fp2_add(xpz, K.x, K.z);

@@ -28,7 +28,7 @@ void store_leaf(isogeny_ctx_t& s, int k, const ec_point_t& P) {
 }
 
 // Vélu set of degree l = 2d + 1 (caller checks d <= KPS_K_CAPACITY).
-void velu_set(isogeny_ctx_t& s, std::uint64_t l, const ec_point_t& P, const ec_point_t& A24) {
+void velu_set(isogeny_ctx_t& s, std::uint64_t l, const ec_point_t& P, const ec_curve_a24_t& A24) {
   ec_point_t* K = s.K;
   const int d = static_cast<int>((l - 1) / 2);
   fp2_sub(K[0].x, P.x, P.z);
@@ -70,7 +70,7 @@ void eds2mont(ec_point_t& P) {
   fp2_copy(P.x, t);
 }
 
-void ydbl(ec_point_t& Q, const ec_point_t& P, const ec_point_t& A24) {
+void ydbl(ec_point_t& Q, const ec_point_t& P, const ec_curve_a24_t& A24) {
   fp2_t t0, t1, t2, t3;
   fp2_sqr(t0, P.x);
   fp2_sqr(t1, P.z);
@@ -100,33 +100,33 @@ void yadd(ec_point_t& R, const ec_point_t& P, const ec_point_t& Q, const ec_poin
   fp2_add(R.z, t4, t5);
 }
 
-void kps_t(isogeny_ctx_t& ctx, int i, ec_point_t P, ec_point_t A24) {
+void kps_t(isogeny_ctx_t& ctx, int i, ec_point_t P, ec_curve_a24_t A24) {
   KPS_VERIFY_PRIME_INDEX("kps_t", i);
   velu_set(ctx, TORSION_ODD_PRIMES[i], P, A24);
 }
 
-void kps_t(int i, ec_point_t P, ec_point_t A24) { kps_t(isogeny_ctx_default(), i, P, A24); }
+void kps_t(int i, ec_point_t P, ec_curve_a24_t A24) { kps_t(isogeny_ctx_default(), i, P, A24); }
 
-bool kps_t_sized(isogeny_ctx_t& ctx, std::uint64_t l, ec_point_t P, ec_point_t A24) {
+bool kps_t_sized(isogeny_ctx_t& ctx, std::uint64_t l, ec_point_t P, ec_curve_a24_t A24) {
   if (l < 3 || l % 2 == 0 || (l - 1) / 2 > static_cast<std::uint64_t>(KPS_K_CAPACITY)) return false;
   velu_set(ctx, l, P, A24);
   return true;
 }
 
-bool kps_t_sized(std::uint64_t l, ec_point_t P, ec_point_t A24) {
+bool kps_t_sized(std::uint64_t l, ec_point_t P, ec_curve_a24_t A24) {
   return kps_t_sized(isogeny_ctx_default(), l, P, A24);
 }
 
-void kps_s(isogeny_ctx_t& ctx, int i, ec_point_t P, ec_point_t A24) {
+void kps_s(isogeny_ctx_t& ctx, int i, ec_point_t P, ec_curve_a24_t A24) {
   KPS_VERIFY_PRIME_INDEX("kps_s", i);
   const bool ok = kps_s_sized(ctx, TORSION_ODD_PRIMES[i], sizeI[i], sizeJ[i], sizeK[i], P, A24);
   (void)ok;  // the tables satisfy the size rule (checked at build time)
 }
 
-void kps_s(int i, ec_point_t P, ec_point_t A24) { kps_s(isogeny_ctx_default(), i, P, A24); }
+void kps_s(int i, ec_point_t P, ec_curve_a24_t A24) { kps_s(isogeny_ctx_default(), i, P, A24); }
 
 bool kps_s_sized(isogeny_ctx_t& s, std::uint64_t l, int sI, int sJ, int sK, ec_point_t P,
-                 ec_point_t A24) {
+                 ec_curve_a24_t A24) {
   if (l < 3 || l % 2 == 0 || sI < 0 || sJ < 0 || sK < 0 || sI > KPS_S_MAX_I ||
       sJ > KPS_S_MAX_J || sK > KPS_K_CAPACITY)
     return false;
@@ -194,7 +194,7 @@ bool kps_s_sized(isogeny_ctx_t& s, std::uint64_t l, int sI, int sJ, int sK, ec_p
   return true;
 }
 
-bool kps_s_sized(std::uint64_t l, int sI, int sJ, int sK, ec_point_t P, ec_point_t A24) {
+bool kps_s_sized(std::uint64_t l, int sI, int sJ, int sK, ec_point_t P, ec_curve_a24_t A24) {
   return kps_s_sized(isogeny_ctx_default(), l, sI, sJ, sK, P, A24);
 }
 

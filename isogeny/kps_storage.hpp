@@ -150,7 +150,7 @@ inline fp2_t& kps_slot(isogeny_ctx_t& s, int k) { return (k & 1) ? s.K[k >> 1].z
 
 // t = 2 (2 a24 - c24) for the A24 record (a24 : c24): 4A when c24 = 4C. Both square-root steps
 // (codomain and evaluation) scale by it.
-inline void kps_four_a(fp2_t& t, const ec_point_t& A24) {
+inline void kps_four_a(fp2_t& t, const ec_curve_a24_t& A24) {
   ec_curve_t E;
   ec_curve_from_A24(E, A24);
   t = E.A;

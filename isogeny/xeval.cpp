@@ -34,7 +34,7 @@ void set_one(fp2_t& a) {
   fp_set(a.im, 0);
 }
 
-void sqrt_eval(isogeny_ctx_t& s, ec_point_t& out, const ec_point_t& Q, const ec_point_t& E) {
+void sqrt_eval(isogeny_ctx_t& s, ec_point_t& out, const ec_point_t& Q, const ec_curve_a24_t& E) {
   const int sJ = s.sJ, sK = s.sK;
   const fp2_t& c24 = E.z;
 
@@ -191,7 +191,7 @@ void xeval_t_sized(isogeny_ctx_t& ctx, ec_point_t& out, ec_point_t Q) {
 
 void xeval_t_sized(ec_point_t& out, ec_point_t Q) { xeval_t_sized(isogeny_ctx_default(), out, Q); }
 
-void xeval_s(isogeny_ctx_t& ctx, ec_point_t& out, int i, ec_point_t Q, ec_point_t E) {
+void xeval_s(isogeny_ctx_t& ctx, ec_point_t& out, int i, ec_point_t Q, ec_curve_a24_t E) {
   KPS_VERIFY_PRIME_INDEX("xeval_s", i);
   ISO254_VERIFY_CHECK(kps_live_is(ctx, isogeny_kind_t::sqrt_velu, TORSION_ODD_PRIMES[i]),
                       "xeval_s does not follow kps_s of its degree (or kps_clear ended that set)");
@@ -199,18 +199,18 @@ void xeval_s(isogeny_ctx_t& ctx, ec_point_t& out, int i, ec_point_t Q, ec_point_
   sqrt_eval(ctx, out, Q, E);
 }
 
-void xeval_s(ec_point_t& out, int i, ec_point_t Q, ec_point_t E) {
+void xeval_s(ec_point_t& out, int i, ec_point_t Q, ec_curve_a24_t E) {
   xeval_s(isogeny_ctx_default(), out, i, Q, E);
 }
 
-void xeval_s_sized(isogeny_ctx_t& ctx, ec_point_t& out, ec_point_t Q, ec_point_t E) {
+void xeval_s_sized(isogeny_ctx_t& ctx, ec_point_t& out, ec_point_t Q, ec_curve_a24_t E) {
   ISO254_VERIFY_CHECK(kps_live_is(ctx, isogeny_kind_t::sqrt_velu),
                       "xeval_s_sized does not follow kps_s_sized or kps_s "
                       "(or kps_clear ended that set)");
   sqrt_eval(ctx, out, Q, E);
 }
 
-void xeval_s_sized(ec_point_t& out, ec_point_t Q, ec_point_t E) {
+void xeval_s_sized(ec_point_t& out, ec_point_t Q, ec_curve_a24_t E) {
   xeval_s_sized(isogeny_ctx_default(), out, Q, E);
 }
 

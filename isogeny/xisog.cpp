@@ -12,7 +12,7 @@ namespace {
 
 // u = a24^l, w = (a24 - c24)^l, left to right over the bits below the top one (bits = bit
 // length of l). Branches on the public degree only.
-void edwards_powers(fp2_t& u, fp2_t& w, std::uint64_t l, int bits, const ec_point_t& E) {
+void edwards_powers(fp2_t& u, fp2_t& w, std::uint64_t l, int bits, const ec_curve_a24_t& E) {
   fp2_t e;
   fp2_sub(e, E.x, E.z);
   fp2_copy(u, E.x);
@@ -27,8 +27,8 @@ void edwards_powers(fp2_t& u, fp2_t& w, std::uint64_t l, int bits, const ec_poin
   }
 }
 
-void velu_codomain(const isogeny_ctx_t& s, ec_point_t& B, std::uint64_t l, int bits,
-                   const ec_point_t& E) {
+void velu_codomain(const isogeny_ctx_t& s, ec_curve_a24_t& B, std::uint64_t l, int bits,
+                   const ec_curve_a24_t& E) {
   const ec_point_t* K = s.K;
   const int d = static_cast<int>((l - 1) / 2);
   fp2_t pm, pp, u, w;
@@ -61,7 +61,7 @@ void ej_resultant(isogeny_ctx_t& s, fp2_t& out, const fp2_t* EJ) {
   clear_tree(s.ptree_EJ, 0, s.sJ);
 }
 
-void sqrt_codomain(isogeny_ctx_t& s, ec_point_t& B, const ec_point_t& E) {
+void sqrt_codomain(isogeny_ctx_t& s, ec_curve_a24_t& B, const ec_curve_a24_t& E) {
   const int sJ = s.sJ, sK = s.sK;
   const fp2_t& c24 = E.z;
 
@@ -118,14 +118,14 @@ void sqrt_codomain(isogeny_ctx_t& s, ec_point_t& B, const ec_point_t& E) {
 
 }  // namespace
 
-void xisog_2(isogeny_ctx_t& ctx, ec_point_t& B, ec_point_t P) {
+void xisog_2(isogeny_ctx_t& ctx, ec_curve_a24_t& B, ec_point_t P) {
   isogeny_detail::codomain_2(B, kps_slot(ctx, 0), kps_slot(ctx, 1), P);
   ctx.live = isogeny_kind_t::deg2;
 }
 
-void xisog_2(ec_point_t& B, ec_point_t P) { xisog_2(isogeny_ctx_default(), B, P); }
+void xisog_2(ec_curve_a24_t& B, ec_point_t P) { xisog_2(isogeny_ctx_default(), B, P); }
 
-void xisog_4(isogeny_ctx_t& ctx, ec_point_t& B, ec_point_t P) {
+void xisog_4(isogeny_ctx_t& ctx, ec_curve_a24_t& B, ec_point_t P) {
   fp2_sqr(kps_slot(ctx, 0), P.x);
   fp2_sqr(kps_slot(ctx, 1), P.z);
   fp2_add(kps_slot(ctx, 2), kps_slot(ctx, 1), kps_slot(ctx, 0));
@@ -139,9 +139,9 @@ void xisog_4(isogeny_ctx_t& ctx, ec_point_t& B, ec_point_t P) {
   ctx.live = isogeny_kind_t::deg4;
 }
 
-void xisog_4(ec_point_t& B, ec_point_t P) { xisog_4(isogeny_ctx_default(), B, P); }
+void xisog_4(ec_curve_a24_t& B, ec_point_t P) { xisog_4(isogeny_ctx_default(), B, P); }
 
-void xisog_4_singular(isogeny_ctx_t& ctx, ec_point_t& B, ec_point_t P, ec_point_t E) {
+void xisog_4_singular(isogeny_ctx_t& ctx, ec_curve_a24_t& B, ec_point_t P, ec_curve_a24_t E) {
   fp2_copy(kps_slot(ctx, 1), E.z);
   if (fp2_is_equal(P.x, P.z)) {  // vartime: public kernel point, (1 : 1) or (-1 : 1)
     fp2_copy(kps_slot(ctx, 0), E.x);
@@ -157,28 +157,32 @@ void xisog_4_singular(isogeny_ctx_t& ctx, ec_point_t& B, ec_point_t P, ec_point_
   ctx.live = isogeny_kind_t::deg4_singular;
 }
 
-void xisog_4_singular(ec_point_t& B, ec_point_t P, ec_point_t E) {
+void xisog_4_singular(ec_curve_a24_t& B, ec_point_t P, ec_curve_a24_t E) {
   xisog_4_singular(isogeny_ctx_default(), B, P, E);
 }
 
-void xisog_t(isogeny_ctx_t& ctx, ec_point_t& B, int i, ec_point_t E) {
+void xisog_t(isogeny_ctx_t& ctx, ec_curve_a24_t& B, int i, ec_curve_a24_t E) {
   KPS_VERIFY_PRIME_INDEX("xisog_t", i);
   ISO254_VERIFY_CHECK(kps_live_is(ctx, isogeny_kind_t::velu, TORSION_ODD_PRIMES[i]),
                       "xisog_t does not follow kps_t of its degree");
   velu_codomain(ctx, B, TORSION_ODD_PRIMES[i], static_cast<int>(p_plus_minus_bitlength[i]), E);
 }
 
-void xisog_t(ec_point_t& B, int i, ec_point_t E) { xisog_t(isogeny_ctx_default(), B, i, E); }
+void xisog_t(ec_curve_a24_t& B, int i, ec_curve_a24_t E) {
+  xisog_t(isogeny_ctx_default(), B, i, E);
+}
 
-void xisog_t_sized(isogeny_ctx_t& ctx, ec_point_t& B, ec_point_t E) {
+void xisog_t_sized(isogeny_ctx_t& ctx, ec_curve_a24_t& B, ec_curve_a24_t E) {
   ISO254_VERIFY_CHECK(kps_live_is(ctx, isogeny_kind_t::velu),
                       "xisog_t_sized does not follow kps_t_sized or kps_t");
   velu_codomain(ctx, B, ctx.ell, ctx.ell_bits, E);
 }
 
-void xisog_t_sized(ec_point_t& B, ec_point_t E) { xisog_t_sized(isogeny_ctx_default(), B, E); }
+void xisog_t_sized(ec_curve_a24_t& B, ec_curve_a24_t E) {
+  xisog_t_sized(isogeny_ctx_default(), B, E);
+}
 
-void xisog_s(isogeny_ctx_t& ctx, ec_point_t& B, int i, ec_point_t E) {
+void xisog_s(isogeny_ctx_t& ctx, ec_curve_a24_t& B, int i, ec_curve_a24_t E) {
   KPS_VERIFY_PRIME_INDEX("xisog_s", i);
   ISO254_VERIFY_CHECK(kps_live_is(ctx, isogeny_kind_t::sqrt_velu, TORSION_ODD_PRIMES[i]),
                       "xisog_s does not follow kps_s of its degree (or kps_clear ended that set)");
@@ -186,15 +190,19 @@ void xisog_s(isogeny_ctx_t& ctx, ec_point_t& B, int i, ec_point_t E) {
   sqrt_codomain(ctx, B, E);
 }
 
-void xisog_s(ec_point_t& B, int i, ec_point_t E) { xisog_s(isogeny_ctx_default(), B, i, E); }
+void xisog_s(ec_curve_a24_t& B, int i, ec_curve_a24_t E) {
+  xisog_s(isogeny_ctx_default(), B, i, E);
+}
 
-void xisog_s_sized(isogeny_ctx_t& ctx, ec_point_t& B, ec_point_t E) {
+void xisog_s_sized(isogeny_ctx_t& ctx, ec_curve_a24_t& B, ec_curve_a24_t E) {
   ISO254_VERIFY_CHECK(kps_live_is(ctx, isogeny_kind_t::sqrt_velu),
                       "xisog_s_sized does not follow kps_s_sized or kps_s "
                       "(or kps_clear ended that set)");
   sqrt_codomain(ctx, B, E);
 }
 
-void xisog_s_sized(ec_point_t& B, ec_point_t E) { xisog_s_sized(isogeny_ctx_default(), B, E); }
+void xisog_s_sized(ec_curve_a24_t& B, ec_curve_a24_t E) {
+  xisog_s_sized(isogeny_ctx_default(), B, E);
+}
 
 }  // namespace iso254

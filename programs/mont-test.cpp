@@ -32,6 +32,7 @@ std::int32_t TEST_LOOPS = 128;
 const char* const kUsage = "usage: mont-test [count]   (count: a whole decimal number)";
 
 // 4-isogeny evaluation of (X : Z) with coefficients K0, K1, K2, in the library's xeval_4 order.
+// R may be P.
 void eval_4(ec_point_t& R, const ec_point_t& P, const fp2_t& K0, const fp2_t& K1, const fp2_t& K2) {
   fp2_t t0, t1;
   fp2_add(t0, P.x, P.z);
@@ -54,7 +55,7 @@ const char* const kPointNames[3] = {"P", "Q", "P-Q"};
 
 // The point of prime index i has exactly the order TORSION_ODD_PRIMES[i]: it is not infinity, and
 // [l_i] times it is. T ends as [l_i]T. it < 0 names the setup, otherwise the iteration.
-void check_prime_order(ec_point_t& T, int i, const ec_point_t& A24, const char* what, std::int32_t it) {
+void check_prime_order(ec_point_t& T, int i, const ec_curve_a24_t& A24, const char* what, std::int32_t it) {
   const unsigned long long l = TORSION_ODD_PRIMES[i];
   char where[32];
   if (it < 0) std::snprintf(where, sizeof where, "setup");
@@ -69,7 +70,7 @@ void check_prime_order(ec_point_t& T, int i, const ec_point_t& A24, const char* 
 int main(int argc, char** argv) {
   if (argc > 1) TEST_LOOPS = count_or_usage(argv[1], kUsage);
 
-  ec_point_t A24;
+  ec_curve_a24_t A24;
   ec_curve_set_start_a24(A24);
   fp2_t A;
   coeff(A, A24);
@@ -148,7 +149,7 @@ int main(int argc, char** argv) {
   if (TEST_LOOPS > 0) {
     const std::size_t n = static_cast<std::size_t>(TEST_LOOPS);
     auto* Pts = static_cast<ec_point_t*>(checked_calloc(n, sizeof(ec_point_t)));
-    auto* Prm = static_cast<ec_point_t*>(checked_calloc(n, sizeof(ec_point_t)));
+    auto* Prm = static_cast<ec_curve_a24_t*>(checked_calloc(n, sizeof(ec_curve_a24_t)));
     for (std::size_t j = 0; j < n; j++) {
       fp2_random(Pts[j].x);
       fp2_random(Pts[j].z);
@@ -172,7 +173,7 @@ int main(int argc, char** argv) {
       fp2_random(K2[j].z);
     }
     start = cpucycles();
-    for (std::size_t j = 0; j < n; j++) eval_4(Prm[j], Pts[j], K0[j].x, K1[j].x, K2[j].x);
+    for (std::size_t j = 0; j < n; j++) eval_4(Pts[j], Pts[j], K0[j].x, K1[j].x, K2[j].x);
     end = cpucycles();
     eval_cycles = (end - start) / n;
     std::free(K2);

@@ -5,7 +5,7 @@
 
 namespace iso254 {
 
-void coeff(fp2_t& out, ec_point_t A24) {
+void coeff(fp2_t& out, ec_curve_a24_t A24) {
   ec_curve_t E;
   ec_curve_from_A24(E, A24);
   out = E.C;
@@ -27,7 +27,7 @@ bool isrational(ec_point_t P, fp2_t A) {
 }
 
 void ladder3pt(ec_point_t& R, const std::uint64_t k[4], const ec_point_t& P, const ec_point_t& Q,
-               const ec_point_t& PQ, const ec_point_t& A24) {
+               const ec_point_t& PQ, const ec_curve_a24_t& A24) {
   ec_point_t R0 = Q, R1 = P, R2 = PQ;
   for (int w = 0; w < 4; w++) {
     for (int b = 0; b < 64; b++) {
@@ -40,13 +40,13 @@ void ladder3pt(ec_point_t& R, const std::uint64_t k[4], const ec_point_t& P, con
   R = R1;
 }
 
-void mul_by_odd_prime(ec_point_t& P, int i, const ec_point_t& A24) {
+void mul_by_odd_prime(ec_point_t& P, int i, const ec_curve_a24_t& A24) {
   ISO254_VERIFY_CHECK(i >= 0 && i < 3,
                       "prime index out of range (0 <= i < 3) in mul_by_odd_prime");
   xMULv2(P, P, &TORSION_ODD_PRIMES[i], static_cast<int>(p_plus_minus_bitlength[i]), A24);
 }
 
-void cofactor_multiples(ec_point_t pts[], const ec_point_t& A24, int start, int end) {
+void cofactor_multiples(ec_point_t pts[], const ec_curve_a24_t& A24, int start, int end) {
   ISO254_VERIFY_CHECK(0 <= start && start < end && end <= 3,
                       "prime index range not within (0 <= start < end <= 3) in cofactor_multiples");
   while (end - start != 1) {

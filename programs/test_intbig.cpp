@@ -215,8 +215,7 @@ int test_rationals() {
     return -1;
   // 0 / 123 = 0.
   ibz_set(x.v, 0);
-  ibq_set(q.v, x.v, y.v);
-  if (ibq_is_zero(q.v) != 1 || ibq_is_ibz(q.v) != 1 || ibq_to_ibz(z.v, q.v) != 1 ||
+  if (ibq_set(q.v, x.v, y.v) != 1 || ibq_is_zero(q.v) != 1 || ibq_is_ibz(q.v) != 1 || ibq_to_ibz(z.v, q.v) != 1 ||
       ibz_is_zero(z.v) != 1)
     return -1;
   return 0;

@@ -40,7 +40,7 @@ unsigned long prime(int i) { return static_cast<unsigned long>(TORSION_ODD_PRIME
 
 // T has exactly the order of the prime of index i on the curve A24; step is the prime index of the
 // isogeny the check belongs to (named in the report).
-void check_prime_order(const ec_point_t& T, int i, const ec_point_t& A24, const char* what, int step) {
+void check_prime_order(const ec_point_t& T, int i, const ec_curve_a24_t& A24, const char* what, int step) {
   if (ec_is_zero(T)) report_mismatch("velu-test: %s is infinity (prime %lu)", what, prime(step));
   ec_point_t U = T;
   mul_by_odd_prime(U, i, A24);
@@ -50,7 +50,7 @@ void check_prime_order(const ec_point_t& T, int i, const ec_point_t& A24, const 
 
 // T has exactly the order 3^78 * 13 on the curve A24: [3^78 * 13]T is infinity, [3^77 * 13]T and
 // [3^78]T are not. i is the prime index of the isogeny T went through.
-void check_order_A(const ec_point_t& T, const ec_point_t& A24, int i) {
+void check_order_A(const ec_point_t& T, const ec_curve_a24_t& A24, int i) {
   ec_point_t U = T;
   for (std::uint64_t e = 1; e < TORSION_ODD_POWERS[0]; e++) mul_by_odd_prime(U, 0, A24);  // [3^77]T
   ec_point_t W = U, V = U;
@@ -82,7 +82,8 @@ void result_line(int i) {
 
 // One isogeny of prime index i with kernel generator K on A24: codomain into A24, and the points
 // pts[0 .. n-1] mapped through it.
-void isogeny_step(int i, const ec_point_t& K, ec_point_t& A24, fp2_t& Aff, ec_point_t* pts[], int n) {
+void isogeny_step(int i, const ec_point_t& K, ec_curve_a24_t& A24, fp2_t& Aff, ec_point_t* pts[],
+                  int n) {
   const bool velu = TORSION_ODD_PRIMES[i] < KPS_SQRT_THRESHOLD;
   if (velu) {
     kps_t(i, K, A24);
@@ -90,7 +91,7 @@ void isogeny_step(int i, const ec_point_t& K, ec_point_t& A24, fp2_t& Aff, ec_po
     kps_s(i, K, A24);
   }
   result_line(i);
-  ec_point_t image;
+  ec_curve_a24_t image;
   if (velu) {
     xisog_t(image, i, A24);
   } else {
@@ -113,7 +114,7 @@ void isogeny_step(int i, const ec_point_t& K, ec_point_t& A24, fp2_t& Aff, ec_po
 int main(int argc, char**) {
   reject_arguments(argc, "usage: velu-test   (no arguments)");
 
-  ec_point_t A24;
+  ec_curve_a24_t A24;
   ec_curve_set_start_a24(A24);
   fp2_t Aff;
   coeff(Aff, A24);

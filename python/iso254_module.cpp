@@ -81,8 +81,9 @@ struct Fp2 {
 fp_t fp_from_int(const py::int_& v) {
   const py::int_ r = v.attr("__mod__")(prime());
   const std::string b = int_to_bytes(r, FP_ENCODED_BYTES);
-  fp_t a{};
-  fp_decode(a, reinterpret_cast<const std::uint8_t*>(b.data()));  // r < p: always canonical
+  fp_t a;
+  if (!fp_decode(a, reinterpret_cast<const std::uint8_t*>(b.data())))  // r < p: always canonical
+    throw std::logic_error("fp_decode refused a value below p");
   return a;
 }
 
@@ -318,8 +319,8 @@ struct Basis {
 };
 struct Curve {
   ec_curve_t E;
-  ec_point_t a24() const {
-    ec_point_t A24;
+  ec_curve_a24_t a24() const {
+    ec_curve_a24_t A24;
     ec_curve_to_A24(A24, E);
     return A24;
   }
@@ -347,7 +348,7 @@ py::bytes point_to_bytes(const Point& P) {
 
 py::bytes curve_to_bytes(const Curve& c) {
   std::uint8_t b[EC_CURVE_ENCODED_BYTES];
-  ec_curve_encode(b, c.E);
+  if (!ec_curve_encode(b, c.E)) throw py::value_error("Curve.to_bytes: C = 0 is no curve");
   return py::bytes(reinterpret_cast<const char*>(b), sizeof b);
 }
 
@@ -362,7 +363,6 @@ std::string checked_bytes(const py::bytes& data, std::size_t n, const char* what
 Point point_from_bytes(const py::bytes& data) {
   const std::string s = checked_bytes(data, EC_POINT_ENCODED_BYTES, "Point.from_bytes");
   Point r;
-  ec_init(r.P);
   if (!ec_point_decode(r.P, reinterpret_cast<const std::uint8_t*>(s.data())))
     throw py::value_error("Point.from_bytes: neither a canonical field element nor the infinity pattern");
   return r;
@@ -371,7 +371,6 @@ Point point_from_bytes(const py::bytes& data) {
 Curve curve_from_bytes(const py::bytes& data, bool check_class, std::uint64_t seed) {
   const std::string s = checked_bytes(data, EC_CURVE_ENCODED_BYTES, "Curve.from_bytes");
   ec_curve_t E;
-  ec_curve_set_start(E);
   if (!ec_curve_decode(E, reinterpret_cast<const std::uint8_t*>(s.data())))
     throw py::value_error("Curve.from_bytes: not a canonical field element");
   Curve c = curve_checked(E);
@@ -502,8 +501,8 @@ class Isogeny {
   std::uint64_t degree_;
   isogeny_ctx_owner ctx_;
   std::mutex mutex_;
-  ec_point_t A24_{};
-  ec_point_t codomain_{};
+  ec_curve_a24_t A24_{};
+  ec_curve_a24_t codomain_{};
   kind kind_ = kind::two;
   int index_ = 0;
 };
@@ -523,8 +522,8 @@ std::pair<Curve, std::vector<Point>> isogeny_chain(std::uint64_t q, const Curve&
     throw py::value_error("the 2-isogeny with kernel (0, 0) is not supported");
   std::vector<ec_point_t> pts(points.size());
   for (std::size_t m = 0; m < points.size(); m++) pts[m] = points[m].P;
-  const ec_point_t A24 = domain.a24();
-  ec_point_t B;
+  const ec_curve_a24_t A24 = domain.a24();
+  ec_curve_a24_t B;
   {
     py::gil_scoped_release release;
     const int n = static_cast<int>(pts.size());
@@ -756,7 +755,7 @@ PYBIND11_MODULE(iso254, m) {
            py::arg("A"), py::arg_v("C", fp2_one(), "1"), "The curve (A : C); ValueError if singular.")
       .def_static("from_a24", [](const Fp2& a24, const Fp2& c24) {
         ec_curve_t E;
-        ec_curve_from_A24(E, ec_point_t{a24.v, c24.v});
+        ec_curve_from_A24(E, ec_curve_a24_t{a24.v, c24.v});
         return curve_checked(E);
       }, py::arg("a24"), py::arg("c24"), "The curve (a24 : c24) = (A + 2C : 4C); ValueError if singular.")
       .def_static("from_bytes", &curve_from_bytes, py::arg("data"), py::arg("check_class") = true,
@@ -769,7 +768,7 @@ PYBIND11_MODULE(iso254, m) {
       .def_property_readonly("projective", [](const Curve& c) { return std::make_pair(Fp2{c.E.A}, Fp2{c.E.C}); },
                              "The record (A, C) as it is held.")
       .def_property_readonly("a24", [](const Curve& c) {
-        const ec_point_t A24 = c.a24();
+        const ec_curve_a24_t A24 = c.a24();
         return std::make_pair(Fp2{A24.x}, Fp2{A24.z});
       }, "The A24 form (A + 2C, 4C).")
       .def("j_invariant", [](const Curve& c) {
@@ -795,7 +794,7 @@ PYBIND11_MODULE(iso254, m) {
       "e.g. {2: 126} or {3: 78, 13: 1}.")
       .def("double", [](const Curve& c, const Point& P, int times) {
         if (times < 0) throw py::value_error("times must be >= 0");
-        const ec_point_t A24 = c.a24();
+        const ec_curve_a24_t A24 = c.a24();
         Point R = P;
         for (int k = 0; k < times; k++) xDBLv2(R.P, R.P, A24);
         return R;

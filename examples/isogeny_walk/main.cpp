@@ -19,7 +19,7 @@ using namespace iso254;
 namespace {
 
 // P = [l]P for the odd torsion prime of index i (3 or 13).
-void mul_prime(ec_point_t& P, int i, const ec_point_t& A24) {
+void mul_prime(ec_point_t& P, int i, const ec_curve_a24_t& A24) {
   xMULv2(P, P, &TORSION_ODD_PRIMES[i], static_cast<int>(p_plus_minus_bitlength[i]), A24);
 }
 
@@ -32,7 +32,7 @@ void print_hex(const fp_t& a) {
 }
 
 // Prints the j-invariant of the curve A24 = (a24 : c24), i.e. (A : C) = (4 a24 - 2 c24 : c24).
-void print_j(const char* what, const ec_point_t& A24) {
+void print_j(const char* what, const ec_curve_a24_t& A24) {
   ec_curve_t E;
   ec_curve_from_A24(E, A24);
   fp2_t j;
@@ -47,7 +47,7 @@ void print_j(const char* what, const ec_point_t& A24) {
 
 // The odd-degree isogeny of prime index i with kernel <K> (Vélu's formulas: 3 and 13 are below
 // the square-root threshold): A24 becomes the codomain, each point of pts its image.
-void odd_isogeny(int i, const ec_point_t& K, ec_point_t& A24, ec_point_t* pts[], int n) {
+void odd_isogeny(int i, const ec_point_t& K, ec_curve_a24_t& A24, ec_point_t* pts[], int n) {
   kps_t(i, K, A24);
   xisog_t(A24, i, A24);
   for (int m = 0; m < n; m++) xeval_t(*pts[m], i, *pts[m]);
@@ -62,7 +62,7 @@ int fail(const char* what) {
 }  // namespace
 
 int main() {
-  ec_point_t A24;
+  ec_curve_a24_t A24;
   ec_curve_set_start_a24(A24);  // E0 in A24 form (A + 2C : 4C) = (2 : 4)
   print_j("E0: y^2 = x^3 + x", A24);
 

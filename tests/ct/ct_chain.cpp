@@ -31,13 +31,13 @@ struct Scalar {
 };
 
 struct Result {
-  ec_point_t B;
+  ec_curve_a24_t B;
   ec_point_t pts[3];
 };
 
 // The chain of degree l^e with kernel [l^(E - e)](P + [k]Q) on E0, pushing P, Q and a point of the
 // other basis.
-Result run(int l, int e, const ec_basis_t& basis, const ec_point_t& other, const Scalar& k, const ec_point_t& A24) {
+Result run(int l, int e, const ec_basis_t& basis, const ec_point_t& other, const Scalar& k, const ec_curve_a24_t& A24) {
   Result r;
   ec_point_t K;
   isogeny_kernel_from_basis(K, basis, k.w, A24);
@@ -51,7 +51,7 @@ Result run(int l, int e, const ec_basis_t& basis, const ec_point_t& other, const
 }
 
 void check_chain(int l, int e, const ec_basis_t& basis, const ec_point_t& other, const Scalar& k, const char* what) {
-  ec_point_t A24;
+  ec_curve_a24_t A24;
   ec_curve_set_start_a24(A24);
   const Result want = run(l, e, basis, other, k, A24);
   ec_basis_t secret = poisoned(basis);
@@ -83,7 +83,8 @@ void check_all() {
 int leak_demo() {
   ec_basis_t B2;
   ec_basis_load_2_torsion(B2);
-  ec_point_t K = poisoned(B2.Q), A24;
+  ec_point_t K = poisoned(B2.Q);
+  ec_curve_a24_t A24;
   ec_curve_set_start_a24(A24);
   for (int t = 0; t < 124; t++) xDBLv2(K, K, A24);
   fp2_t m;

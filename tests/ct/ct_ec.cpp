@@ -32,6 +32,7 @@ std::uint64_t rng_state = 0x9e3779b97f4a7c15ULL;
 std::uint64_t next_word() { return ct::xorshift_next(rng_state); }
 fp2_t random_fp2() { return ct::random_fp2(rng_state); }
 ec_point_t random_point() { return ct::random_point(rng_state); }
+ec_curve_a24_t random_curve_a24() { return ct::random_curve_a24(rng_state); }
 
 using ct::expect_same;
 using ct::poisoned;
@@ -42,7 +43,8 @@ struct Scalar {
 
 void check_formulas() {
   const ec_curve_t E{random_fp2(), random_fp2()};
-  const ec_point_t A24 = random_point(), P = random_point(), Q = random_point(), PQ = random_point();
+  const ec_curve_a24_t A24 = random_curve_a24();
+  const ec_point_t P = random_point(), Q = random_point(), PQ = random_point();
   ec_point_t want, got, want2, got2;
 
   xDBL(want, P, E);
@@ -77,7 +79,8 @@ std::vector<LadderPoints> ladder_points() {
 
 void check_ladders(const Scalar& k, const Scalar& l, const LadderPoints& pts) {
   const ec_curve_t E{random_fp2(), random_fp2()};
-  const ec_point_t A24 = random_point(), &P = pts.P, &Q = pts.Q, &PQ = pts.PQ;
+  const ec_curve_a24_t A24 = random_curve_a24();
+  const ec_point_t &P = pts.P, &Q = pts.Q, &PQ = pts.PQ;
   const ec_basis_t B{P, Q, PQ};
   ec_point_t want, got;
 
@@ -134,15 +137,19 @@ void check_masks(std::uint64_t mask) {
   expect_same(b2, b1, "swap_ct");
 }
 
-// Curve and point encodings on secret records (finite and at infinity), and decodings of secret
-// bytes: a finite encoding, the infinity pattern and a rejected one.
+// Curve and point encodings on secret records (a curve and the refused C = 0, points finite and at
+// infinity), and decodings of secret bytes: a finite encoding, the infinity pattern and a rejected
+// one. Then the decoders on the same public bytes into uninitialised records.
 void check_encodings() {
   using bytes = std::array<std::uint8_t, EC_POINT_ENCODED_BYTES>;
   const ec_curve_t E{random_fp2(), random_fp2()};
   bytes want, got;
-  ec_curve_encode(want.data(), E);
-  ec_curve_encode(got.data(), poisoned(E));
-  expect_same(got, want, "ec_curve_encode");
+  for (const ec_curve_t& F : {E, ec_curve_t{random_fp2(), fp2_t{}}}) {
+    const bool wok = ec_curve_encode(want.data(), F);
+    bool gok = ec_curve_encode(got.data(), poisoned(F));
+    expect_same(got, want, "ec_curve_encode");
+    expect_same(gok, wok, "ec_curve_encode (flag)");
+  }
   ec_point_t inf;
   ec_init(inf);
   for (const ec_point_t& P : {random_point(), inf}) {
@@ -167,6 +174,14 @@ void check_encodings() {
     bool cgok = ec_curve_decode(cg, poisoned(in).data());
     expect_same(cg, cw, "ec_curve_decode");
     expect_same(cgok, cwok, "ec_curve_decode (flag)");
+
+    using ct::expect_decodes_into_uninitialised;
+    expect_decodes_into_uninitialised<ec_point_t>(
+        "ec_point_decode into an uninitialised record",
+        [&](ec_point_t& out) { return ec_point_decode(out, in.data()); }, wok, w);
+    expect_decodes_into_uninitialised<ec_curve_t>(
+        "ec_curve_decode into an uninitialised record",
+        [&](ec_curve_t& out) { return ec_curve_decode(out, in.data()); }, cwok, cw);
   }
 }
 

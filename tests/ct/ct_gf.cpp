@@ -2,7 +2,9 @@
 // undefined, every constant-time GF(p) and GF(p^2) routine runs on them, and memcheck fails the
 // run on any branch or memory index that depends on them (the batched routines on the route the
 // process selected; the lazy products of the exponentiation chains on both cores). fp2_sqrt,
-// fp2_cmp and the hexadecimal text routines are variable time by contract and stay out.
+// fp2_cmp and the hexadecimal text routines are variable time by contract and stay out of that;
+// the decoders and the text parsers also run on public input into uninitialised records, whose
+// bytes memcheck then watches (a decoder writes its whole output and never reads it).
 //
 // Usage: valgrind --error-exitcode=1 ct_gf [--leak-demo]
 // --leak-demo branches on a poisoned word on purpose (registered as expected to fail).
@@ -11,6 +13,7 @@
 #include <cstring>
 
 #include <array>
+#include <string_view>
 
 #include <iso254/gf/encoding.hpp>
 #include <iso254/gf/fp2.hpp>
@@ -176,6 +179,34 @@ void check_encoding(const fp2_t& a) {
   }
 }
 
+// The decoders and the text parsers into uninitialised records, on an accepted and a refused
+// input each (public data: what memcheck watches here is the output record).
+void check_decoding_into_uninitialised(const fp2_t& a) {
+  using ct::expect_decodes_into_uninitialised;
+  std::array<std::uint8_t, FP2_ENCODED_BYTES> good, bad;
+  fp2_encode(good.data(), a);
+  bad = good;
+  for (std::size_t i = FP_ENCODED_BYTES; i < FP2_ENCODED_BYTES; ++i) bad[i] = 0xff;  // im >= p
+  char text[FP2_HEX_CHARS + 1];
+  fp2_to_hex_vartime(text, a);
+  const std::string_view good_text(text), bad_text = good_text.substr(1);
+  for (const bool ok : {true, false}) {
+    const std::uint8_t* in = ok ? good.data() : bad.data();
+    const std::string_view t = ok ? good_text : bad_text;
+    expect_decodes_into_uninitialised<fp2_t>(
+        "fp2_decode into an uninitialised record", [&](fp2_t& out) { return fp2_decode(out, in); }, ok, a);
+    expect_decodes_into_uninitialised<fp_t>(
+        "fp_decode into an uninitialised record",
+        [&](fp_t& out) { return fp_decode(out, in + FP_ENCODED_BYTES); }, ok, a.im);
+    expect_decodes_into_uninitialised<fp2_t>(
+        "fp2_from_hex_vartime into an uninitialised record",
+        [&](fp2_t& out) { return fp2_from_hex_vartime(out, t); }, ok, a);
+    expect_decodes_into_uninitialised<fp_t>(
+        "fp_from_hex_vartime into an uninitialised record",
+        [&](fp_t& out) { return fp_from_hex_vartime(out, t.substr(FP_HEX_CHARS + 1)); }, ok, a.im);
+  }
+}
+
 // Deliberately leaky: branches on a secret word. Memcheck must flag it.
 int leak_demo() {
   fp_t a = random_fp();
@@ -199,6 +230,7 @@ void check_all() {
     check_lazy(a, b);
     check_fp2({a, b}, {b, random_fp()});
     check_encoding({a, b});
+    check_decoding_into_uninitialised({a, b});
   }
   check_fp2({zero, zero}, {one, zero});
   batch x, y;

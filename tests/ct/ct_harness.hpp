@@ -78,6 +78,24 @@ inline ec_point_t random_point(std::uint64_t& state) {
   return {x, random_fp2(state)};
 }
 
+inline ec_curve_a24_t random_curve_a24(std::uint64_t& state) {
+  const fp2_t a24 = random_fp2(state);
+  return {a24, random_fp2(state)};
+}
+
+// Decoding into an uninitialised record: decode(out) runs on an output marked undefined (public
+// input), then its flag is compared with ok and its bytes with value (ok) or zero (refused). The
+// comparison branches on every byte of the output, so memcheck reports any byte the decoder read
+// before writing it or left unwritten, on the path the input takes.
+template <class T, class Decode>
+void expect_decodes_into_uninitialised(const char* what, Decode decode, bool ok, const T& value) {
+  T out;
+  poison(out);
+  const bool got = decode(out);
+  const T want = ok ? value : T{};
+  check(got == ok && std::memcmp(&out, &want, sizeof out) == 0, what);
+}
+
 // Declassifies got (a result computed from poisoned inputs) and counts a mismatch with want.
 template <class T>
 void expect_same(const T& got, const T& want, const char* what) {

@@ -26,17 +26,20 @@ namespace {
 std::uint64_t rng_state = 0x7c3a9e51d2b48f06ULL;
 
 ec_point_t random_point() { return ct::random_point(rng_state); }
+ec_curve_a24_t random_curve_a24() { return ct::random_curve_a24(rng_state); }
 
 using ct::expect_same;
 using ct::poisoned;
 
 // Secret inputs of one isogeny: kernel point, curve (A24) and three points to evaluate.
 struct Inputs {
-  ec_point_t P, A24, Q[3];
+  ec_point_t P;
+  ec_curve_a24_t A24;
+  ec_point_t Q[3];
 };
 
 Inputs random_inputs() {
-  Inputs in{random_point(), random_point(), {random_point(), random_point(), random_point()}};
+  Inputs in{random_point(), random_curve_a24(), {random_point(), random_point(), random_point()}};
   return in;
 }
 
@@ -44,7 +47,8 @@ Inputs poisoned_copy(const Inputs& in) { return poisoned(in); }
 
 // What one isogeny gives: the codomain (where the steps compute one) and the images.
 struct Outputs {
-  ec_point_t B, images[3];
+  ec_curve_a24_t B;
+  ec_point_t images[3];
 };
 
 // Runs isogeny(inputs, outputs) on clear and on poisoned inputs and compares the outputs.
@@ -131,8 +135,8 @@ void check_edwards_helpers() {
   check_isogeny("ydbl, yadd, eds2mont", [](const Inputs& in, Outputs& out) {
     ydbl(out.images[0], in.P, in.A24);
     yadd(out.images[1], in.Q[0], in.Q[1], in.Q[2]);
-    out.B = in.Q[0];
-    eds2mont(out.B);
+    out.images[2] = in.Q[0];
+    eds2mont(out.images[2]);
   });
 }
 

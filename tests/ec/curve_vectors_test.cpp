@@ -60,7 +60,7 @@ TEST(CurveVectors, AllRoutinesMatchPari) {
     seen[op]++;
     const fp2_t A = parse_fp2(b.at("A"));
     const ec_curve_t E = curve_of(A, lambda());  // (lambda A : lambda)
-    const ec_point_t A24 = a24_of(E);
+    const ec_curve_a24_t A24 = a24_of(E);
     const Aff R = parse_x(b.at("R"));
     ec_point_t out, out2;
 

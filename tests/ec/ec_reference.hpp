@@ -195,8 +195,8 @@ inline ec_curve_t curve_of(const fp2_t& A, const fp2_t& lambda) {
   return E;
 }
 
-inline ec_point_t a24_of(const ec_curve_t& E) {
-  ec_point_t A24;
+inline ec_curve_a24_t a24_of(const ec_curve_t& E) {
+  ec_curve_a24_t A24;
   fp2_t t;
   fp2_add(t, E.C, E.C);
   fp2_add(A24.z, t, t);

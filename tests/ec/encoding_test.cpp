@@ -48,7 +48,7 @@ TEST(EcLoaders, StartCurvePointsAndA24) {
   ec_curve_set_start(E);
   EXPECT_TRUE(fp2_is_zero(E.A));
   EXPECT_TRUE(fp2_eq(E.C, fp2_one()));
-  ec_point_t A24;
+  ec_curve_a24_t A24;
   ec_curve_set_start_a24(A24);
   EXPECT_TRUE(fp2_eq(A24.x, fp2_small(2)));
   EXPECT_TRUE(fp2_eq(A24.z, fp2_small(4)));
@@ -56,7 +56,7 @@ TEST(EcLoaders, StartCurvePointsAndA24) {
   Rng rng(700);
   const ec_curve_t F = curve_of(rng.fp2(), rng.fp2_nonzero());
   ec_curve_to_A24(A24, F);
-  EXPECT_TRUE(same_record(A24, a24_of(F)));
+  EXPECT_TRUE(same(A24, a24_of(F)));
   ec_curve_t back;
   ec_curve_from_A24(back, A24);  // a multiple (4) of (A : C)
   fp2_t l, r;
@@ -77,7 +77,7 @@ TEST(CurveEncoding, NormalisesAndRoundTrips) {
     const fp2_t A = rng.fp2();
     const ec_curve_t E = curve_of(A, rng.fp2_nonzero());  // (lambda A : lambda)
     bytes b;
-    ec_curve_encode(b.data(), E);
+    EXPECT_TRUE(ec_curve_encode(b.data(), E));
     EXPECT_EQ(b, encoded(A));
     ec_curve_t D = curve_of(fp2_small(9));
     ASSERT_TRUE(ec_curve_decode(D, b.data()));
@@ -87,16 +87,28 @@ TEST(CurveEncoding, NormalisesAndRoundTrips) {
   ec_curve_t E0;
   ec_curve_set_start(E0);
   bytes b;
-  ec_curve_encode(b.data(), E0);
+  EXPECT_TRUE(ec_curve_encode(b.data(), E0));
   EXPECT_EQ(b, filled(0));
+}
+
+// C = 0 is no curve: whatever A, the encoder refuses and writes the 0xFF pattern, which no curve
+// decodes to, over all of the output.
+TEST(CurveEncoding, RefusesCEqualToZero) {
+  Rng rng(703);
+  for (const fp2_t& A : {fp2_small(0), fp2_one(), rng.fp2()}) {
+    bytes b = encoded(fp2_small(7));
+    EXPECT_FALSE(ec_curve_encode(b.data(), ec_curve_t{A, fp2_small(0)}));
+    EXPECT_EQ(b, filled(0xff));
+    ec_curve_t D;
+    EXPECT_FALSE(ec_curve_decode(D, b.data()));
+  }
 }
 
 TEST(CurveEncoding, RejectsNonCanonicalBytes) {
   for (const bytes& b : {with_p_in_half(0), with_p_in_half(1), filled(0xff)}) {
-    const ec_curve_t before = curve_of(fp2_small(5), fp2_small(6));
-    ec_curve_t E = before;
+    ec_curve_t E = curve_of(fp2_small(5), fp2_small(6));
     EXPECT_FALSE(ec_curve_decode(E, b.data()));
-    EXPECT_TRUE(same(E, before));
+    EXPECT_TRUE(same(E, ec_curve_t{}));  // (0 : 0), all bytes zero
   }
 }
 
@@ -139,10 +151,9 @@ TEST(PointEncoding, RejectsEverythingElse) {
   for (int i = 32; i < 64; ++i) inf_then_valid[i] = 0;  // re = 2^256 - 1, im = 0
   for (const bytes& b :
        {with_p_in_half(0), with_p_in_half(1), near_inf_low, near_inf_high, inf_then_valid}) {
-    const ec_point_t before = to_proj(Aff{false, fp2_small(4), {}}, fp2_small(5));
-    ec_point_t P = before;
+    ec_point_t P = to_proj(Aff{false, fp2_small(4), {}}, fp2_small(5));
     EXPECT_FALSE(ec_point_decode(P, b.data()));
-    EXPECT_TRUE(same(P, before));
+    EXPECT_TRUE(same(P, ec_point_t{}));  // (0 : 0), all bytes zero
   }
 }
 

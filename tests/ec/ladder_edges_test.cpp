@@ -65,7 +65,7 @@ TEST(LadderEdges, EveryConfigurationMatchesPari) {
     SCOPED_TRACE(where);
     seen[b.at("op") + " " + b.at("curve") + " " + b.at("side")]++;
     const ec_curve_t E = curve_of(parse_fp2(b.at("A")), lambda(0));
-    const ec_point_t A24 = a24_of(E);
+    const ec_curve_a24_t A24 = a24_of(E);
     const ec_point_t P = to_proj(parse_x(b.at("P")), lambda(1));
     ec_point_t R;
 

@@ -108,7 +108,7 @@ TEST(EcLadders, XmulSmallMultiples) {
 
 TEST(EcLadders, XmulV2BitLength) {
   Curve2 s(120, true);
-  const ec_point_t A24 = a24_of(s.E);
+  const ec_curve_a24_t A24 = a24_of(s.E);
   ec_point_t R, O;
   ec_init(O);
   const std::uint64_t three = 3;
@@ -245,7 +245,7 @@ TEST(EcLadders, ZeroScalars) {
 TEST(EcLadders, GeneralPointsGiveThePlainRoutesRecords) {
   for (const Side& side : kSides) {
     Curve2 s(160 + side.twist, side.twist);
-    const ec_point_t A24 = a24_of(s.E);
+    const ec_curve_a24_t A24 = a24_of(s.E);
     const ec_basis_t B{s.Pp, s.Qp, s.PQp};
     const std::vector<Scalar> ks = edge_scalars(s.rng);
     for (const Scalar& k : ks) {

@@ -38,7 +38,7 @@ TEST(MontRoutines, Ladder3ptMatchesLibraryLadder) {
   const RefCurve ref = ref_curve(A, false);
   const Aff P = ref.random_point(rng), Q = ref.random_point(rng);
   const ec_point_t Pp = to_proj(P), Qp = to_proj(Q), PQ = to_proj(ref.add(P, ref.neg(Q)));
-  const ec_point_t A24 = a24_of(E);
+  const ec_curve_a24_t A24 = a24_of(E);
   ec_point_t R;
   const std::uint64_t zero[4] = {0, 0, 0, 0}, one[4] = {1, 0, 0, 0};
   ladder3pt(R, zero, Pp, Qp, PQ, A24);
@@ -55,7 +55,7 @@ TEST(MontRoutines, Ladder3ptMatchesLibraryLadder) {
 
 TEST(MontRoutines, CofactorMultiples) {
   const ec_curve_t E0 = curve_of(fp2_small(0));
-  const ec_point_t A24 = a24_of(E0);
+  const ec_curve_a24_t A24 = a24_of(E0);
   ec_basis_t B;
   ec_basis_load_plus_odd_torsion(B);
   ec_point_t pts[3] = {B.P, {}, {}};

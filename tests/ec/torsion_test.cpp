@@ -86,7 +86,7 @@ int bit_length(const Num& n) {
   return 0;
 }
 
-ec_point_t mul(const ec_point_t& P, const Num& n, const ec_point_t& A24) {
+ec_point_t mul(const ec_point_t& P, const Num& n, const ec_curve_a24_t& A24) {
   ec_point_t R;
   xMULv2(R, P, n.w, bit_length(n), A24);
   return R;
@@ -107,7 +107,7 @@ TEST(TorsionBases, ExactOrdersIndependenceAndDifference) {
       {"3", ec_basis_load_3_torsion, {{3, 78}}, false},
   };
   const ec_curve_t E0 = curve_of(fp2_small(0));
-  const ec_point_t A24 = a24_of(E0);
+  const ec_curve_a24_t A24 = a24_of(E0);
   const RefCurve curve = ref_curve(fp2_small(0), false);
   for (const BasisCase& c : cases) {
     ec_basis_t B;

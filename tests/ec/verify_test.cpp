@@ -18,7 +18,7 @@ namespace {
 
 struct Setup {
   ec_curve_t E = curve_of(fp2_small(6));
-  ec_point_t A24 = a24_of(E);
+  ec_curve_a24_t A24 = a24_of(E);
   ec_point_t G = to_proj(Aff{false, fp2_small(5), {}});  // any x: the formulas do not check it
   ec_point_t O = to_proj(Aff{});
   ec_point_t null{};  // (0 : 0)

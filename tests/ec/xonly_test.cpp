@@ -20,6 +20,15 @@ struct Side {
 };
 constexpr Side kSides[] = {{"curve", false}, {"twist", true}};
 
+// A curve in A24 form is not a point: xDBLv2 with its point and curve exchanged does not compile.
+template <class Point, class Curve>
+constexpr bool xdblv2_accepts = requires(ec_point_t& Q, const Point& P, const Curve& A24) {
+  xDBLv2(Q, P, A24);
+};
+static_assert(xdblv2_accepts<ec_point_t, ec_curve_a24_t>);
+static_assert(!xdblv2_accepts<ec_curve_a24_t, ec_point_t>);
+static_assert(!xdblv2_accepts<ec_point_t, ec_point_t>);
+
 // A random curve A with one random point per side; the curve record is scaled by a random factor,
 // so the formulas are exercised with C != 1.
 struct Fixture {
@@ -117,7 +126,7 @@ TEST(EcFormulas, DoublingMatchesReference) {
   for (const Side& side : kSides) {
     Fixture f(10 + side.twist);
     const RefCurve ref = ref_curve(f.A, side.twist);
-    const ec_point_t A24 = a24_of(f.E);
+    const ec_curve_a24_t A24 = a24_of(f.E);
     for (int it = 0; it < 8; it++) {
       const Aff P = ref.random_point(f.rng);
       const ec_point_t Pp = to_proj(P, f.rng.fp2_nonzero());
@@ -135,16 +144,13 @@ TEST(EcFormulas, DoublingMatchesReference) {
       R = Pp;
       xDBLv2(R, R, A24);
       EXPECT_TRUE(same_record(R, Q)) << side.name;
-      R = A24;  // the output may also be the curve record
-      xDBLv2(R, Pp, R);
-      EXPECT_TRUE(same_record(R, Q)) << side.name;
     }
   }
 }
 
 TEST(EcFormulas, DoublingInfinityAndTwoTorsion) {
   Fixture f(12);
-  const ec_point_t A24 = a24_of(f.E);
+  const ec_curve_a24_t A24 = a24_of(f.E);
   ec_point_t Pinf{f.rng.fp2_nonzero(), {}}, T{{}, f.rng.fp2_nonzero()}, Q;
   fp2_set(Pinf.z, 0);
   fp2_set(T.x, 0);
@@ -172,13 +178,13 @@ TEST(EcFormulas, DoublingInfinityAndTwoTorsion) {
   }
 }
 
-// xTPL against 2P + P of the affine reference on both sides, in place and into the curve record;
+// xTPL against 2P + P of the affine reference on both sides, and in place;
 // on E0 the 3-power basis point P3 reaches infinity after exactly 78 triplings.
 TEST(EcFormulas, TriplingMatchesReference) {
   for (const Side& side : kSides) {
     Fixture f(14 + side.twist);
     const RefCurve ref = ref_curve(f.A, side.twist);
-    const ec_point_t A24 = a24_of(f.E);
+    const ec_curve_a24_t A24 = a24_of(f.E);
     for (int it = 0; it < 8; it++) {
       const Aff P = ref.random_point(f.rng);
       const ec_point_t Pp = to_proj(P, f.rng.fp2_nonzero());
@@ -187,15 +193,13 @@ TEST(EcFormulas, TriplingMatchesReference) {
       EXPECT_TRUE(same_x(Q, ref.add(ref.add(P, P), P))) << side.name;
       xTPL(R, R, A24);
       EXPECT_TRUE(same_record(R, Q)) << side.name;
-      R = A24;
-      xTPL(R, Pp, R);
-      EXPECT_TRUE(same_record(R, Q)) << side.name;
     }
   }
   ec_basis_t B3;
   ec_basis_load_3_torsion(B3);
-  ec_point_t E0, T = B3.P;
+  ec_curve_a24_t E0;
   ec_curve_set_start_a24(E0);
+  ec_point_t T = B3.P;
   for (int e = 0; e < 77; e++) xTPL(T, T, E0);
   EXPECT_FALSE(fp2_is_zero(T.z));
   xTPL(T, T, E0);
@@ -206,7 +210,7 @@ TEST(EcFormulas, DifferentialAdditionMatchesReference) {
   for (const Side& side : kSides) {
     Fixture f(20 + side.twist);
     const RefCurve ref = ref_curve(f.A, side.twist);
-    const ec_point_t A24 = a24_of(f.E);
+    const ec_curve_a24_t A24 = a24_of(f.E);
     for (int it = 0; it < 8; it++) {
       const Aff P = ref.random_point(f.rng), Q = ref.random_point(f.rng);
       const ec_point_t Pp = to_proj(P, f.rng.fp2_nonzero()), Qp = to_proj(Q, f.rng.fp2_nonzero());
@@ -275,7 +279,7 @@ TEST(EcRecords, CurveFromA24IsAProjectiveMultipleOfTheCurve) {
   Rng rng(31);
   for (int n = 0; n < 8; n++) {
     const ec_curve_t E = curve_of(rng.fp2(), rng.fp2_nonzero());
-    ec_point_t A24;  // (A + 2C : 4C)
+    ec_curve_a24_t A24;  // (A + 2C : 4C)
     fp2_add(A24.z, E.C, E.C);
     fp2_add(A24.x, E.A, A24.z);
     fp2_add(A24.z, A24.z, A24.z);

@@ -1,6 +1,6 @@
 // Byte and text encodings of GF(p) and GF(p^2), and the small-integer loaders, against GMP: bytes are
 // the little-endian plain integer (mpz_export), text its zero-padded hexadecimal (mpz_get_str); every
-// value >= p is rejected and leaves the output as it was.
+// value >= p is rejected and writes zero over the output.
 #include <iso254/gf/encoding.hpp>
 
 #include <gtest/gtest.h>
@@ -99,12 +99,11 @@ TEST(FpEncoding, DecodeAcceptsExactlyTheValuesBelowP) {
   for (const mpz_class& v : values) {
     SCOPED_TRACE(v.get_str(16));
     const bytes32 b = le_bytes(v);
-    const fp_t before = fp_from_u64(12345);
-    fp_t a = before;
+    fp_t a = fp_from_u64(12345);
     const bool ok = fp_decode(a, b.data());
     EXPECT_EQ(ok, v < prime());
     if (ok) EXPECT_EQ(fp_value(a), v);
-    else EXPECT_TRUE(same(a, before));
+    else EXPECT_TRUE(same(a, fp_t{}));
   }
 }
 
@@ -122,16 +121,15 @@ TEST(Fp2Encoding, RoundTripsAndMatchesGmp) {
   }
 }
 
-TEST(Fp2Encoding, RejectsANonCanonicalHalfAndLeavesTheOutput) {
+TEST(Fp2Encoding, RejectsANonCanonicalHalfAndWritesZero) {
   const mpz_class good = prime() - 2;
   for (const mpz_class& bad : non_canonical()) {
     for (const auto& [re, im] : {std::pair{bad, good}, std::pair{good, bad}, std::pair{bad, bad}}) {
       SCOPED_TRACE(testing::Message() << re.get_str(16) << " " << im.get_str(16));
       const bytes64 b = concat(le_bytes(re), le_bytes(im));
-      const fp2_t before = fp2_from_u64(5, 6);
-      fp2_t a = before;
+      fp2_t a = fp2_from_u64(5, 6);
       EXPECT_FALSE(fp2_decode(a, b.data()));
-      EXPECT_TRUE(same(a, before));
+      EXPECT_TRUE(same(a, fp2_t{}));
     }
   }
 }
@@ -197,16 +195,14 @@ TEST(FieldHex, RejectsMalformedText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const fp_t before = fp_from_u64(99);
-    fp_t a = before;
+    fp_t a = fp_from_u64(99);
     if (c.fp != ok) {
       EXPECT_FALSE(fp_from_hex_vartime(a, c.fp));
-      EXPECT_TRUE(same(a, before));
+      EXPECT_TRUE(same(a, fp_t{}));
     }
-    const fp2_t before2 = fp2_from_u64(98, 97);
-    fp2_t b = before2;
+    fp2_t b = fp2_from_u64(98, 97);
     EXPECT_FALSE(fp2_from_hex_vartime(b, c.fp2));
-    EXPECT_TRUE(same(b, before2));
+    EXPECT_TRUE(same(b, fp2_t{}));
   }
 }
 

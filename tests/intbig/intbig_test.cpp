@@ -174,7 +174,7 @@ TEST(Ibq, InverseOfZeroRefused) {
   Q zero, q, r;
   EXPECT_EQ(ibq_inv(r, zero), 0);
   Z m2(-2), three(3);
-  ibq_set(q, m2, three);
+  ASSERT_EQ(ibq_set(q, m2, three), 1);
   EXPECT_EQ(ibq_inv(zero, zero), 0);  // in place, still refused
   EXPECT_EQ(str(zero), "0/1");
   EXPECT_EQ(ibq_inv(r, q), 1);

@@ -24,6 +24,17 @@ using namespace iso254::chain_detail;
 
 namespace {
 
+// The codomain, the domain and the kernel have their types: a chain called with the curve and the
+// kernel exchanged (isogeny_chain_2(B, pts, n, K, A24, e)) does not compile, nor a point as B.
+template <class Codomain, class Domain, class Kernel>
+constexpr bool chain_2_accepts =
+    requires(Codomain& B, ec_point_t* pts, const Domain& A24, const Kernel& K) {
+      isogeny_chain_2(B, pts, 0, A24, K, 1);
+    };
+static_assert(chain_2_accepts<ec_curve_a24_t, ec_curve_a24_t, ec_point_t>);
+static_assert(!chain_2_accepts<ec_curve_a24_t, ec_point_t, ec_curve_a24_t>);
+static_assert(!chain_2_accepts<ec_point_t, ec_curve_a24_t, ec_point_t>);
+
 std::string get(const vector_block& b, const std::string& key) {
   const auto it = b.find(key);
   return it == b.end() ? std::string() : it->second;
@@ -37,21 +48,21 @@ ec_point_t affine_point(const std::string& x) {
 }
 
 // (A + 2 : 4) for the affine A.
-ec_point_t a24_of(const fp2_t& A) {
+ec_curve_a24_t a24_of(const fp2_t& A) {
   ec_curve_t E{A, one()};
-  ec_point_t A24;
+  ec_curve_a24_t A24;
   ec_curve_to_A24(A24, E);
   return A24;
 }
 
-ec_point_t times_power(ec_point_t P, int l, int times, const ec_point_t& A24) {
+ec_point_t times_power(ec_point_t P, int l, int times, const ec_curve_a24_t& A24) {
   for (int t = 0; t < times; t++) l == 2 ? xDBLv2(P, P, A24) : xTPL(P, P, A24);
   return P;
 }
 
 // Images against the block's orders and, when the codomain is one of the listed models, their x.
 // Returns whether a model matched.
-bool check_images(const vector_block& b, const ec_point_t& B, const std::vector<ec_point_t>& imgs) {
+bool check_images(const vector_block& b, const ec_curve_a24_t& B, const std::vector<ec_point_t>& imgs) {
   for (std::size_t n = 0; n < imgs.size(); n++) {
     const std::string order = get(b, "order" + std::to_string(n + 1));
     EXPECT_TRUE(has_order(imgs[n], parse_order(order), B)) << "image of pt" << n + 1;
@@ -80,7 +91,7 @@ TEST(IsogenyChain, AgainstPari) {
     const int l = std::stoi(get(b, "l")), e = std::stoi(get(b, "e"));
     SCOPED_TRACE(testing::Message() << "curve " << get(b, "curve") << ", degree " << l << "^" << e << ", "
                                     << get(b, "note"));
-    const ec_point_t A24 = a24_of(parse_fp2(get(b, "A")));
+    const ec_curve_a24_t A24 = a24_of(parse_fp2(get(b, "A")));
     const ec_basis_t basis{affine_point(get(b, "P")), affine_point(get(b, "Q")), affine_point(get(b, "PQ"))};
     std::uint64_t k[4];
     hex_words(get(b, "k"), k);
@@ -91,7 +102,7 @@ TEST(IsogenyChain, AgainstPari) {
     for (int n = 1; !get(b, "pt" + std::to_string(n)).empty(); n++)
       pts.push_back(affine_point(get(b, "pt" + std::to_string(n))));
     ASSERT_EQ(pts.size(), 3u);
-    ec_point_t B;
+    ec_curve_a24_t B;
     const int n = static_cast<int>(pts.size());
     ASSERT_TRUE(l == 2 ? isogeny_chain_2(B, pts.data(), n, A24, K, e) : isogeny_chain_3(B, pts.data(), n, A24, K, e));
     EXPECT_TRUE(fp2_is_equal(j_of(B), parse_fp2(get(b, "j"))));
@@ -108,10 +119,10 @@ TEST(IsogenyChain, AgainstPari) {
 
 // The plain route of degree 2^e: the kernel of step s doubled down from the image of K, singular
 // formulas where it is (+-1 : 1), a last 2-isogeny for odd e.
-ec_point_t plain_chain_2(std::vector<ec_point_t>& pts, ec_point_t A24, ec_point_t K, int e) {
+ec_curve_a24_t plain_chain_2(std::vector<ec_point_t>& pts, ec_curve_a24_t A24, ec_point_t K, int e) {
   pts.push_back(K);
   auto step = [&](int degree, const ec_point_t& T) {
-    ec_point_t B;
+    ec_curve_a24_t B;
     fp2_t m;
     fp2_neg(m, T.z);
     if (degree == 2) {
@@ -134,11 +145,11 @@ ec_point_t plain_chain_2(std::vector<ec_point_t>& pts, ec_point_t A24, ec_point_
 }
 
 // The same for 3^e with the library's Vélu formulas of degree 3.
-ec_point_t plain_chain_3(std::vector<ec_point_t>& pts, ec_point_t A24, ec_point_t K, int e) {
+ec_curve_a24_t plain_chain_3(std::vector<ec_point_t>& pts, ec_curve_a24_t A24, ec_point_t K, int e) {
   pts.push_back(K);
   for (int left = e; left >= 1; left--) {
     kps_t(0, times_power(pts.back(), 3, left - 1, A24), A24);
-    ec_point_t B;
+    ec_curve_a24_t B;
     xisog_t(B, 0, A24);
     for (ec_point_t& P : pts) xeval_t(P, 0, P);
     kps_clear(0);
@@ -149,7 +160,7 @@ ec_point_t plain_chain_3(std::vector<ec_point_t>& pts, ec_point_t A24, ec_point_
   return A24;
 }
 
-bool same_curve(const ec_point_t& a, const ec_point_t& b) { return fp2_is_equal(j_of(a), j_of(b)); }
+bool same_curve(const ec_curve_a24_t& a, const ec_curve_a24_t& b) { return fp2_is_equal(j_of(a), j_of(b)); }
 
 // Random kernels on E0 (both kinds for 2^e) for several lengths: the same codomain and, on the same
 // Montgomery model, the same images as the plain routes.
@@ -159,7 +170,7 @@ TEST(IsogenyChain, AgainstThePlainRoutes) {
   ec_basis_load_2_torsion(B2);
   ec_basis_load_3_torsion(B3);
   swapped = {B2.Q, B2.P, B2.PQ};
-  const ec_point_t E0 = start_curve();
+  const ec_curve_a24_t E0 = start_curve();
   for (int e : {2, 3, 9, 16, 33, 64, 101, 125, 126}) {
     for (const ec_basis_t* basis : {&B2, &swapped}) {
       SCOPED_TRACE(testing::Message() << "2^" << e << (basis == &swapped ? ", kernel above (0, 0)" : ""));
@@ -169,9 +180,9 @@ TEST(IsogenyChain, AgainstThePlainRoutes) {
       isogeny_kernel_from_basis(K, *basis, k, E0);
       K = times_power(K, 2, 126 - e, E0);
       std::vector<ec_point_t> ours = {B3.P, B3.Q, B2.P}, plain = ours;
-      ec_point_t B;
+      ec_curve_a24_t B;
       ASSERT_TRUE(isogeny_chain_2(B, ours.data(), 3, E0, K, e));
-      const ec_point_t C = plain_chain_2(plain, E0, K, e);
+      const ec_curve_a24_t C = plain_chain_2(plain, E0, K, e);
       ASSERT_TRUE(same_curve(B, C));
       EXPECT_TRUE(fp2_is_equal(affine_A(B), affine_A(C)));
       for (int m = 0; m < 3; m++) EXPECT_TRUE(same_point(ours[m], plain[m])) << "point " << m;
@@ -184,9 +195,9 @@ TEST(IsogenyChain, AgainstThePlainRoutes) {
     isogeny_kernel_from_basis(K, B3, k, E0);
     K = times_power(K, 3, 78 - e, E0);
     std::vector<ec_point_t> ours = {B2.P, B2.Q, B3.P}, plain = ours;
-    ec_point_t B;
+    ec_curve_a24_t B;
     ASSERT_TRUE(isogeny_chain_3(B, ours.data(), 3, E0, K, e));
-    const ec_point_t C = plain_chain_3(plain, E0, K, e);
+    const ec_curve_a24_t C = plain_chain_3(plain, E0, K, e);
     ASSERT_TRUE(same_curve(B, C));
     EXPECT_TRUE(fp2_is_equal(affine_A(B), affine_A(C)));
     for (int m = 0; m < 3; m++) EXPECT_TRUE(same_point(ours[m], plain[m])) << "point " << m;
@@ -196,21 +207,22 @@ TEST(IsogenyChain, AgainstThePlainRoutes) {
 // Out-of-range exponents and counts write nothing; n = 0 and aliasing of B with A24 and of K with
 // a pushed point give the results of separate records.
 TEST(IsogenyChain, ArgumentsAndAliasing) {
-  const ec_point_t E0 = start_curve();
+  const ec_curve_a24_t E0 = start_curve(), before = a24_of(one());
   ec_basis_t B2;
   ec_basis_load_2_torsion(B2);
-  ec_point_t B = B2.P, pts[2] = {B2.P, B2.Q};
+  ec_curve_a24_t B = before;
+  ec_point_t pts[2] = {B2.P, B2.Q};
   for (int e : {0, -1, 127})
     EXPECT_FALSE(isogeny_chain_2(B, pts, 2, E0, B2.P, e)) << e;
   for (int e : {0, 79}) EXPECT_FALSE(isogeny_chain_3(B, pts, 2, E0, B2.P, e)) << e;
   EXPECT_FALSE(isogeny_chain_2(B, pts, -1, E0, B2.P, 126));
-  EXPECT_TRUE(same_point(B, B2.P) && same_point(pts[0], B2.P) && same_point(pts[1], B2.Q));
+  EXPECT_TRUE(same_a24(B, before) && same_point(pts[0], B2.P) && same_point(pts[1], B2.Q));
 
-  ec_point_t sep;
+  ec_curve_a24_t sep;
   ASSERT_TRUE(isogeny_chain_2(sep, nullptr, 0, E0, B2.P, 126));
-  ec_point_t A24 = E0;
+  ec_curve_a24_t A24 = E0;
   ASSERT_TRUE(isogeny_chain_2(A24, pts, 2, A24, pts[0], 126));
-  EXPECT_TRUE(same_point(A24, sep));
+  EXPECT_TRUE(same_a24(A24, sep));
   EXPECT_TRUE(ec_is_zero(pts[0]));
   EXPECT_FALSE(ec_is_zero(pts[1]));
 }

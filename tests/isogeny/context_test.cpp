@@ -116,7 +116,7 @@ TEST(IsogenyContext, DefaultContextIsPerThread) {
   EXPECT_NE(theirs, mine);
   EXPECT_EQ(their_kind_at_start, isogeny_kind_t::none);
   EXPECT_EQ(isogeny_ctx_kind(isogeny_ctx_default()), isogeny_kind_t::velu);
-  ec_point_t B;
+  ec_curve_a24_t B;
   xisog_t(B, velu13.i, set.A24);
   EXPECT_TRUE(same_bits(B, run_job(velu13, set).B));
 }

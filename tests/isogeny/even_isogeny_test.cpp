@@ -23,7 +23,7 @@ const std::vector<prime_power> kOrderB = {{11, 1}};
 std::vector<prime_power> two_power(int e) { return {{2, e}}; }
 
 struct Points {
-  ec_point_t A24 = start_curve();
+  ec_curve_a24_t A24 = start_curve();
   ec_point_t P2 = load_point(xP2), Q2 = load_point(xQ2), PQ2 = load_point(xPQ2);
   ec_point_t PA = load_point(xPA), PB = load_point(xPB);
 
@@ -49,7 +49,7 @@ bool is_plus_minus_one(const ec_point_t& K) {
 TEST(EvenIsogeny, TwoIsogenyCodomainAndImages) {
   const Points pt;
   const ec_point_t K = mul_pow(pt.P2, 2, 125, pt.A24);  // (+-i : 1), not (0 : 1)
-  ec_point_t B;
+  ec_curve_a24_t B;
   xisog_2(B, K);
   ec_point_t in[4] = {K, pt.P2, pt.PA, pt.PB}, out[4];
   xeval_2(out, in, 4);
@@ -63,7 +63,7 @@ TEST(EvenIsogeny, FourIsogenyCodomainAndImages) {
   const Points pt;
   const ec_point_t K = mul_pow(pt.P2, 2, 124, pt.A24);
   ASSERT_FALSE(is_plus_minus_one(K));
-  ec_point_t B;
+  ec_curve_a24_t B;
   xisog_4(B, K);
   ec_point_t in[6] = {K, mul(K, 2, pt.A24), pt.P2, pt.Q2, pt.PA, pt.PB}, out[6];
   xeval_4(out, in, 6);
@@ -95,7 +95,7 @@ TEST(EvenIsogeny, SingularFourIsogenies) {
     const ec_point_t K = mul_pow(gens[c], 2, 124, pt.A24);
     ASSERT_TRUE(is_plus_minus_one(K));
     (fp2_is_equal(K.x, K.z) ? seen_plus : seen_minus) = true;
-    ec_point_t B;
+    ec_curve_a24_t B;
     xisog_4_singular(B, K, pt.A24);
     ec_point_t in[6] = {K, mul(K, 2, pt.A24), pt.P2, gens[c], pt.PA, pt.PB}, out[6];
     xeval_4_singular(out, in, 6, K);
@@ -115,20 +115,20 @@ TEST(EvenIsogeny, ArrayFormsInPlaceAndEmpty) {
   const ec_point_t K2 = mul_pow(pt.P2, 2, 125, pt.A24);
   const ec_point_t K4 = mul_pow(pt.P2, 2, 124, pt.A24);
   const ec_point_t K4s = mul_pow(pt.Q2, 2, 124, pt.A24);
-  ec_point_t B;
+  ec_curve_a24_t B;
   struct Form {
     const char* name;
-    void (*setup)(ec_point_t& B, const ec_point_t& K, const ec_point_t& E);
+    void (*setup)(ec_curve_a24_t& B, const ec_point_t& K, const ec_curve_a24_t& E);
     void (*eval)(ec_point_t* out, const ec_point_t* in, int n, const ec_point_t& K);
     ec_point_t K;
   };
   const Form forms[] = {
-      {"xeval_2", [](ec_point_t& b, const ec_point_t& k, const ec_point_t&) { xisog_2(b, k); },
+      {"xeval_2", [](ec_curve_a24_t& b, const ec_point_t& k, const ec_curve_a24_t&) { xisog_2(b, k); },
        [](ec_point_t* o, const ec_point_t* i, int n, const ec_point_t&) { xeval_2(o, i, n); }, K2},
-      {"xeval_4", [](ec_point_t& b, const ec_point_t& k, const ec_point_t&) { xisog_4(b, k); },
+      {"xeval_4", [](ec_curve_a24_t& b, const ec_point_t& k, const ec_curve_a24_t&) { xisog_4(b, k); },
        [](ec_point_t* o, const ec_point_t* i, int n, const ec_point_t&) { xeval_4(o, i, n); }, K4},
       {"xeval_4_singular",
-       [](ec_point_t& b, const ec_point_t& k, const ec_point_t& e) { xisog_4_singular(b, k, e); },
+       [](ec_curve_a24_t& b, const ec_point_t& k, const ec_curve_a24_t& e) { xisog_4_singular(b, k, e); },
        [](ec_point_t* o, const ec_point_t* i, int n, const ec_point_t& k) { xeval_4_singular(o, i, n, k); },
        K4s},
   };

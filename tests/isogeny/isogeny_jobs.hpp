@@ -28,11 +28,13 @@ struct isogeny_job {
 
 // What a job computes: the codomain and the images of two probes.
 struct job_outcome {
-  ec_point_t B;
+  ec_curve_a24_t B;
   ec_point_t img[2];
 };
 
-inline bool same_bits(const ec_point_t& P, const ec_point_t& Q) {
+// The same x and z, for points and curves in A24 form.
+template <class Record>
+bool same_bits(const Record& P, const Record& Q) {
   return fp2_is_equal(P.x, Q.x) && fp2_is_equal(P.z, Q.z);
 }
 inline bool same_outcome(const job_outcome& a, const job_outcome& b) {
@@ -43,7 +45,7 @@ inline bool same_outcome(const job_outcome& a, const job_outcome& b) {
 // multiples of PA (of large order) for the sized degrees, and square-root sets large enough to
 // own a product tree (89 with sI = 4, 499 with sI = 11).
 struct job_set {
-  ec_point_t A24 = start_curve();
+  ec_curve_a24_t A24 = start_curve();
   ec_point_t probe[2] = {load_point(xP2), load_point(xPA)};
   std::vector<isogeny_job> jobs;
 
@@ -77,7 +79,7 @@ constexpr int kJobSteps = 4;
 // forms without a context) or one context.
 template <class... Ctx>
 void run_job_step(int s, const isogeny_job& j, const job_set& set, job_outcome& o, Ctx&... ctx) {
-  const ec_point_t& A24 = set.A24;
+  const ec_curve_a24_t& A24 = set.A24;
   switch (j.kind) {
     case job_kind::deg2:
       if (s == 1) xisog_2(ctx..., o.B, j.K);

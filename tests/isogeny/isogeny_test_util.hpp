@@ -36,21 +36,21 @@ inline ec_point_t load_point(const fp2_t& raw) {
 }
 
 // y^2 = x^3 + x as the A24 record (2 : 4).
-inline ec_point_t start_curve() {
-  ec_point_t A24;
+inline ec_curve_a24_t start_curve() {
+  ec_curve_a24_t A24;
   ec_curve_set_start_a24(A24);
   return A24;
 }
 
 // Q = [k]P for a one-word k (k >= 1), on the curve A24.
-inline ec_point_t mul(const ec_point_t& P, std::uint64_t k, const ec_point_t& A24) {
+inline ec_point_t mul(const ec_point_t& P, std::uint64_t k, const ec_curve_a24_t& A24) {
   ec_point_t Q;
   xMULv2(Q, P, &k, static_cast<int>(std::bit_width(k)), A24);
   return Q;
 }
 
 // Q = [q^e]P.
-inline ec_point_t mul_pow(const ec_point_t& P, std::uint64_t q, int e, const ec_point_t& A24) {
+inline ec_point_t mul_pow(const ec_point_t& P, std::uint64_t q, int e, const ec_curve_a24_t& A24) {
   ec_point_t Q = P;
   for (int j = 0; j < e; j++) Q = mul(Q, q, A24);
   return Q;
@@ -62,7 +62,7 @@ struct prime_power {
   std::uint64_t q;
   int e;
 };
-inline bool has_order(const ec_point_t& P, const std::vector<prime_power>& order, const ec_point_t& A24) {
+inline bool has_order(const ec_point_t& P, const std::vector<prime_power>& order, const ec_curve_a24_t& A24) {
   auto times = [&](ec_point_t T, int skip) {
     for (int j = 0; j < static_cast<int>(order.size()); j++)
       T = mul_pow(T, order[j].q, order[j].e - (j == skip ? 1 : 0), A24);
@@ -82,9 +82,12 @@ inline bool proj_equal(const fp2_t& a, const fp2_t& b, const fp2_t& c, const fp2
   return fp2_is_equal(l, r) && !(fp2_is_zero(a) && fp2_is_zero(b)) && !(fp2_is_zero(c) && fp2_is_zero(d));
 }
 inline bool same_point(const ec_point_t& P, const ec_point_t& Q) { return proj_equal(P.x, P.z, Q.x, Q.z); }
+inline bool same_a24(const ec_curve_a24_t& E, const ec_curve_a24_t& F) {
+  return proj_equal(E.x, E.z, F.x, F.z);
+}
 
 // j-invariant of the curve (a24 : c24) = (A + 2C : 4C), through (A : C) = (4 a24 - 2 c24 : c24).
-inline fp2_t j_of(const ec_point_t& A24) {
+inline fp2_t j_of(const ec_curve_a24_t& A24) {
   ec_curve_t E;
   ec_curve_from_A24(E, A24);
   fp2_t j;
@@ -158,7 +161,7 @@ inline std::vector<prime_power> parse_order(const std::string& h) {
 }
 
 // The affine coefficient A/C of the curve (a24 : c24), A/C = (4 a24 - 2 c24)/c24.
-inline fp2_t affine_A(const ec_point_t& A24) {
+inline fp2_t affine_A(const ec_curve_a24_t& A24) {
   ec_curve_t E;
   ec_curve_from_A24(E, A24);
   fp2_inv(E.C);
@@ -172,16 +175,16 @@ inline fp2_t affine_A(const ec_point_t& A24) {
 // library's isogeny layer.
 struct velu_reference {
   std::vector<ec_point_t> pts;
-  ec_point_t A24;
+  ec_curve_a24_t A24;
   std::uint64_t l;
 
-  velu_reference(const ec_point_t& P, const ec_point_t& curve, std::uint64_t degree,
+  velu_reference(const ec_point_t& P, const ec_curve_a24_t& curve, std::uint64_t degree,
                  const std::vector<std::uint64_t>& mult)
       : A24(curve), l(degree) {
     for (std::uint64_t s : mult) pts.push_back(mul(P, s, curve));
   }
 
-  ec_point_t codomain() const {
+  ec_curve_a24_t codomain() const {
     fp2_t pp = one(), pm = one(), u = one(), w = one(), e, t;
     for (const ec_point_t& S : pts) {
       fp2_add(t, S.x, S.z);
@@ -198,7 +201,7 @@ struct velu_reference {
       fp2_sqr(pp, pp);
       fp2_sqr(pm, pm);
     }
-    ec_point_t B;
+    ec_curve_a24_t B;
     fp2_mul(B.x, u, pp);
     fp2_mul(t, w, pm);
     fp2_sub(B.z, B.x, t);

@@ -21,7 +21,7 @@ namespace {
 // The genuine kernel generators of the torsion primes and points of the other torsion to push
 // through, on the start curve.
 struct Kernels {
-  ec_point_t A24 = start_curve();
+  ec_curve_a24_t A24 = start_curve();
   ec_point_t PA = load_point(xPA), QA = load_point(xQA);  // order 3^78 * 13
   ec_point_t PB = load_point(xPB);                         // order 11 (twist)
   ec_point_t P2 = load_point(xP2);                         // order 2^126
@@ -62,7 +62,7 @@ TEST(OddIsogeny, VeluKernelPointsMapToInfinityAndOrdersAreKept) {
     const ec_point_t K = k.kernel(i);
     ASSERT_TRUE(has_order(K, {{l, 1}}, k.A24));
     kps_t(i, K, k.A24);
-    ec_point_t B;
+    ec_curve_a24_t B;
     xisog_t(B, i, k.A24);
     for (std::uint64_t s = 1; s < l; s++) {
       ec_point_t img;
@@ -84,7 +84,8 @@ TEST(OddIsogeny, ImageOfTheGeneratingPointLosesTheKernelPart) {
   const Kernels k;
   const ec_point_t R = mul_pow(k.PA, 3, 77, k.A24);  // order 3 * 13
   kps_t(0, mul(R, 13, k.A24), k.A24);
-  ec_point_t B, img;
+  ec_curve_a24_t B;
+  ec_point_t img;
   xisog_t(B, 0, k.A24);
   xeval_t(img, 0, R);
   EXPECT_TRUE(has_order(img, {{13, 1}}, B));
@@ -97,7 +98,8 @@ TEST(OddIsogeny, CodomainDoesNotDependOnTheGenerator) {
   for (int i = 0; i < 3; i++) {
     SCOPED_TRACE(testing::Message() << "l = " << TORSION_ODD_PRIMES[i]);
     const ec_point_t K = k.kernel(i);
-    ec_point_t B1, B2, Q1, Q2;
+    ec_curve_a24_t B1, B2;
+    ec_point_t Q1, Q2;
     kps_t(i, K, k.A24);
     xisog_t(B1, i, k.A24);
     xeval_t(Q1, i, k.P2);
@@ -107,7 +109,7 @@ TEST(OddIsogeny, CodomainDoesNotDependOnTheGenerator) {
     // [2]K has the multiples 2, 4, ..., 2d, the same points up to sign: the products differ only
     // by the scaling of the pairs, so codomain and images are projectively the same.
     EXPECT_TRUE(fp2_is_equal(j_of(B1), j_of(B2)));
-    EXPECT_TRUE(same_point(B1, B2));
+    EXPECT_TRUE(same_a24(B1, B2));
     EXPECT_TRUE(same_point(Q1, Q2));
   }
 }
@@ -156,7 +158,7 @@ TEST(OddIsogeny, SquareRootMatchesVeluOnGenuineKernels) {
     const std::uint64_t l = TORSION_ODD_PRIMES[c.i];
     SCOPED_TRACE(testing::Message() << "l = " << l << " (" << c.sI << ", " << c.sJ << ", " << c.sK << ")");
     const ec_point_t K = k.kernel(c.i);
-    ec_point_t Bt, Bs;
+    ec_curve_a24_t Bt, Bs;
     kps_t(c.i, K, k.A24);
     xisog_t(Bt, c.i, k.A24);
     std::vector<ec_point_t> imgs_t;
@@ -177,7 +179,7 @@ TEST(OddIsogeny, SquareRootMatchesVeluOnGenuineKernels) {
     } else {
       xisog_s_sized(Bs, k.A24);
     }
-    EXPECT_TRUE(same_point(Bs, Bt));
+    EXPECT_TRUE(same_a24(Bs, Bt));
     int m = 0;
     for (const Probe& pr : probes(k, c.i)) {
       ec_point_t img;
@@ -215,9 +217,10 @@ TEST(OddIsogeny, BothMethodsMatchTheProductsOverTheirMultiples) {
     SCOPED_TRACE(testing::Message() << "l = " << c.l << " (" << c.sI << ", " << c.sJ << ", " << c.sK << ")");
     const velu_reference ref(P, k.A24, c.l, sqrt_multiples(c.sI, c.sJ, c.sK));
     ASSERT_TRUE(kps_s_sized(c.l, c.sI, c.sJ, c.sK, P, k.A24));
-    ec_point_t B, img;
+    ec_curve_a24_t B;
+    ec_point_t img;
     xisog_s_sized(B, k.A24);
-    EXPECT_TRUE(same_point(B, ref.codomain()));
+    EXPECT_TRUE(same_a24(B, ref.codomain()));
     xeval_s_sized(img, Q, k.A24);
     EXPECT_TRUE(same_point(img, ref.image(Q)));
     kps_clear(0);
@@ -225,7 +228,7 @@ TEST(OddIsogeny, BothMethodsMatchTheProductsOverTheirMultiples) {
     const velu_reference vref(P, k.A24, c.l, velu_multiples(c.l));
     ASSERT_TRUE(kps_t_sized(c.l, P, k.A24));
     xisog_t_sized(B, k.A24);
-    EXPECT_TRUE(same_point(B, vref.codomain()));
+    EXPECT_TRUE(same_a24(B, vref.codomain()));
     xeval_t_sized(img, Q);
     EXPECT_TRUE(same_point(img, vref.image(Q)));
   }

@@ -51,8 +51,8 @@ const char* route_name(Route r) {
 
 // One isogeny of E0 with kernel K of the given degree by the given route (degrees 2 and 4 have one
 // route); the codomain into B and the points through it.
-void run_isogeny(int degree, Route route, const ec_point_t& K, ec_point_t& B, std::vector<ec_point_t>& pts,
-                 const ec_point_t& E) {
+void run_isogeny(int degree, Route route, const ec_point_t& K, ec_curve_a24_t& B, std::vector<ec_point_t>& pts,
+                 const ec_curve_a24_t& E) {
   if (degree == 2) {
     xisog_2(B, K);
     xeval_2(pts.data(), pts.data(), static_cast<int>(pts.size()));
@@ -81,7 +81,7 @@ void run_isogeny(int degree, Route route, const ec_point_t& K, ec_point_t& B, st
 
 // The images against the block's orders and, when the codomain's coefficient is one of the block's
 // models, against that model's x-coordinates. Returns whether a model was matched.
-bool check_images(const vector_block& b, const ec_point_t& B, const std::vector<ec_point_t>& imgs) {
+bool check_images(const vector_block& b, const ec_curve_a24_t& B, const std::vector<ec_point_t>& imgs) {
   for (std::size_t n = 0; n < imgs.size(); n++) {
     const std::string order = get(b, key("order", n + 1));
     EXPECT_TRUE(has_order(imgs[n], parse_order(order), B)) << "image of pt" << n + 1 << ", order " << order;
@@ -127,7 +127,7 @@ TEST(PariIsogeny, FileHasTheExpectedBlocks) {
 }
 
 TEST(PariIsogeny, SingleIsogeniesOfE0) {
-  const ec_point_t E = start_curve();
+  const ec_curve_a24_t E = start_curve();
   int matched_models = 0, checked = 0;
   for (const vector_block& b : blocks()) {
     if (get(b, "op") != "isogeny") continue;
@@ -144,7 +144,7 @@ TEST(PariIsogeny, SingleIsogeniesOfE0) {
       SCOPED_TRACE(testing::Message() << "degree " << degree << ", kernel " << get(b, "kernel_is") << ", "
                                       << route_name(route));
       std::vector<ec_point_t> pts = block_points(b);
-      ec_point_t B;
+      ec_curve_a24_t B;
       run_isogeny(degree, route, K, B, pts, E);
       EXPECT_TRUE(fp2_is_equal(j_of(B), parse_fp2(get(b, "j"))));
       matched_models += check_images(b, B, pts);
@@ -164,13 +164,14 @@ TEST(PariIsogeny, ChainOfFourIsogeniesDownP2) {
     if (get(b, "op") == "chain2") chain = &b;
   ASSERT_NE(chain, nullptr);
   ASSERT_EQ(get(*chain, "kernel_is"), "P2");
-  ec_point_t A24 = start_curve(), R = load_point(xP2);
+  ec_curve_a24_t A24 = start_curve();
+  ec_point_t R = load_point(xP2);
   std::vector<ec_point_t> pts = block_points(*chain);
   for (int s = 0; s < 63; s++) {
     SCOPED_TRACE(testing::Message() << "step " << s + 1);
     const ec_point_t K = mul_pow(R, 2, 124 - 2 * s, A24);
     pts.push_back(R);
-    ec_point_t B;
+    ec_curve_a24_t B;
     run_isogeny(4, Route::velu, K, B, pts, A24);
     R = pts.back();
     pts.pop_back();
@@ -190,7 +191,7 @@ TEST(PariIsogeny, ThreeThenThirteenChain) {
     blocks_seen++;
     for (Route route : {Route::velu, Route::sqrt_table}) {
       SCOPED_TRACE(testing::Message() << "k = " << get(b, "k") << ", " << route_name(route));
-      ec_point_t A24 = start_curve(), B;
+      ec_curve_a24_t A24 = start_curve(), B;
       ec_point_t R;
       R.x = parse_fp2(get(b, "R"));
       R.z = one();

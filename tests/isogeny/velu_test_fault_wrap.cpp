@@ -3,13 +3,13 @@
 // can be tested (the image of PB no longer has order 11 on the curve the program moves to).
 #include <iso254/isogeny/xisog.hpp>
 
-using iso254::ec_point_t;
+using iso254::ec_curve_a24_t;
 
 extern "C" {
-void __real__ZN6iso2547xisog_tERNS_10ec_point_tEiS0_(ec_point_t& B, int i, ec_point_t E);
+void __real__ZN6iso2547xisog_tERNS_14ec_curve_a24_tEiS0_(ec_curve_a24_t& B, int i, ec_curve_a24_t E);
 
-void __wrap__ZN6iso2547xisog_tERNS_10ec_point_tEiS0_(ec_point_t& B, int i, ec_point_t E) {
-  __real__ZN6iso2547xisog_tERNS_10ec_point_tEiS0_(B, i, E);
+void __wrap__ZN6iso2547xisog_tERNS_14ec_curve_a24_tEiS0_(ec_curve_a24_t& B, int i, ec_curve_a24_t E) {
+  __real__ZN6iso2547xisog_tERNS_14ec_curve_a24_tEiS0_(B, i, E);
   if (i == 1) B = E;
 }
 }

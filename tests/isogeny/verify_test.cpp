@@ -20,7 +20,7 @@ namespace {
 
 // The formulas run on any point, so one point of large order stands for every kernel.
 struct Setup {
-  ec_point_t A24 = start_curve();
+  ec_curve_a24_t A24 = start_curve();
   ec_point_t K = load_point(xPA);
   ec_point_t Q = load_point(xP2);
 };
@@ -29,7 +29,8 @@ const Setup& s() {
   return setup;
 }
 
-ec_point_t B, R;  // outputs
+ec_curve_a24_t B;  // outputs
+ec_point_t R;
 
 TEST(VerifyIsogeny, PrimeIndexOutsideTheTablesStops) {
   if (!ISO254_VERIFY) GTEST_SKIP() << "needs ISO254_VERIFY";

@@ -30,7 +30,7 @@ inline std::uint64_t shiftr1(std::uint64_t x[4]) {
 
 // Q = [k mod 2^nbits]P: the Montgomery ladder with lazy swaps (xMUL with nbits = 256, xMULv2).
 inline void xmul(ec_point_t& Q, const ec_point_t& P, const std::uint64_t* k, int nbits,
-                 const ec_point_t& A24) {
+                 const ec_curve_a24_t& A24) {
   ec_point_t R0, R1;
   ec_init(R0);
   R1 = P;
@@ -47,7 +47,7 @@ inline void xmul(ec_point_t& Q, const ec_point_t& P, const std::uint64_t* k, int
 
 // R = P + [m]Q given PQ = x(P - Q): the right-to-left three-point ladder (ec_ladder3pt).
 inline void ladder3pt(ec_point_t& R, const std::uint64_t m[4], const ec_point_t& P,
-                      const ec_point_t& Q, const ec_point_t& PQ, const ec_point_t& A24) {
+                      const ec_point_t& Q, const ec_point_t& PQ, const ec_curve_a24_t& A24) {
   ec_point_t R0 = Q, R1 = P, R2 = PQ;
   std::uint64_t prev = 0;
   for (int n = 0; n < 256; n++) {
@@ -88,7 +88,8 @@ inline void xdblmul(ec_point_t& S, const ec_point_t& P, const std::uint64_t k[4]
     swap_ct(&sigma[0], &sigma[1], ct_mask(r[2 * i + 1]), 1);
   }
 
-  ec_point_t R0, R1, R2, D1, D1p, D2, D2p, A24, T0, T1, T2;
+  ec_point_t R0, R1, R2, D1, D1p, D2, D2p, T0, T1, T2;
+  ec_curve_a24_t A24;
   ec_init(R0);
   const std::uint64_t ms = ct_mask(sigma[0]);
   point_select(R1, P, Q, ms);

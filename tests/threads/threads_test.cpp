@@ -41,6 +41,10 @@ void put(digest& d, const ec_point_t& P) {
   put(d, P.x);
   put(d, P.z);
 }
+void put(digest& d, const ec_curve_a24_t& E) {
+  put(d, E.x);
+  put(d, E.z);
+}
 
 const job_set& jobs() {
   static const job_set set;
@@ -82,7 +86,7 @@ constexpr std::uint64_t kScalarB[4] = {0x8877665544332211ULL, 0x0a1b2c3d4e5f6071
 digest ladders() {
   ec_curve_t E;
   ec_curve_set_start(E);
-  ec_point_t A24;
+  ec_curve_a24_t A24;
   ec_curve_set_start_a24(A24);
   ec_basis_t B;
   ec_basis_load_2_torsion(B);

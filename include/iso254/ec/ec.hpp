@@ -8,9 +8,11 @@
 //   the checked mode (ISO254_VERIFY) a routine about to return it stops with one line naming itself.
 //   ec_curve_t (A : C) is the curve y^2 = x^3 + (A/C) x^2 + x, non-singular (C != 0, A != +-2C: on
 //   the others the results are meaningless). Nothing else is cached in the record.
-//   A24 form: the same curve as (A + 2C : 4C) held in an ec_point_t-shaped record (x = A + 2C,
-//   z = 4C); xDBLv2, xDBLADD and xMULv2 take it. It is derived from (A : C) as t = C + C, z = t + t,
-//   x = t + A.
+//   ec_curve_a24_t (a24 : c24) is the same curve in A24 form, (A + 2C : 4C) (x = a24 = A + 2C,
+//   z = c24 = 4C), the form that xDBLv2, xTPL, xDBLADD, xMULv2 and the isogeny layer take. It is
+//   derived from (A : C) as t = C + C, z = t + t, x = t + A. Its fields are named like a point's
+//   (the formulas read them as the coefficients of a projective pair), but it is a type of its own,
+//   so a point passed where a curve is expected, or the other way round, does not compile.
 //   ec_basis_t: x(P), x(Q), x(P - Q) of a two-point basis, in that order.
 //   Scalars are arrays of 64-bit words, least significant first; xMUL, ec_ladder3pt and xDBLMUL read
 //   exactly four words. Masks are 64-bit words, all ones (act) or all zeros (do nothing).
@@ -43,6 +45,12 @@ struct ec_point_t {
 struct ec_curve_t {
   fp2_t A;
   fp2_t C;
+};
+
+// A curve in A24 form: x = a24 = A + 2C, z = c24 = 4C (see the file comment).
+struct ec_curve_a24_t {
+  fp2_t x;
+  fp2_t z;
 };
 
 struct ec_basis_t {
@@ -80,7 +88,7 @@ ISO254_API void ec_point_from_x(ec_point_t& P, const fp2_t& x);
 ISO254_API void ec_curve_set_start(ec_curve_t& E);
 
 // A24 = (2 : 4), the start curve E0 in A24 form (a24 : c24) = (A + 2C : 4C) with (A : C) = (0 : 1).
-ISO254_API void ec_curve_set_start_a24(ec_point_t& A24);
+ISO254_API void ec_curve_set_start_a24(ec_curve_a24_t& A24);
 
 // P = (X/Z : 1) in place, z set to (Montgomery one, 0). A point at infinity inverts 0 to 0 and
 // becomes (0 : 1). Variable time.
@@ -110,8 +118,8 @@ ISO254_API void ec_dbl(ec_point_t& Q, const ec_curve_t& E, const ec_point_t& P);
 
 // Q = [2]P with the curve in A24 form (a24 : c24) = (A + 2C : 4C).
 //   X' = c24 (X + Z)^2 (X - Z)^2,  Z' = 4XZ (c24 (X - Z)^2 + a24 4XZ).
-// Cost 4M + 2S + 4a. Gives the same record as xDBL on the matching (A : C). Q may be P or A24.
-ISO254_API void xDBLv2(ec_point_t& Q, const ec_point_t& P, const ec_point_t& A24);
+// Cost 4M + 2S + 4a. Gives the same record as xDBL on the matching (A : C). Q may be P.
+ISO254_API void xDBLv2(ec_point_t& Q, const ec_point_t& P, const ec_curve_a24_t& A24);
 
 // Differential addition R = P + Q given PQ = x(P - Q):
 //   X' = Z_PQ ((X_P - Z_P)(X_Q + Z_Q) + (X_P + Z_P)(X_Q - Z_Q))^2,
@@ -125,22 +133,22 @@ ISO254_API void ec_add(ec_point_t& R, const ec_point_t& P, const ec_point_t& Q,
 // Q = [3]P with the curve in A24 form (a24 : c24) = (A + 2C : 4C); a24m = a24 - c24 = A - 2C:
 //   u = (X - Z)^2, v = (X + Z)^2, w = (2X)^2 - u - v, s = a24 v, t = a24m u,
 //   r = t u - s v, q = (s - t) w,  Q = (2X (r + q)^2 : 2Z (r - q)^2).
-// Cost 7M + 5S + 11a. The 3-torsion maps to Z' = 0. Q may be P or A24.
-ISO254_API void xTPL(ec_point_t& Q, const ec_point_t& P, const ec_point_t& A24);
+// Cost 7M + 5S + 11a. The 3-torsion maps to Z' = 0. Q may be P.
+ISO254_API void xTPL(ec_point_t& Q, const ec_point_t& P, const ec_curve_a24_t& A24);
 
 // Combined ladder step: R = [2]P and S = P + Q given PQ = x(P - Q), curve in A24 form.
-// Cost 8M + 4S + 8a. R may be P and S may be Q (the ladders call it so). PQ and A24 must not be the
-// same records as R or S. S is ec_add's sum, with its domain (PQ with non-zero coordinates).
+// Cost 8M + 4S + 8a. R may be P and S may be Q (the ladders call it so). PQ must not be the same
+// record as R or S. S is ec_add's sum, with its domain (PQ with non-zero coordinates).
 ISO254_API void xDBLADD(ec_point_t& R, ec_point_t& S, const ec_point_t& P, const ec_point_t& Q,
-                        const ec_point_t& PQ, const ec_point_t& A24);
+                        const ec_point_t& PQ, const ec_curve_a24_t& A24);
 
 // E = (4 a24 - 2 c24 : c24), the (A : C) form of the curve given as (a24 : c24) = (A + 2C : 4C) (a
 // projective multiple of (A : C)). Cost 3a.
-ISO254_API void ec_curve_from_A24(ec_curve_t& E, const ec_point_t& A24);
+ISO254_API void ec_curve_from_A24(ec_curve_t& E, const ec_curve_a24_t& A24);
 
 // A24 = (A + 2C : 4C), the A24 form of E = (A : C), computed as t = C + C, c24 = t + t,
 // a24 = t + A (the record every ladder derives). Cost 3a.
-ISO254_API void ec_curve_to_A24(ec_point_t& A24, const ec_curve_t& E);
+ISO254_API void ec_curve_to_A24(ec_curve_a24_t& A24, const ec_curve_t& E);
 
 // j = 256 (A^2 - 3C^2)^3 / (C^4 (A^2 - 4C^2)). A singular curve (A = +-2C) inverts 0 and gives 0.
 // Variable time (inversion).
@@ -167,7 +175,7 @@ ISO254_API void xMUL(ec_point_t& Q, const ec_point_t& P, const std::uint64_t k[4
 // ceil(kbits / 64) words that hold them). kbits <= 0 gives (1 : 0). kbits steps of xDBLADD. Exact
 // for every P, as xMUL.
 ISO254_API void xMULv2(ec_point_t& Q, const ec_point_t& P, const std::uint64_t* k, int kbits,
-                       const ec_point_t& A24);
+                       const ec_curve_a24_t& A24);
 
 // R = P + [m]Q given PQ = x(P - Q), m read as exactly four words. Right-to-left three-point ladder,
 // 256 xDBLADD steps, each with two zero tests and a masked selection. m = 0 returns P. Exact for

@@ -9,7 +9,8 @@
 // read-only form (allocation count 0, a static limb array): never write or clear them.
 // Aliasing: an output may be the same object as an input; each routine reads before it writes.
 // Timing: variable time throughout (GMP arithmetic); none of this is for secret-dependent timing.
-// Errors: predicates and success flags are int 0 or 1; comparisons return GMP's signed value.
+// Errors: predicates and success flags are int 0 or 1 (the success flags [[nodiscard]]); comparisons
+// return GMP's signed value.
 // Division by zero in the plain GMP mappings (ibz_div, ibz_mod, ibz_mod_ui, ibq_div, ...) is GMP's
 // own behaviour. The routines below that document a degenerate case handle it as documented.
 #pragma once
@@ -92,8 +93,8 @@ ISO254_API int ibz_is_one(const ibz_t& a);
 ISO254_API int ibz_is_even(const ibz_t& a);
 // r = v (mpz_set_si).
 ISO254_API void ibz_set(ibz_t& r, std::int64_t v);
-// r = the text str in the given base (mpz_set_str); 1 on success, 0 on a malformed text.
-ISO254_API int ibz_set_from_str(ibz_t& r, const char* str, int base);
+// r = the text str in the given base (mpz_set_str); 1 on success, 0 (r = 0) on a malformed text.
+[[nodiscard]] ISO254_API int ibz_set_from_str(ibz_t& r, const char* str, int base);
 // r = a (mpz_set); exchange r and a (mpz_swap).
 ISO254_API void ibz_copy(ibz_t& r, const ibz_t& a);
 ISO254_API void ibz_swap(ibz_t& r, ibz_t& a);
@@ -113,7 +114,7 @@ ISO254_API int ibz_jacobi(const ibz_t& a, const ibz_t& b);
 ISO254_API int ibz_legendre(const ibz_t& a, const ibz_t& b);
 // If a is a perfect square (0 is, negative numbers are not): r = sqrt(a), return 1; else return 0
 // and leave r.
-ISO254_API int ibz_sqrt(ibz_t& r, const ibz_t& a);
+[[nodiscard]] ISO254_API int ibz_sqrt(ibz_t& r, const ibz_t& a);
 // r = floor(sqrt(a)) (mpz_sqrt; a >= 0).
 ISO254_API void ibz_sqrt_floor(ibz_t& r, const ibz_t& a);
 
@@ -128,7 +129,7 @@ ISO254_API void ibq_div(ibq_t& r, const ibq_t& a, const ibq_t& b);
 ISO254_API void ibq_neg(ibq_t& r, const ibq_t& a);
 ISO254_API void ibq_abs(ibq_t& r, const ibq_t& a);
 // If a = 0: return 0 and leave r; else r = 1/a (mpq_inv) and return 1.
-ISO254_API int ibq_inv(ibq_t& r, const ibq_t& a);
+[[nodiscard]] ISO254_API int ibq_inv(ibq_t& r, const ibq_t& a);
 // Sign of a - b (mpq_cmp).
 ISO254_API int ibq_cmp(const ibq_t& a, const ibq_t& b);
 // 1 iff q = 0 (numerator size field 0).
@@ -136,7 +137,7 @@ ISO254_API int ibq_is_zero(const ibq_t& q);
 // 1 iff q = 1 (numerator equals denominator).
 ISO254_API int ibq_is_one(const ibq_t& q);
 // If den = 0: return 0 and leave q; else q = num/den, canonicalised (mpq_canonicalize), return 1.
-ISO254_API int ibq_set(ibq_t& q, const ibz_t& num, const ibz_t& den);
+[[nodiscard]] ISO254_API int ibq_set(ibq_t& q, const ibz_t& num, const ibz_t& den);
 // r = a (mpq_set); exchange r and a (mpq_swap).
 ISO254_API void ibq_copy(ibq_t& r, const ibq_t& a);
 ISO254_API void ibq_swap(ibq_t& r, ibq_t& a);
@@ -146,19 +147,19 @@ ISO254_API void ibq_denom(ibz_t& z, const ibq_t& q);
 // 1 iff the denominator divides the numerator (mpz_divisible_p).
 ISO254_API int ibq_is_ibz(const ibq_t& q);
 // If q is an integer: z = q (mpz_divexact), return 1; else return 0 and leave z.
-ISO254_API int ibq_to_ibz(ibz_t& z, const ibq_t& q);
+[[nodiscard]] ISO254_API int ibq_to_ibz(ibz_t& z, const ibq_t& q);
 
 // ---- Number theory and random integers ----------------------------------------------------------
 
 // ibz_rand_interval: r uniform in [a, b] (inclusive), by rejection sampling on bytes of the system
 // random source (randombytes). Returns 1 on success; 0, with r untouched, if the random source
 // failed or if a > b (an empty interval).
-ISO254_API int ibz_rand_interval(ibz_t& r, const ibz_t& a, const ibz_t& b);
+[[nodiscard]] ISO254_API int ibz_rand_interval(ibz_t& r, const ibz_t& a, const ibz_t& b);
 // The same for machine-word bounds.
-ISO254_API int ibz_rand_interval_i(ibz_t& r, std::int64_t a, std::int64_t b);
+[[nodiscard]] ISO254_API int ibz_rand_interval_i(ibz_t& r, std::int64_t a, std::int64_t b);
 // r uniform in [-m, m]. Returns 1 on success; 0, with r untouched, on a failed random source or
 // when m is outside [0, 2^62) (so that 2m fits a signed 64-bit word).
-ISO254_API int ibz_rand_interval_minm_m(ibz_t& r, std::int64_t m);
+[[nodiscard]] ISO254_API int ibz_rand_interval_minm_m(ibz_t& r, std::int64_t m);
 
 // ibz_copy_digits: r = the non-negative integer d[0] + d[1]*2^64 + ... + d[n-1]*2^(64(n-1)).
 // n <= 0 gives r = 0.
@@ -173,7 +174,7 @@ ISO254_API void ibz_xgcd_ann(ibz_t& g, ibz_t& s, ibz_t& t, ibz_t& u, ibz_t& v, c
                              const ibz_t& b);
 // ibz_invmod: if a has an inverse modulo m: r = a^-1 mod m in [0, |m|) (mpz_invert), return 1.
 // Otherwise (m = 0 included) return 0 and leave r.
-ISO254_API int ibz_invmod(ibz_t& r, const ibz_t& a, const ibz_t& m);
+[[nodiscard]] ISO254_API int ibz_invmod(ibz_t& r, const ibz_t& a, const ibz_t& m);
 // ibz_crt: r = the x with x = a (mod ma), x = b (mod mb), 0 <= x < |ma*mb|, for coprime ma, mb
 // (not tested; other moduli give a meaningless value). If ma*mb = 0, r = 0.
 ISO254_API void ibz_crt(ibz_t& r, const ibz_t& a, const ibz_t& b, const ibz_t& ma, const ibz_t& mb);
@@ -182,10 +183,10 @@ ISO254_API void ibz_crt(ibz_t& r, const ibz_t& a, const ibz_t& b, const ibz_t& m
 // closed form, p = 1 mod 8 Tonelli-Shanks (big-integer exponents, so any 2-adic valuation of p - 1
 // works). A p that is not an odd prime gives a meaningless result but always terminates: p < 3, an
 // even p and a perfect square p (which has no Jacobi non-residue) return 0.
-ISO254_API int ibz_sqrt_mod_p(ibz_t& r, const ibz_t& a, const ibz_t& p);
+[[nodiscard]] ISO254_API int ibz_sqrt_mod_p(ibz_t& r, const ibz_t& a, const ibz_t& p);
 // ibz_sqrt_mod_2p: the root modulo 2p that has the parity of a: r^2 = a (mod 2p), 0 <= r < 2p,
 // return 1; under the conditions of ibz_sqrt_mod_p, else return 0 and leave r.
-ISO254_API int ibz_sqrt_mod_2p(ibz_t& r, const ibz_t& a, const ibz_t& p);
+[[nodiscard]] ISO254_API int ibz_sqrt_mod_2p(ibz_t& r, const ibz_t& a, const ibz_t& p);
 
 // ---- Read-only constants ------------------------------------------------------------------------
 

@@ -14,7 +14,7 @@ namespace iso254 {
 
 // randombytes: fills buf[0..n-1]; returns 0 on success, -1 on failure (errno left as the system
 // call set it). n = 0 returns 0 without a system call.
-ISO254_API int randombytes(unsigned char* buf, std::uint64_t n);
+[[nodiscard]] ISO254_API int randombytes(unsigned char* buf, std::uint64_t n);
 
 // randombytes_init: no effect (the system source needs no set-up); kept for callers that expect it.
 ISO254_API void randombytes_init();

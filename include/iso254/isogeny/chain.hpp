@@ -6,7 +6,8 @@
 // multiplications and evaluations chosen by dynamic programming from the measured costs of the two
 // operations, fixed at build time), which keeps a few intermediate multiples of K and costs about
 // (m/2) log2(m) of each for m steps, instead of the m^2/2 multiplications of doubling down from K
-// at every step. Curves are A24 records (a24 : c24) = (A + 2C : 4C), as everywhere in the layer.
+// at every step. Curves are ec_curve_a24_t records (a24 : c24) = (A + 2C : 4C), as everywhere in the
+// layer.
 //
 // Formulas of the steps (x-only, projective; the evaluation of the pushed points dominates):
 //   degree 4, kernel (X : Z), x != +-1: codomain (Z^4 - X^4 : Z^4), 1M + 3S; evaluation with
@@ -41,22 +42,24 @@ inline constexpr int ISOGENY_CHAIN_3_MAX_E = 78;
 // A24, k read as exactly four words (the three-point ladder ec_ladder3pt, 256 steps). For a basis
 // of E[2^e] or E[3^e], K has exact order 2^e or 3^e and generates the kernel that the chains below
 // take. Constant time in k, B and A24. K may be any of the input records.
-ISO254_API void isogeny_kernel_from_basis(ec_point_t& K, const ec_basis_t& B, const std::uint64_t k[4],
-                                          const ec_point_t& A24);
+ISO254_API void isogeny_kernel_from_basis(ec_point_t& K, const ec_basis_t& B,
+                                          const std::uint64_t k[4], const ec_curve_a24_t& A24);
 
 // isogeny_chain_2: B = the codomain of the 2^e-isogeny phi of A24 with kernel <K>, and pts[m] =
 // phi(pts[m]) for m < n. K must have exact order 2^e, 1 <= e <= ISOGENY_CHAIN_2_MAX_E, and for
 // e = 1 be other than (0 : 1) (whose quotient has no Montgomery model without a square root);
 // otherwise B and the images are meaningless. A point of the kernel maps to a point with z = 0.
-// Returns false, writing nothing, if e is out of range or n < 0. Aliasing: B may be A24 or K, and
-// K and A24 may be records of pts (both are copied first); B must not be one of pts.
-[[nodiscard]] ISO254_API bool isogeny_chain_2(ec_point_t& B, ec_point_t* pts, int n, const ec_point_t& A24,
-                                              const ec_point_t& K, int e);
+// Returns false, writing nothing, if e is out of range or n < 0. Aliasing: B may be A24, and K may
+// be a record of pts (both are copied first).
+[[nodiscard]] ISO254_API bool isogeny_chain_2(ec_curve_a24_t& B, ec_point_t* pts, int n,
+                                              const ec_curve_a24_t& A24, const ec_point_t& K,
+                                              int e);
 
 // isogeny_chain_3: B = the codomain of the 3^e-isogeny phi of A24 with kernel <K>, pts[m] = phi(pts[m])
 // for m < n. K must have exact order 3^e, 1 <= e <= ISOGENY_CHAIN_3_MAX_E. Returns false, writing
 // nothing, if e is out of range or n < 0. Aliasing as for isogeny_chain_2.
-[[nodiscard]] ISO254_API bool isogeny_chain_3(ec_point_t& B, ec_point_t* pts, int n, const ec_point_t& A24,
-                                              const ec_point_t& K, int e);
+[[nodiscard]] ISO254_API bool isogeny_chain_3(ec_curve_a24_t& B, ec_point_t* pts, int n,
+                                              const ec_curve_a24_t& A24, const ec_point_t& K,
+                                              int e);
 
 }  // namespace iso254

@@ -9,9 +9,9 @@
 // square-root method (kps_s) from it on. The sized forms take the degree (and the square-root
 // sizes) explicitly, for any odd degree the storage holds.
 //
-// Curves are A24 records (a24 : c24) = (A + 2C : 4C) in ec_point_t-shaped records. Edwards pair of
-// a point (X : Z): (Y : T) = (X - Z : X + Z) in an ec_point_t-shaped record (Y in x, T in z), the
-// twisted Edwards y = (x - 1)/(x + 1) projectively; any nonzero multiple stands for the same y.
+// Curves are A24 records ec_curve_a24_t (a24 : c24) = (A + 2C : 4C). Edwards pair of a point
+// (X : Z): (Y : T) = (X - Z : X + Z) in an ec_point_t-shaped record (Y in x, T in z), the twisted
+// Edwards y = (x - 1)/(x + 1) projectively; any nonzero multiple stands for the same y.
 //
 // The formulas work on the multiples of the given point, whatever its order: a Vélu set holds
 // P, 2P, ..., dP (d = (l - 1)/2); a square-root set covers the odd multiples below 4 sI sJ (as
@@ -68,7 +68,7 @@ ISO254_API void eds2mont(ec_point_t& P);
 // ydbl: Q = Edwards pair of [2]P from the Edwards pair (Y : T) of P, curve A24 = (a24 : c24):
 //   t0 = Y^2, t1 = T^2, t2 = c24 t0, t3 = t2 t1, t1 = t1 - t0, t2 = (t2 + a24 t1) t1,
 //   Q = (t3 - t2 : t3 + t2).  Cost 4M + 2S + 4a. Q may be P.
-ISO254_API void ydbl(ec_point_t& Q, const ec_point_t& P, const ec_point_t& A24);
+ISO254_API void ydbl(ec_point_t& Q, const ec_point_t& P, const ec_curve_a24_t& A24);
 
 // yadd: R = Edwards pair of P + Q from the Edwards pairs of P, Q and PQ = P - Q:
 //   t2 = (Tp Yq + Yp Tq)^2, t3 = (Tp Yq - Yp Tq)^2, t4 = (Td - Yd) t2, t5 = (Td + Yd) t3,
@@ -78,19 +78,19 @@ ISO254_API void yadd(ec_point_t& R, const ec_point_t& P, const ec_point_t& Q, co
 // kps_t: Vélu kernel set of P for l = TORSION_ODD_PRIMES[i]: K[k] = Edwards pair of (k + 1)P for
 // k = 0 ... d - 1 (d = (l - 1)/2); K[1] (the pair of 2P) is written also for l = 3. Each pair
 // carries its own projective scaling. Cost ydbl + (d - 2) yadd.
-ISO254_API void kps_t(isogeny_ctx_t& ctx, int i, ec_point_t P, ec_point_t A24);
-ISO254_API void kps_t(int i, ec_point_t P, ec_point_t A24);
+ISO254_API void kps_t(isogeny_ctx_t& ctx, int i, ec_point_t P, ec_curve_a24_t A24);
+ISO254_API void kps_t(int i, ec_point_t P, ec_curve_a24_t A24);
 
 // kps_t_sized: kps_t for the odd degree l given explicitly, 3 <= l <= 2 KPS_K_CAPACITY + 1.
 // Returns false (and changes nothing) for any other l. xisog_t_sized and xeval_t_sized follow it.
 [[nodiscard]] ISO254_API bool kps_t_sized(isogeny_ctx_t& ctx, std::uint64_t l, ec_point_t P,
-                                          ec_point_t A24);
-[[nodiscard]] ISO254_API bool kps_t_sized(std::uint64_t l, ec_point_t P, ec_point_t A24);
+                                          ec_curve_a24_t A24);
+[[nodiscard]] ISO254_API bool kps_t_sized(std::uint64_t l, ec_point_t P, ec_curve_a24_t A24);
 
 // kps_s: square-root Vélu kernel set of P for l = TORSION_ODD_PRIMES[i] with the sizes
 // (sizeI[i], sizeJ[i], sizeK[i]); the same as kps_s_sized with those values.
-ISO254_API void kps_s(isogeny_ctx_t& ctx, int i, ec_point_t P, ec_point_t A24);
-ISO254_API void kps_s(int i, ec_point_t P, ec_point_t A24);
+ISO254_API void kps_s(isogeny_ctx_t& ctx, int i, ec_point_t P, ec_curve_a24_t A24);
+ISO254_API void kps_s(int i, ec_point_t P, ec_curve_a24_t A24);
 
 // kps_s_sized: square-root Vélu kernel set of P for the odd degree l with the sizes (sI, sJ, sK),
 // which must satisfy (l - 1)/2 = 2 sI sJ + sK, 0 <= sI <= KPS_S_MAX_I, 0 <= sJ <= KPS_S_MAX_J,
@@ -107,9 +107,9 @@ ISO254_API void kps_s(int i, ec_point_t P, ec_point_t A24);
 // steps are the empty product 1, and the set is the K points alone (sK = (l - 1)/2).
 // A tree still live from an earlier square-root set of the context is released first.
 [[nodiscard]] ISO254_API bool kps_s_sized(isogeny_ctx_t& ctx, std::uint64_t l, int sI, int sJ,
-                                          int sK, ec_point_t P, ec_point_t A24);
+                                          int sK, ec_point_t P, ec_curve_a24_t A24);
 [[nodiscard]] ISO254_API bool kps_s_sized(std::uint64_t l, int sI, int sJ, int sK, ec_point_t P,
-                                          ec_point_t A24);
+                                          ec_curve_a24_t A24);
 
 // kps_clear: releases the heap part (ptree_hI) of the square-root kernel set live in the context
 // and ends that set (kind none: its codomain and evaluation steps may no longer follow). A set of

@@ -60,11 +60,13 @@ ISO254_API void xeval_t_sized(ec_point_t& out, ec_point_t Q);
 // xeval_s: image of Q under the square-root Vélu isogeny of the last kps_s(i, ..., E) (E the same
 // curve): two resultants of hI with the product of the quadratics EJ_0[j] built from Q, J, XZJ4
 // and E (and with its reversal), times the K products; out = (X (M1 P1)^2 : Z (M0 P0)^2).
-ISO254_API void xeval_s(isogeny_ctx_t& ctx, ec_point_t& out, int i, ec_point_t Q, ec_point_t E);
-ISO254_API void xeval_s(ec_point_t& out, int i, ec_point_t Q, ec_point_t E);
+ISO254_API void xeval_s(isogeny_ctx_t& ctx, ec_point_t& out, int i, ec_point_t Q,
+                        ec_curve_a24_t E);
+ISO254_API void xeval_s(ec_point_t& out, int i, ec_point_t Q, ec_curve_a24_t E);
 
 // xeval_s_sized: the same for the set of the last kps_s_sized.
-ISO254_API void xeval_s_sized(isogeny_ctx_t& ctx, ec_point_t& out, ec_point_t Q, ec_point_t E);
-ISO254_API void xeval_s_sized(ec_point_t& out, ec_point_t Q, ec_point_t E);
+ISO254_API void xeval_s_sized(isogeny_ctx_t& ctx, ec_point_t& out, ec_point_t Q,
+                              ec_curve_a24_t E);
+ISO254_API void xeval_s_sized(ec_point_t& out, ec_point_t Q, ec_curve_a24_t E);
 
 }  // namespace iso254
