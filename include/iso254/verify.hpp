@@ -4,7 +4,9 @@
 // reduced, an evaluation step following the kernel step of its kind and degree, table indices in
 // range) and stops at the first broken one with one line on standard error. Otherwise the checks
 // compile to nothing: their conditions are not evaluated, so the code is that of a build without
-// them. The checks branch on the data they look at, so a checked build is not constant time.
+// them.
+// Timing: variable time: the checks branch on the data they look at, so a checked build is not
+// constant time.
 #pragma once
 
 #include <iso254/config.hpp>

@@ -73,6 +73,7 @@ ISO254_API void ec_set_zero(ec_point_t& P);
 // True iff P.z = 0 (P is a point at infinity). Constant time.
 ISO254_API bool ec_is_zero(const ec_point_t& P);
 
+// dst = src.
 ISO254_API void copy_point(ec_point_t& dst, const ec_point_t& src);
 ISO254_API void copy_curve(ec_curve_t& dst, const ec_curve_t& src);
 

@@ -144,12 +144,12 @@ ISO254_API void MUL(std::uint64_t c[2], std::uint64_t a, std::uint64_t b);
 // mp_shiftr: x = floor(x / 2^shift) for the nwords-word number x, for every shift: words move by
 // shift / 64 and bits by shift % 64, so a shift of 64 * nwords or more clears x and shift 0 leaves
 // it unchanged. Returns the bit 0 x had on entry; nwords = 0 does nothing and returns 0.
-// Variable time in shift and nwords only.
+// Constant time in x: the time depends on shift and nwords only.
 ISO254_API std::uint64_t mp_shiftr(std::uint64_t* x, unsigned shift, unsigned nwords);
 
 // mp_shiftl: x = x * 2^shift mod 2^(64 nwords) for every shift (bits leaving the top word are
 // lost; a shift of 64 * nwords or more clears x, shift 0 leaves it unchanged). nwords = 0 does
-// nothing. Variable time in shift and nwords only.
+// nothing. Constant time in x: the time depends on shift and nwords only.
 ISO254_API void mp_shiftl(std::uint64_t* x, unsigned shift, unsigned nwords);
 
 }  // namespace iso254

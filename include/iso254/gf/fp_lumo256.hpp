@@ -3,7 +3,8 @@
 // Representation: an element is four saturated uint64_t limbs, least significant first. The
 // Montgomery operations take and return a*R mod p with R = 2^256, fully reduced below p.
 // Aliasing: every output may be the same array as any input (inputs are read before writing).
-// Timing: everything here is straight-line, branch-free and free of secret memory indices.
+// Timing: constant time: everything here is straight-line, branch-free and free of secret memory
+// indices.
 // Memory: nothing allocates or fails.
 //
 // Reduction. p = -1 (mod 2^64), so the Montgomery word constant -p^-1 mod 2^64 is 1 and the

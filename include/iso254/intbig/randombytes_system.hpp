@@ -4,6 +4,7 @@
 // initialised; afterwards it never blocks. Requests are at most 2^25 - 1 bytes each; an interrupted
 // call (EINTR) is repeated and a short read is continued where it stopped.
 // Reentrant: no state; usable from any thread.
+// Timing: constant time in the bytes returned (nothing branches on them).
 #pragma once
 
 #include <cstdint>

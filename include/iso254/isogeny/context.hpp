@@ -35,6 +35,10 @@
 //   next square-root kernel step or isogeny_ctx_destroy releases them. The default context of a
 //   thread is allocated on its first use by that thread (a failed allocation stops the program
 //   with a message on standard error) and released, tree included, when the thread exits.
+//
+// Timing
+//   Constant time in the kernel data: the routines branch only on the kind, the sizes and k, which
+//   are public.
 #pragma once
 
 #include <cstdint>

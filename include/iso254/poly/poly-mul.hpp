@@ -12,9 +12,10 @@
 // holds for poly_mul_selfreciprocal at every length as well. (Where the recursion would write the
 // output early, an output that overlaps an input is formed in scratch and copied out at the end.)
 //
-// Timing: the routines branch on the lengths only, never on coefficient values; each coefficient
-// operation is the constant-time field arithmetic of gf/fp2.hpp, or (from POLY_MUL_LONG_LENGTH)
-// the arithmetic modulo word primes of the transforms, which selects with masks.
+// Timing: constant time: the routines branch on the lengths only, never on coefficient values;
+// each coefficient operation is the constant-time field arithmetic of gf/fp2.hpp, or (from
+// POLY_MUL_LONG_LENGTH) the arithmetic modulo word primes of the transforms, which selects with
+// masks.
 //
 // Cost: below POLY_MUL_LONG_LENGTH the routines are Karatsuba-style recursions ending in
 // hand-written small cases that use the fewest fp2_mul calls. For two inputs of equal length L:

@@ -11,8 +11,8 @@
 // cancels wherever two results over the same tree and the same lengths meet (ratios, products).
 //
 // Aliasing: stated per function.
-// Timing: the sequence of field operations depends only on the lengths and the tree shape,
-// never on coefficient values.
+// Timing: constant time: the sequence of field operations depends only on the lengths and the tree
+// shape, never on coefficient values.
 // Memory: reciprocal_tree allocates one heap array per visited node (malloc); the caller releases
 // them with clear_tree(R, root, n) using the same leaf count. Scratch of the other routines is
 // taken from the stack for small lengths and from the heap above that, and released on return.
