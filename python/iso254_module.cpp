@@ -2,8 +2,10 @@
 // types. Every operation is one call into the library (or a loop over such calls); Python ints
 // enter and leave through the library's byte encodings.
 //
-// Threads: the long calls (logarithms, isogenies, polynomial trees) release the GIL; every
-// Isogeny computes on its own isogeny context, so threads never share kernel data.
+// Threads: every call that takes more than a few microseconds (powers, square roots, ladders,
+// validation, logarithms, isogenies, polynomial products) releases the GIL while the library
+// computes, on C++ copies of its arguments; every Isogeny computes on its own isogeny context, so
+// threads never share kernel data.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -22,6 +24,15 @@ namespace py = pybind11;
 using namespace iso254;
 
 namespace {
+
+// Runs f() with the GIL released. f must touch no Python object: the bindings hand it records they
+// copied (by-value parameters, locals) while they held the GIL. A py::value_error thrown inside is
+// raised once the GIL is back.
+template <class F>
+auto without_gil(F&& f) {
+  py::gil_scoped_release release;
+  return f();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Python ints <-> bytes
@@ -93,6 +104,8 @@ py::int_ fp_to_int(const fp_t& a) {
   return int_from_bytes(b, sizeof b);
 }
 
+std::string decimal_of(const py::int_& v) { return v.attr("__str__")().cast<std::string>(); }
+
 std::string hex_of(const py::int_& v) {
   return py::str(py::module_::import("builtins").attr("hex")(v)).cast<std::string>();
 }
@@ -128,6 +141,7 @@ struct field<Fp> {
   // The order of the multiplicative group, p - 1.
   static py::int_ group_order() { return prime().attr("__sub__")(1); }
   static std::string repr(const raw& a) { return "iso254.Fp(" + hex_of(fp_to_int(a)) + ")"; }
+  static py::ssize_t hash(const raw& a) { return py::hash(fp_to_int(a)); }
 };
 
 template <>
@@ -159,13 +173,18 @@ struct field<Fp2> {
   static std::string repr(const raw& a) {
     return "iso254.Fp2(" + hex_of(fp_to_int(a.re)) + ", " + hex_of(fp_to_int(a.im)) + ")";
   }
+  // An element of GF(p) hashes as Fp does; the others as the pair of their parts.
+  static py::ssize_t hash(const raw& a) {
+    if (fp_is_zero(a.im)) return field<Fp>::hash(a.re);
+    return py::hash(py::make_tuple(fp_to_int(a.re), fp_to_int(a.im)));
+  }
 };
 
 // a^e for any int e: e is reduced modulo the group order (so a negative e inverts); 0^e is 1 for
 // e = 0, 0 for e > 0 and ZeroDivisionError for e < 0. Left-to-right square and multiply on the
 // library's products (variable time in e).
 template <class T>
-T field_pow(const T& a, const py::int_& e) {
+T field_pow(T a, const py::int_& e) {
   using F = field<T>;
   T r{};
   if (F::is_zero(a.v)) {
@@ -175,15 +194,17 @@ T field_pow(const T& a, const py::int_& e) {
   }
   const py::int_ m = e.attr("__mod__")(F::group_order());
   const std::string b = int_to_bytes(m, 64);
-  F::one(r.v);
-  for (int i = 63; i >= 0; i--) {
-    const unsigned byte = static_cast<std::uint8_t>(b[static_cast<std::size_t>(i)]);
-    for (int bit = 7; bit >= 0; bit--) {
-      F::sqr(r.v, r.v);
-      if ((byte >> bit) & 1) F::mul(r.v, r.v, a.v);
+  return without_gil([&] {
+    F::one(r.v);
+    for (int i = 63; i >= 0; i--) {
+      const unsigned byte = static_cast<std::uint8_t>(b[static_cast<std::size_t>(i)]);
+      for (int bit = 7; bit >= 0; bit--) {
+        F::sqr(r.v, r.v);
+        if ((byte >> bit) & 1) F::mul(r.v, r.v, a.v);
+      }
     }
-  }
-  return r;
+    return r;
+  });
 }
 
 template <class T>
@@ -195,13 +216,20 @@ T field_inverse(const T& a) {
 }
 
 template <class T>
-std::optional<T> field_sqrt(const T& a) {
+std::optional<T> field_sqrt(T a) {
   using F = field<T>;
-  if (F::is_zero(a.v)) return a;
-  if (!F::is_square(a.v)) return std::nullopt;
-  T r = a;
-  F::sqrt(r.v);
-  return r;
+  return without_gil([&]() -> std::optional<T> {
+    if (F::is_zero(a.v)) return a;
+    if (!F::is_square(a.v)) return std::nullopt;
+    F::sqrt(a.v);
+    return a;
+  });
+}
+
+template <class T>
+bool field_is_square(T a) {
+  using F = field<T>;
+  return without_gil([&] { return F::is_zero(a.v) || F::is_square(a.v); });
 }
 
 template <class T>
@@ -262,11 +290,13 @@ void bind_field_ops(py::class_<T>& c) {
         return r;
       })
       .def("__pos__", [](const T& a) { return a; })
-      .def("__pow__", [](const T& a, const py::int_& e) { return field_pow(a, e); }, py::is_operator(),
+      .def("__pow__", &field_pow<T>, py::is_operator(),
            py::arg("e"), "x ** e for any int e (a negative e inverts; 0 ** -1 raises ZeroDivisionError).")
       .def("__eq__", [](const T& a, const T& b) { return F::is_equal(a.v, b.v); }, py::is_operator())
       .def("__ne__", [](const T& a, const T& b) { return !F::is_equal(a.v, b.v); }, py::is_operator())
-      .def("__hash__", [](const T& a) { return py::hash(field_to_bytes(a)); })
+      // Equal values hash equal across int, Fp and Fp2: x hashes as its integer in [0, p) when it
+      // lies in GF(p). (An int outside [0, p) compares equal to its residue but hashes as itself.)
+      .def("__hash__", [](const T& a) { return F::hash(a.v); })
       .def("__bool__", [](const T& a) { return !F::is_zero(a.v); })
       .def("__repr__", [](const T& a) { return F::repr(a.v); })
       .def("inverse", &field_inverse<T>, "The multiplicative inverse; ZeroDivisionError for zero.")
@@ -275,7 +305,7 @@ void bind_field_ops(py::class_<T>& c) {
         F::sqr(r.v, a.v);
         return r;
       }, "x * x, by the library's squaring.")
-      .def("is_square", [](const T& a) { return F::is_zero(a.v) || F::is_square(a.v); },
+      .def("is_square", &field_is_square<T>,
            "True iff x is a square in the field (0 included, as 0 = 0^2). Variable time.")
       .def("sqrt", &field_sqrt<T>,
            "A square root of x, or None when x is not a square. The root is the library's choice\n"
@@ -368,13 +398,33 @@ Point point_from_bytes(const py::bytes& data) {
   return r;
 }
 
-Curve curve_from_bytes(const py::bytes& data, bool check_class, std::uint64_t seed) {
+// A seed for the class test: the one given, else 64 fresh bits of the system's random source
+// (randombytes); OSError if that fails.
+std::uint64_t seed_or_fresh(std::optional<std::uint64_t> seed) {
+  if (seed) return *seed;
+  unsigned char b[8];
+  if (randombytes(b, sizeof b) != 0) {
+    PyErr_SetFromErrno(PyExc_OSError);
+    throw py::error_already_set();
+  }
+  std::uint64_t s = 0;
+  for (const unsigned char byte : b) s = s << 8 | byte;
+  return s;
+}
+
+bool is_in_start_class(const Curve& c, std::optional<std::uint64_t> seed) {
+  const ec_curve_t E = c.E;
+  const std::uint64_t s = seed_or_fresh(seed);
+  return without_gil([&] { return ec_curve_is_in_start_class_vartime(E, s); });
+}
+
+Curve curve_from_bytes(const py::bytes& data, bool check_class, std::optional<std::uint64_t> seed) {
   const std::string s = checked_bytes(data, EC_CURVE_ENCODED_BYTES, "Curve.from_bytes");
   ec_curve_t E;
   if (!ec_curve_decode(E, reinterpret_cast<const std::uint8_t*>(s.data())))
     throw py::value_error("Curve.from_bytes: not a canonical field element");
   Curve c = curve_checked(E);
-  if (check_class && !ec_curve_is_in_start_class_vartime(c.E, seed))
+  if (check_class && !is_in_start_class(c, seed))
     throw py::value_error("Curve.from_bytes: not a supersingular curve of the start curve's class");
   return c;
 }
@@ -394,13 +444,35 @@ std::optional<Fp2> point_x(const Point& P) {
   return Fp2{N.x};
 }
 
+// The order {prime: exponent} as the library's records. Points of a curve of E0's class and of its
+// twist have orders dividing p + 1 = 2^126 * 3^78 * 13 or p - 1 = 2 * 11 * (two primes of 120 and
+// 128 bits), so the primes are 2, 3, 13 and 11 and N must divide p + 1 or p - 1 (exponents at most
+// 126, 78, 1 and 1); anything else is a ValueError, raised before any ladder step.
 std::vector<ec_prime_power_t> prime_powers(const py::dict& order) {
+  const py::int_ zero(0), one(1);
+  py::int_ n = one;
   std::vector<ec_prime_power_t> out;
-  for (const auto& item : order) {
-    const auto q = item.first.cast<std::uint64_t>();
-    const auto e = item.second.cast<unsigned>();
-    out.push_back({q, e});
+  for (const auto& [prime_obj, exponent_obj] : order) {
+    if (!py::isinstance<py::int_>(prime_obj) || !py::isinstance<py::int_>(exponent_obj))
+      throw py::type_error("order: a dict {prime: exponent} of ints");
+    const auto q = prime_obj.cast<py::int_>(), e = exponent_obj.cast<py::int_>();
+    const bool torsion_prime =
+        q.equal(py::int_(2)) ||
+        std::any_of(std::begin(TORSION_ODD_PRIMES), std::end(TORSION_ODD_PRIMES),
+                    [&](std::uint64_t t) { return q.equal(py::int_(t)); });
+    if (!torsion_prime)
+      throw py::value_error("order: " + decimal_of(q) + " is none of the primes of point orders, " +
+                            "2, 3, 13 (the curve) and 11 (the twist)");
+    if (e < zero || py::int_(TORSION_PLUS_EVEN_POWER) < e)
+      throw py::value_error("order: exponent " + decimal_of(e) + " of " + decimal_of(q) +
+                            " outside [0, 126]: N must divide p + 1 or p - 1");
+    n = n.attr("__mul__")(q.attr("__pow__")(e));
+    out.push_back({q.cast<std::uint64_t>(), e.cast<unsigned>()});
   }
+  const auto divides = [&](const py::int_& m) { return m.attr("__mod__")(n).equal(zero); };
+  if (!divides(prime().attr("__add__")(1)) && !divides(prime().attr("__sub__")(1)))
+    throw py::value_error("order: N = " + decimal_of(n) +
+                          " divides neither p + 1 nor p - 1, so no point of a curve of E0's class has it");
   return out;
 }
 
@@ -416,9 +488,9 @@ class Isogeny {
       : domain_(domain), kernel_(kernel.P), degree_(degree), ctx_(isogeny_ctx_create()) {
     if (!ctx_) throw std::bad_alloc();
     choose_kind();
-    check_kernel_order();
     A24_ = domain.a24();
     py::gil_scoped_release release;
+    check_kernel_order();
     kernel_and_codomain();
   }
 
@@ -509,15 +581,11 @@ class Isogeny {
 
 // The 2^e- or 3^e-isogeny chain with kernel <kernel> (q = 2 or 3): the codomain and the images
 // of points. The kernel's exact order is checked first.
-std::pair<Curve, std::vector<Point>> isogeny_chain(std::uint64_t q, const Curve& domain, const Point& kernel,
-                                                   int e, const std::vector<Point>& points) {
+std::pair<Curve, std::vector<Point>> isogeny_chain(std::uint64_t q, Curve domain, Point kernel, int e,
+                                                   const std::vector<Point>& points) {
   const int max_e = q == 2 ? ISOGENY_CHAIN_2_MAX_E : ISOGENY_CHAIN_3_MAX_E;
   if (e < 1 || e > max_e)
     throw py::value_error("e must lie in [1, " + std::to_string(max_e) + "]");
-  const ec_prime_power_t order{q, static_cast<unsigned>(e)};
-  if (!ec_point_has_order_vartime(kernel.P, domain.E, &order, 1))
-    throw py::value_error("the kernel point does not have order " + std::to_string(q) + "^" +
-                          std::to_string(e) + " on the domain curve");
   if (q == 2 && e == 1 && fp2_is_zero(kernel.P.x))
     throw py::value_error("the 2-isogeny with kernel (0, 0) is not supported");
   std::vector<ec_point_t> pts(points.size());
@@ -526,6 +594,10 @@ std::pair<Curve, std::vector<Point>> isogeny_chain(std::uint64_t q, const Curve&
   ec_curve_a24_t B;
   {
     py::gil_scoped_release release;
+    const ec_prime_power_t order{q, static_cast<unsigned>(e)};
+    if (!ec_point_has_order_vartime(kernel.P, domain.E, &order, 1))
+      throw py::value_error("the kernel point does not have order " + std::to_string(q) + "^" +
+                            std::to_string(e) + " on the domain curve");
     const int n = static_cast<int>(pts.size());
     const bool ok = q == 2 ? isogeny_chain_2(B, pts.data(), n, A24, kernel.P, e)
                            : isogeny_chain_3(B, pts.data(), n, A24, kernel.P, e);
@@ -582,9 +654,12 @@ std::vector<Fp2> py_poly_mul_low(const std::vector<Fp2>& f, const std::vector<Fp
 
 Fp2 py_product(const std::vector<Fp2>& xs) {
   const std::vector<fp2_t> a = raw_poly(xs);
-  Fp2 r;
-  product(r.v, a.data(), length_of(a.size()));
-  return r;
+  const int n = length_of(a.size());
+  return without_gil([&] {
+    Fp2 r;
+    product(r.v, a.data(), n);
+    return r;
+  });
 }
 
 int tree_nodes(int n) {
@@ -667,7 +742,11 @@ PYBIND11_MODULE(iso254, m) {
       "Fp2 wherever an element is expected, reduced mod p.\n\n"
       "Timing: the field and ladder arithmetic is the library's constant-time code, but Python ints,\n"
       "hashing and the validation, square-root and logarithm routines are not: keep secrets out of\n"
-      "Python. Threads: the logarithms, isogenies and polynomial trees release the GIL.";
+      "Python. Threads: every call that takes more than a few microseconds (powers, square roots,\n"
+      "ladders, validation, logarithms, isogenies, polynomial products) releases the GIL.\n\n"
+      "Hashing: equal values hash equal across int, Fp and Fp2 (hash(Fp(5)) == hash(5) ==\n"
+      "hash(Fp2(5, 0))), so they mix as dict keys; an int outside [0, p) equals its residue but\n"
+      "hashes as itself.";
 
   py::class_<Fp> fp(m, "Fp",
                     "An element of GF(p), p = 2^126 * 3^78 * 13 - 1.\n\n"
@@ -759,10 +838,11 @@ PYBIND11_MODULE(iso254, m) {
         return curve_checked(E);
       }, py::arg("a24"), py::arg("c24"), "The curve (a24 : c24) = (A + 2C : 4C); ValueError if singular.")
       .def_static("from_bytes", &curve_from_bytes, py::arg("data"), py::arg("check_class") = true,
-                  py::arg("seed") = 0,
+                  py::arg("seed") = py::none(),
                   "Decodes to_bytes() (the affine A, 64 bytes) and validates it as outside data:\n"
                   "ValueError for a non-canonical encoding or a singular curve and, with check_class,\n"
-                  "for a curve outside the supersingular class of E0 (see is_in_start_class).")
+                  "for a curve outside the supersingular class of E0 (see is_in_start_class; the seed\n"
+                  "is a fresh random one unless given).")
       .def("to_bytes", &curve_to_bytes, "64 bytes: the encoding of the affine A = A/C.")
       .def_property_readonly("A", &affine_A, "The affine coefficient A/C (an Fp2).")
       .def_property_readonly("projective", [](const Curve& c) { return std::make_pair(Fp2{c.E.A}, Fp2{c.E.C}); },
@@ -776,52 +856,65 @@ PYBIND11_MODULE(iso254, m) {
         ec_j_inv(j.v, c.E);
         return j;
       }, "j = 256 (A^2 - 3C^2)^3 / (C^4 (A^2 - 4C^2)).")
-      .def("is_in_start_class", [](const Curve& c, std::uint64_t seed) {
-        return ec_curve_is_in_start_class_vartime(c.E, seed);
-      }, py::arg("seed") = 0,
+      .def("is_in_start_class", &is_in_start_class, py::arg("seed") = py::none(),
       "True iff the curve is supersingular of the GF(p^2)-isogeny class of E0 (#E = (p + 1)^2);\n"
-      "a wrong curve passes with probability below 2^-500. For adversarial curves pass a fresh\n"
-      "random seed.")
-      .def("is_on_curve", [](const Curve& c, const Point& P) { return ec_point_is_on_curve_vartime(P.P, c.E); },
-           py::arg("P"), "True iff P lies on the curve itself (not only on its twist).")
-      .def("is_on_twist", [](const Curve& c, const Point& P) { return ec_point_is_on_twist_vartime(P.P, c.E); },
-           py::arg("P"), "True iff P lies on the quadratic twist (points of order 2 lie on both).")
-      .def("has_order", [](const Curve& c, const Point& P, const py::dict& order) {
+      "a wrong curve passes with probability below 2^-500 over the seed (a 64-bit int), which is\n"
+      "a fresh random one unless given. A fixed seed gives the same answer every time, but a\n"
+      "curve from an adversary may have been searched to fool it.")
+      .def("is_on_curve", [](Curve c, Point P) {
+        return without_gil([&] { return ec_point_is_on_curve_vartime(P.P, c.E); });
+      }, py::arg("P"), "True iff P lies on the curve itself (not only on its twist).")
+      .def("is_on_twist", [](Curve c, Point P) {
+        return without_gil([&] { return ec_point_is_on_twist_vartime(P.P, c.E); });
+      }, py::arg("P"), "True iff P lies on the quadratic twist (points of order 2 lie on both).")
+      .def("has_order", [](Curve c, Point P, const py::dict& order) {
         const std::vector<ec_prime_power_t> f = prime_powers(order);
-        return ec_point_has_order_vartime(P.P, c.E, f.data(), f.size());
+        return without_gil([&] { return ec_point_has_order_vartime(P.P, c.E, f.data(), f.size()); });
       }, py::arg("P"), py::arg("order"),
       "True iff P has exact order N on the x-line, N given factored as {prime: exponent},\n"
-      "e.g. {2: 126} or {3: 78, 13: 1}.")
-      .def("double", [](const Curve& c, const Point& P, int times) {
-        if (times < 0) throw py::value_error("times must be >= 0");
-        const ec_curve_a24_t A24 = c.a24();
-        Point R = P;
-        for (int k = 0; k < times; k++) xDBLv2(R.P, R.P, A24);
-        return R;
-      }, py::arg("P"), py::arg("times") = 1, "[2^times]P by repeated x-only doublings (xDBLv2).")
+      "e.g. {2: 126} or {3: 78, 13: 1}. N must divide p + 1 or p - 1, as the orders of the\n"
+      "points of E0's class do: the primes 2, 3, 13 and 11 with exponents at most 126, 78, 1\n"
+      "and 1 (11 on the twist only); ValueError otherwise.")
+      .def("double", [](Curve c, Point P, int times) {
+        if (times < 0 || times > static_cast<int>(TORSION_PLUS_EVEN_POWER))
+          throw py::value_error("times must lie in [0, 126]: 2^126 is the largest power of 2 in a "
+                                "point order");
+        return without_gil([&] {
+          const ec_curve_a24_t A24 = c.a24();
+          for (int k = 0; k < times; k++) xDBLv2(P.P, P.P, A24);
+          return P;
+        });
+      }, py::arg("P"), py::arg("times") = 1,
+      "[2^times]P by repeated x-only doublings (xDBLv2), 0 <= times <= 126; ValueError otherwise.")
       .def("add", [](const Curve&, const Point& P, const Point& Q, const Point& PQ) {
         Point R;
         ec_add(R.P, P.P, Q.P, PQ.P);
         return R;
       }, py::arg("P"), py::arg("Q"), py::arg("PQ"), "The differential addition x(P + Q) from x(P - Q) = PQ.")
-      .def("mul", [](const Curve& c, const py::int_& k, const Point& P) {
+      .def("mul", [](Curve c, const py::int_& k, Point P) {
         const auto w = scalar_words(k, "k");
-        Point R;
-        ec_mul(R.P, c.E, w.data(), P.P);
-        return R;
+        return without_gil([&] {
+          Point R;
+          ec_mul(R.P, c.E, w.data(), P.P);
+          return R;
+        });
       }, py::arg("k"), py::arg("P"), "[k]P for 0 <= k < 2^256 (Montgomery ladder, constant time in k).")
-      .def("ladder3pt", [](const Curve& c, const py::int_& m_, const Point& P, const Point& Q, const Point& PQ) {
+      .def("ladder3pt", [](Curve c, const py::int_& m_, Point P, Point Q, Point PQ) {
         const auto w = scalar_words(m_, "m");
-        Point R;
-        ec_ladder3pt(R.P, w.data(), P.P, Q.P, PQ.P, c.E);
-        return R;
+        return without_gil([&] {
+          Point R;
+          ec_ladder3pt(R.P, w.data(), P.P, Q.P, PQ.P, c.E);
+          return R;
+        });
       }, py::arg("m"), py::arg("P"), py::arg("Q"), py::arg("PQ"),
       "x(P + [m]Q) from x(P - Q) = PQ, for 0 <= m < 2^256 (three-point ladder).")
-      .def("biscalar_mul", [](const Curve& c, const py::int_& k, const py::int_& l, const Basis& B) {
+      .def("biscalar_mul", [](Curve c, const py::int_& k, const py::int_& l, Basis B) {
         const auto wk = scalar_words(k, "k"), wl = scalar_words(l, "l");
-        Point R;
-        ec_biscalar_mul(R.P, c.E, wk.data(), wl.data(), B.B);
-        return R;
+        return without_gil([&] {
+          Point R;
+          ec_biscalar_mul(R.P, c.E, wk.data(), wl.data(), B.B);
+          return R;
+        });
       }, py::arg("k"), py::arg("l"), py::arg("B"),
       "x([k]B.P + [l]B.Q) for 0 <= k, l < 2^256. A zero scalar counts as 2^256 (see ec_biscalar_mul).")
       .def("dlog_2", [](const Curve& c, const Basis& B, const Point& R) {
@@ -853,7 +946,7 @@ PYBIND11_MODULE(iso254, m) {
       .def("__hash__", [](const Curve& c) { return py::hash(curve_to_bytes(c)); })
       .def("__repr__", [](const Curve& c) { return "iso254.Curve(" + field<Fp2>::repr(affine_A(c).v) + ")"; })
       .def(py::pickle([](const Curve& c) { return curve_to_bytes(c); },
-                      [](const py::bytes& b) { return curve_from_bytes(b, false, 0); }));
+                      [](const py::bytes& b) { return curve_from_bytes(b, false, std::nullopt); }));
 
   py::class_<Isogeny>(m, "Isogeny",
                       "The isogeny of the given degree with kernel <kernel> from the domain curve.\n\n"
@@ -889,11 +982,13 @@ PYBIND11_MODULE(iso254, m) {
   }, py::arg("domain"), py::arg("kernel"), py::arg("e"), py::arg("points") = std::vector<Point>{},
   "(codomain, images): the 3^e-isogeny with kernel <kernel> (exact order 3^e, checked; 1 <= e <= 78)\n"
   "as 3-isogenies along an optimal strategy, with the points pushed through. The GIL is released.");
-  m.def("kernel_from_basis", [](const Curve& E, const Basis& B, const py::int_& k) {
+  m.def("kernel_from_basis", [](Curve E, Basis B, const py::int_& k) {
     const auto w = scalar_words(k, "k");
-    Point K;
-    isogeny_kernel_from_basis(K.P, B.B, w.data(), E.a24());
-    return K;
+    return without_gil([&] {
+      Point K;
+      isogeny_kernel_from_basis(K.P, B.B, w.data(), E.a24());
+      return K;
+    });
   }, py::arg("curve"), py::arg("B"), py::arg("k"),
   "x(P + [k]Q) for the basis B = (P, Q, P - Q), 0 <= k < 2^256: for a basis of E[2^e] or E[3^e] the\n"
   "kernel generator the chains take.");

@@ -14,7 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
-tools/deps.sh "${BUILD_PACKAGES[@]}" python3 -- "${PEER_PACKAGES[@]}"
+tools/deps.sh "${BUILD_PACKAGES[@]}" "${PYTHON_BUILD_PACKAGES[@]}" python3 -- "${PEER_PACKAGES[@]}"
 
 build=${ISO254_BUILD_DIR:-build/release}
 if [ "$build" = build/release ]; then

@@ -156,7 +156,7 @@ fi
 # 5. The Python module of the static install imports from its prefix and walks like the C++ example.
 if [ -n "$python_module" ]; then
   python=$(sed -n 's/^ISO254_PYTHON_INTERPRETER:INTERNAL=//p' "$build/CMakeCache.txt")
-  pydir=$(sed -n 's/^ISO254_PYTHON_INSTALL_DIR:STRING=//p' "$build/CMakeCache.txt")
+  pydir=$(sed -n 's/^ISO254_PYTHON_INSTALL_DESTINATION:INTERNAL=//p' "$build/CMakeCache.txt")
   [ -f "$tmp/static/$pydir/iso254.pyi" ] || fail "python: iso254.pyi installed beside the module"
   check_output python "$expected" env PYTHONPATH="$tmp/static/$pydir" "$python" \
     examples/python/isogeny_walk.py

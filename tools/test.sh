@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs every test: tools/test.sh [preset...]   (default preset: release)
+# The Python module is built for the interpreter of Debian's test packages (tools/packages.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
@@ -10,7 +11,7 @@ presets=("$@")
 jobs=$(nproc)
 for preset in "${presets[@]}"; do
   echo "== preset $preset"
-  cmake --preset "$preset" >/dev/null
+  cmake --preset "$preset" --no-warn-unused-cli -DPython_EXECUTABLE="$PYTHON_INTERPRETER" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done

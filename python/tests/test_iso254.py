@@ -1,10 +1,14 @@
 """Tests of the Python module iso254: the field arithmetic against Python's own integers, the
 encodings, the curve and ladder identities, the logarithms, isogenies against the PARI/GP vectors
 of tests/vectors, and the polynomial routines against schoolbook formulas."""
+import importlib.metadata
 import os
 import pathlib
 import pickle
+import re
+import sys
 import threading
+import time
 
 import pytest
 from hypothesis import given, settings, strategies as st
@@ -13,7 +17,8 @@ import iso254
 from iso254 import Basis, Curve, Fp, Fp2, Isogeny, Point
 
 P = iso254.p
-VECTORS = pathlib.Path(os.environ.get("ISO254_SOURCE_DIR", pathlib.Path(__file__).parents[2])) / "tests" / "vectors"
+SOURCE = pathlib.Path(os.environ.get("ISO254_SOURCE_DIR", pathlib.Path(__file__).parents[2]))
+VECTORS = SOURCE / "tests" / "vectors"
 
 settings.register_profile("iso254", max_examples=25, deadline=None, database=None)
 settings.load_profile("iso254")
@@ -142,6 +147,16 @@ def test_encodings_round_trip(x):
     assert hash(x) == hash(Fp2.from_bytes(b))
 
 
+@given(ints, st.integers(min_value=1, max_value=P - 1))
+def test_equal_values_hash_equal(a, b):
+    x = Fp2(a, b)
+    assert hash(Fp(a)) == hash(a) == hash(Fp2(a)) == hash(Fp2(Fp(a)))
+    assert hash(x) == hash(Fp2.from_bytes(x.to_bytes())) == hash((a, b))
+    table = {a: "int", x: "pair"}
+    assert table[Fp(a)] == table[Fp2(a, 0)] == "int" and table[Fp2(a, b)] == "pair"
+    assert len({a, Fp(a), Fp2(a), x, Fp2(a, b)}) == 2
+
+
 def test_decoders_refuse_non_canonical_input():
     p_bytes = P.to_bytes(32, "little")
     zero = bytes(32)
@@ -176,13 +191,18 @@ def test_curve_validation_against_the_vectors():
     assert curves
     for block in curves:
         data = fp2_of_vector(block["A"]).to_bytes()
-        if block["class"] == "start":
-            assert Curve.from_bytes(data).is_in_start_class(seed=7)
-        else:
-            with pytest.raises(ValueError):
-                Curve.from_bytes(data)
+        for seed in (None, 7):  # None: a fresh random seed
+            if block["class"] == "start":
+                E = Curve.from_bytes(data, seed=seed)
+                assert E.is_in_start_class() and E.is_in_start_class(seed=seed)
+            else:
+                with pytest.raises(ValueError):
+                    Curve.from_bytes(data, seed=seed)
     with pytest.raises(ValueError):
         Curve.from_bytes(b"\xff" * 64, check_class=False)
+    for seed in (-1, 2**64):
+        with pytest.raises(TypeError):
+            iso254.E0.is_in_start_class(seed=seed)
 
 
 def test_points_bases_and_validation():
@@ -191,7 +211,7 @@ def test_points_bases_and_validation():
     for B, order in ((B2, {2: 126}), (B3, {3: 78}), (BA, {3: 78, 13: 1}), (BB, {11: 1})):
         for T in (B.P, B.Q, B.PQ):
             assert E0.has_order(T, order)
-    assert not E0.has_order(B2.P, {2: 125})
+    assert not E0.has_order(B2.P, {2: 125}) and not E0.has_order(BB.P, {2: 1, 11: 1})
     assert E0.is_on_curve(B2.P) and E0.is_on_twist(BB.P) and not E0.is_on_curve(BB.P)
     inf = Point.infinity()
     assert inf.is_infinity() and inf.x is None and inf == Point(5, 0)
@@ -227,6 +247,24 @@ def test_scalars_out_of_range():
     for k in (-1, 2**256):
         with pytest.raises(ValueError):
             iso254.E0.mul(k, iso254.BASIS_2.P)
+
+
+@pytest.mark.parametrize("order", [
+    {2: 2**32 - 1}, {2: 127}, {3: 79}, {13: 2}, {11: 2}, {2: -1},  # beyond p + 1 and p - 1
+    {2: 2, 11: 1}, {3: 1, 11: 1},  # an order of the curve side times one of the twist
+    {5: 1}, {1: 1}, {0: 0}, {2**64 + 2: 1},  # not a prime of p + 1 or p - 1
+])
+def test_orders_beyond_the_curve_are_refused(order):
+    with pytest.raises(ValueError):
+        iso254.E0.has_order(iso254.BASIS_2.P, order)
+
+
+def test_doubling_counts():
+    E0, T = iso254.E0, iso254.BASIS_2.P  # order 2^126
+    assert E0.double(T, 0) == T and E0.double(T, 126).is_infinity() and not E0.double(T, 125).is_infinity()
+    for times in (-1, 127, 2**31 - 1):
+        with pytest.raises(ValueError):
+            E0.double(T, times)
 
 
 def plus_minus(pair, n):
@@ -395,7 +433,83 @@ def test_polynomial_edge_cases():
         iso254.ProductTree([])
 
 
+# --- threads ---------------------------------------------------------------------------------------
+
+def main_thread_span_during(call):
+    """How long the main thread kept running Python while call() ran in another thread: about the
+    length of the call when it releases the GIL, at most a switch interval or two when it holds it."""
+    window, stamps = [], []
+
+    def work():
+        start = time.perf_counter()
+        call()
+        window.extend((start, time.perf_counter()))
+
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(0.0005)
+    try:
+        worker = threading.Thread(target=work)
+        worker.start()
+        while worker.is_alive():
+            stamps.append(time.perf_counter())
+        worker.join()
+    finally:
+        sys.setswitchinterval(interval)
+    inside = [t for t in stamps if window[0] < t < window[1]]
+    return max(inside) - min(inside) if inside else 0.0
+
+
+def long_calls():
+    """Single calls of some 50 ms, most of it in the library, with their arguments ready."""
+    E0, B2 = iso254.E0, iso254.BASIS_2
+    K2 = iso254.kernel_from_basis(E0, B2, 12345)
+    phi = Isogeny(E0, E0.mul(3**78, iso254.BASIS_PLUS_ODD.P), 13)
+    points = [B2.Q] * 8000
+    f = [Fp2(i, 1) for i in range(1 << 14)]
+    tree = iso254.ProductTree(f[:2048])
+    return {
+        "isogeny_chain_2": lambda: iso254.isogeny_chain_2(E0, K2, 126, points),
+        "Isogeny.evaluate": lambda: phi.evaluate(points * 8),
+        "poly_mul": lambda: iso254.poly_mul(f, f),
+        "ProductTree.evaluate": lambda: tree.evaluate(f[:2048]),
+    }
+
+
+@pytest.mark.parametrize("name", ["isogeny_chain_2", "Isogeny.evaluate", "poly_mul", "ProductTree.evaluate"])
+def test_long_calls_release_the_gil(name):
+    assert main_thread_span_during(long_calls()[name]) > 0.01
+
+
+def test_threads_compute_what_one_thread_does():
+    E0, B = iso254.E0, iso254.BASIS_2
+    jobs = [(k, lambda k=k: (E0.mul(k, B.P), iso254.kernel_from_basis(E0, B, k),
+                             E0.has_order(E0.double(B.P, k % 126), {2: 126 - k % 126}), Fp2(k, 1) ** (P + k)))
+            for k in range(1, 200)]
+    want = [job() for _, job in jobs]
+    results = [None] * len(jobs)
+
+    def work(offset):
+        for i in range(offset, len(jobs), 4):
+            results[i] = jobs[i][1]()
+
+    threads = [threading.Thread(target=work, args=(i,)) for i in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert results == want
+
+
 # --- the module ------------------------------------------------------------------------------------
+
+def test_version_is_the_librarys():
+    project = re.search(r"^project\(iso254 VERSION ([0-9.]+)", (SOURCE / "CMakeLists.txt").read_text(), re.M)
+    assert iso254.__version__ == project.group(1)
+    try:
+        installed = importlib.metadata.version("iso254")  # installed by pip
+    except importlib.metadata.PackageNotFoundError:
+        return  # the build tree's module
+    assert installed == iso254.__version__
 
 def test_stubs_and_docstrings_cover_the_module():
     stub = (pathlib.Path(iso254.__file__).parent / "iso254.pyi").read_text()
