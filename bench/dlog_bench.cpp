@@ -34,7 +34,7 @@ namespace {
 
 constexpr int kPoints = 16;
 
-using dlog_fn = void (*)(std::uint64_t*, std::uint64_t*, const ec_basis_t&, const ec_point_t&,
+using dlog_fn = bool (*)(std::uint64_t*, std::uint64_t*, const ec_basis_t&, const ec_point_t&,
                          const ec_curve_t&);
 
 struct Inputs {
@@ -180,7 +180,10 @@ void time_dlog(benchmark::State& state, dlog_fn dlog, const ec_basis_t& B, const
   std::uint64_t a[4], b[4];
   int i = 0;
   for (auto _ : state) {
-    dlog(a, b, B, R[i], in().E);
+    if (!dlog(a, b, B, R[i], in().E)) {
+      state.SkipWithError("a point of the span was rejected");
+      break;
+    }
     benchmark::DoNotOptimize(a);
     benchmark::DoNotOptimize(b);
     i = (i + 1) % kPoints;

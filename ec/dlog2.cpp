@@ -112,7 +112,10 @@ class sw_strategy_ops {
   }
   bool read(int j, const jac_point_t& X) {
     m_ = dlog_detail::match_target_vartime(tg_, X);
-    if (m_ < 0) return false;  // vartime: digit of a public logarithm
+    if (m_ < 0) {  // vartime: digit of a public logarithm
+      in_span &= fp2_is_zero(X.z);
+      return false;
+    }
     da |= static_cast<std::uint64_t>(m_ != 1) << j;
     db |= static_cast<std::uint64_t>(m_ != 0) << j;
     return true;
@@ -120,6 +123,7 @@ class sw_strategy_ops {
   void sub_digit(jac_point_t& X, int h) const { dlog_detail::sw_msub(X, X, T_[m_][h], c_); }
 
   std::uint64_t da = 0, db = 0;
+  bool in_span = true;  // every point read was a target or infinity
 
  private:
   const sw_affine_t* T_[3];
@@ -128,13 +132,30 @@ class sw_strategy_ops {
   int m_ = -1;
 };
 
+// True iff T and U are two distinct points of order 2 (finite, y = 0): the 2^(n-1) multiples of
+// two points of order 2^n that generate the 2^n-torsion (independent points of full order).
+bool distinct_order_2(const sw_affine_t& T, const sw_affine_t& U) {
+  return !T.inf && !U.inf && fp2_is_zero(T.y) && fp2_is_zero(U.y) && !fp2_is_equal(T.x, U.x);
+}
+bool distinct_order_2(const jac_point_t& T, const jac_point_t& U) {
+  return !fp2_is_zero(T.z) && !fp2_is_zero(U.z) && fp2_is_zero(T.y) && fp2_is_zero(U.y) &&
+         !is_jac_equal(T, U);
+}
+
 // The windowed bit-by-bit solve of one chunk (ec_dlog_2_step and the previous route), on the
-// operations of a route.
+// operations of a route. False, with da = db = 0, if a comparison point is neither a target nor
+// infinity: R is not in the 2^n-torsion.
 template <class Ops>
-void dlog_2_step_on(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, int n, int c,
+bool dlog_2_step_on(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, int n, int c,
                     const Ops& ops) {
   const std::uint64_t add_a[3] = {1, 0, 1}, add_b[3] = {0, 1, 1};
   std::uint64_t ra = 0, rb = 0;
+  bool in_span = true;
+  auto compare = [&ops, &in_span](const jac_point_t& C) {
+    const int m = ops.match(C);
+    if (m < 0) in_span &= fp2_is_zero(C.z);  // vartime: public point data
+    return m;
+  };
 
   const jac_point_t Rc = R;
   jac_point_t RT[kMaxChunk], Z[kMaxChunk];
@@ -142,7 +163,7 @@ void dlog_2_step_on(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, 
   ops.dbl_chain(&RT[n - 2], -1, Rc, n - 1);  // RT[i] = [2^(n-1-i)]R
 
   // Bit 0.
-  int m = ops.match(RT[0]);
+  int m = compare(RT[0]);
   if (m >= 0) {  // vartime: digit of a public logarithm
     ra += add_a[m];
     rb += add_b[m];
@@ -159,7 +180,7 @@ void dlog_2_step_on(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, 
   for (int i = 1; i <= c - 2; ++i) {
     jac_point_t tmp;
     ops.sub(tmp, RT[i + 1], Z[i + 1]);
-    m = ops.match(RT[0]);
+    m = compare(RT[0]);
     if (m >= 0) {  // vartime: digit of a public logarithm
       ra += add_a[m] << i;
       rb += add_b[m] << i;
@@ -176,7 +197,7 @@ void dlog_2_step_on(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, 
   jac_point_t chain[kMaxChunk];
   int chain_len = -1;  // chain[k] = [2^k]t for k = 0..chain_len
   for (int i = c - 1; i <= n - 2; ++i) {
-    m = ops.match(RT[0]);
+    m = compare(RT[0]);
     if (m >= 0) {  // vartime: digit of a public logarithm
       ra += add_a[m] << i;
       rb += add_b[m] << i;
@@ -192,13 +213,14 @@ void dlog_2_step_on(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, 
   }
 
   // Bit n - 1.
-  m = ops.match(RT[0]);
+  m = compare(RT[0]);
   if (m >= 0) {  // vartime: digit of a public logarithm
     ra += add_a[m] << (n - 1);
     rb += add_b[m] << (n - 1);
   }
-  da = ra;
-  db = rb;
+  da = in_span ? ra : 0;
+  db = in_span ? rb : 0;
+  return in_span;
 }
 
 // The previous route of the whole logarithm: DBL, ADD, DBLMUL and DBLMUL2 on the Montgomery form,
@@ -216,6 +238,7 @@ class montgomery_route {
     }
   }
   const jac_point_t& R() const { return R_; }
+  bool basis_has_full_order() const { return distinct_order_2(TP_[0], TQ_[0]); }
   void dbl_times(jac_point_t& Q, const jac_point_t& P, int times) const {
     Q = P;
     for (int i = 0; i < times; ++i) DBL(Q, Q, A_);
@@ -230,9 +253,9 @@ class montgomery_route {
   void sub(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q) const {
     jac_sub_vartime(R, P, Q, A_);
   }
-  void step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& V, int n) const {
+  bool step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& V, int n) const {
     const jac_point_t* const T[3] = {TP_, TQ_, TPQ_};
-    dlog_2_step_on(da, db, V, n, kWindow, montgomery_step_ops(T, A_));
+    return dlog_2_step_on(da, db, V, n, kWindow, montgomery_step_ops(T, A_));
   }
 
  private:
@@ -266,6 +289,7 @@ class sw_route {
     dlog_detail::sw_to_affine(&T_[0][0], ptrs, 3 * kKept, scratch);
   }
   const jac_point_t& R() const { return R_; }
+  bool basis_has_full_order() const { return distinct_order_2(T_[0][0], T_[1][0]); }
   void dbl_times(jac_point_t& Q, const jac_point_t& P, int times) const {
     dlog_detail::sw_dbl_times(Q, P, times, c_);
   }
@@ -278,7 +302,7 @@ class sw_route {
   void sub(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q) const {
     dlog_detail::sw_sub(R, P, Q, c_);
   }
-  void step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& V, int n) const {
+  bool step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& V, int n) const {
     // The digits by the optimal strategy.
     const sw_affine_t* const T[3] = {T_[0], T_[1], T_[2]};
     sw_strategy_ops ops(T, c_);
@@ -287,6 +311,7 @@ class sw_route {
     dlog_detail::dlog_walk_vartime(ops, stack, kStrategy, n);
     da = ops.da;
     db = ops.db;
+    return ops.in_span;
   }
 
  private:
@@ -298,29 +323,32 @@ class sw_route {
   sw_affine_t T_[3][kKept];
 };
 
-// The logarithm on a route: chunks, their corrections, the digits put together and the canonical
-// form.
+// The logarithm on a route: the checks of the basis, chunks, their corrections, the digits put
+// together and the canonical form. a and b stay zero until every check has passed.
 template <class Route>
-void dlog_2_on(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, const ec_point_t& R,
+bool dlog_2_on(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, const ec_point_t& R,
                const ec_curve_t& E) {
   for (int i = 0; i < 4; ++i) a[i] = b[i] = 0;
 
   dlog_detail::lifted_t L;
-  dlog_detail::lift_basis_vartime(L, B, R, E);
+  if (!dlog_detail::lift_basis_vartime(L, B, R, E)) return false;  // vartime: public inputs
   const Route route(L);
+  if (!route.basis_has_full_order()) return false;  // vartime: public inputs
+  if (fp2_is_zero(L.R.z)) return true;               // vartime: R = O, logarithm (0, 0)
 
-  // Chunk 0 (bits 0..31).
+  // Chunk 0 (bits 0..31). Its first comparison point is [2^125]R: a point of order 2 or O exactly
+  // when R lies in the 2^126-torsion, which the basis spans.
   jac_point_t V;
   std::uint64_t d0a, d0b, d1a, d1b, d2a, d2b, d3a, d3b;
   route.dbl_times(V, route.R(), kE1 + kE2);
-  route.step(d0a, d0b, V, kN0);
+  if (!route.step(d0a, d0b, V, kN0)) return false;  // vartime: R outside the span
 
   // Chunk 1 (bits 32..62): [2^63](R - [d0]) lies in the span of [2^95]P, [2^95]Q.
   jac_point_t R2;
   route.dbl_times(R2, route.R(), kE1);
   route.dblmul_mid(V, d0a, d0b);
   route.sub(V, R2, V);
-  route.step(d1a, d1b, V, kE2);
+  if (!route.step(d1a, d1b, V, kE2)) return false;  // vartime: public data
 
   // Low halves lo = d0 + d1 * 2^32.
   std::uint64_t lo_a[4], lo_b[4], two32[4] = {1, 0, 0, 0};
@@ -339,12 +367,12 @@ void dlog_2_on(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, cons
 
   // Chunk 2 (bits 63..94).
   route.dbl_times(V, W, kE2);
-  route.step(d2a, d2b, V, kN0);
+  if (!route.step(d2a, d2b, V, kN0)) return false;  // vartime: public data
 
   // Chunk 3 (bits 95..125).
   route.dblmul_mid(V, d2a, d2b);
   route.sub(V, W, V);
-  route.step(d3a, d3b, V, kE2);
+  if (!route.step(d3a, d3b, V, kE2)) return false;  // vartime: public data
 
   // High halves hi = (d2 + d3 * 2^32) * 2^63.
   std::uint64_t hi_a[4] = {d3a, 0, 0, 0}, hi_b[4] = {d3b, 0, 0, 0};
@@ -364,18 +392,21 @@ void dlog_2_on(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, cons
   const bool a_le = dlog_detail::mp_cmp4_vartime(a, TWOpFm1) <= 0;
   const bool b_le = dlog_detail::mp_cmp4_vartime(b, TWOpFm1) <= 0;
   const bool a_self_neg = dlog_detail::mp_is_zero4(a) || dlog_detail::mp_cmp4_vartime(a, TWOpFm1) == 0;
-  if (a_le && (b_le || !a_self_neg)) return;  // vartime: public scalars
+  if (a_le && (b_le || !a_self_neg)) return true;  // vartime: public scalars
   std::uint64_t t[4] = {TWOpFm1[0], TWOpFm1[1], TWOpFm1[2], TWOpFm1[3]};
   mp_shiftl(t, 1, 4);  // 2^126
   if (!dlog_detail::mp_is_zero4(a)) dlog_detail::mp_sub4(a, t, a);
   if (!dlog_detail::mp_is_zero4(b)) dlog_detail::mp_sub4(b, t, b);
+  return true;
 }
 
 }  // namespace
 
-void ec_dlog_2_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, int n, int c,
+bool ec_dlog_2_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, int n, int c,
                     const jac_point_t* T_P, const jac_point_t* T_Q, const jac_point_t* T_PQ,
                     const fp2_t& A) {
+  da = db = 0;
+  if (n < 2 || n > kMaxChunk || c < 2 || c > n) return false;  // vartime: public lengths
   // The tables in affine form (one batched inversion), then shifted to the short-Weierstrass form.
   const sw_curve_t sc = dlog_detail::make_sw_curve(A);
   const jac_point_t* const in[3] = {T_P, T_Q, T_PQ};
@@ -387,21 +418,22 @@ void ec_dlog_2_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, 
   fp2_t scratch[2 * 3 * kMaxChunk];
   dlog_detail::sw_to_affine(T, ptrs, static_cast<std::size_t>(3 * n), scratch);
   for (int k = 0; k < 3 * n; ++k) fp2_add(T[k].x, T[k].x, sc.A3);
+  if (!distinct_order_2(T[0], T[n])) return false;  // vartime: public tables
   jac_point_t Rs;
   dlog_detail::sw_from_montgomery(Rs, R, sc);
   const sw_affine_t* const tables[3] = {T, T + n, T + 2 * n};
-  dlog_2_step_on(da, db, Rs, n, c, sw_step_ops(tables, sc));
+  return dlog_2_step_on(da, db, Rs, n, c, sw_step_ops(tables, sc));
 }
 
-void ec_dlog_2(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, const ec_point_t& R,
+bool ec_dlog_2(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, const ec_point_t& R,
                const ec_curve_t& E) {
-  dlog_2_on<sw_route>(a, b, B, R, E);
+  return dlog_2_on<sw_route>(a, b, B, R, E);
 }
 
-void dlog_detail::ec_dlog_2_montgomery_vartime(std::uint64_t a[4], std::uint64_t b[4],
+bool dlog_detail::ec_dlog_2_montgomery_vartime(std::uint64_t a[4], std::uint64_t b[4],
                                                const ec_basis_t& B, const ec_point_t& R,
                                                const ec_curve_t& E) {
-  dlog_2_on<montgomery_route>(a, b, B, R, E);
+  return dlog_2_on<montgomery_route>(a, b, B, R, E);
 }
 
 }  // namespace iso254

@@ -205,6 +205,21 @@ class montgomery_step_ops {
 // so four entries per level cover all eight pairs (negation is free).
 constexpr int balanced(int u) { return u == 2 ? -1 : u; }
 
+// True iff T is a point of order 3: finite, with [3]T = O.
+bool is_order_3(const sw_affine_t& T, const sw_curve_t& c) {
+  if (T.inf) return false;  // vartime: public point data
+  jac_point_t J;
+  dlog_detail::sw_set_affine(J, T);
+  dlog_detail::sw_tpl(J, J, c);
+  return fp2_is_zero(J.z);
+}
+bool is_order_3(const jac_point_t& T, const fp2_t& A) {
+  if (fp2_is_zero(T.z)) return false;  // vartime: public point data
+  jac_point_t J;
+  TPL(J, T, A);
+  return fp2_is_zero(J.z);
+}
+
 // Affine tables of the balanced digit combinations at the levels k = 0..38 of the tripling tables,
 // on the short-Weierstrass form, after one batched inversion.
 struct sw_balanced_table {
@@ -222,6 +237,11 @@ struct sw_balanced_table {
     }
     fp2_t scratch[2 * 4 * kN];
     dlog_detail::sw_to_affine(&C[0][0], ptrs, 4 * kN, scratch);
+  }
+  // T_P[0] and T_Q[0] of order 3 with T_Q[0] != +-T_P[0] (their sum and difference finite): then
+  // T_P[38] and T_Q[38] generate the 3^39-torsion.
+  bool independent_order_3(const sw_curve_t& c) const {
+    return is_order_3(C[0][0], c) && is_order_3(C[0][1], c) && !C[0][2].inf && !C[0][3].inf;
   }
   // [eu]T_P[k] + [ev]T_Q[k] = sign * at(...) for a non-zero balanced pair: the entry and the sign
   // (+1 or -1) that makes its first non-zero digit 1.
@@ -264,7 +284,9 @@ class sw_strategy_ops {
   }
   bool read(int, const jac_point_t& X) {
     int u, v;
-    digit_of(u, v, dlog_detail::match_target_vartime(tg_, X));
+    const int k = dlog_detail::match_target_vartime(tg_, X);
+    if (k < 0) in_span_ &= fp2_is_zero(X.z);  // vartime: public point data
+    digit_of(u, v, k);
     eu_ = balanced(u);
     ev_ = balanced(v);
     sa_ += eu_ * pow_;
@@ -281,10 +303,12 @@ class sw_strategy_ops {
       dlog_detail::sw_madd(X, X, e, c_);
     }
   }
-  // The digits as da, db in [0, 3^39).
-  void digits(std::uint64_t& da, std::uint64_t& db) const {
-    da = static_cast<std::uint64_t>(sa_ < 0 ? sa_ + pow_ : sa_);  // vartime: public digits
-    db = static_cast<std::uint64_t>(sb_ < 0 ? sb_ + pow_ : sb_);
+  // The digits as da, db in [0, 3^39); false, with da = db = 0, if a point read was neither a
+  // target nor infinity.
+  bool digits(std::uint64_t& da, std::uint64_t& db) const {
+    da = !in_span_ ? 0 : static_cast<std::uint64_t>(sa_ < 0 ? sa_ + pow_ : sa_);  // vartime: public
+    db = !in_span_ ? 0 : static_cast<std::uint64_t>(sb_ < 0 ? sb_ + pow_ : sb_);
+    return in_span_;
   }
 
  private:
@@ -293,24 +317,31 @@ class sw_strategy_ops {
   dlog_detail::affine_targets_t tg_;
   int eu_ = 0, ev_ = 0;
   std::int64_t sa_ = 0, sb_ = 0, pow_ = 1;
+  bool in_span_ = true;
 };
 
 // One chunk (see ec_dlog_3_step) by the optimal strategy, R on the short-Weierstrass form.
-void dlog_3_strategy(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R,
+bool dlog_3_strategy(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R,
                      const sw_balanced_table& t, const sw_curve_t& c) {
   sw_strategy_ops ops(t, c);
   jac_point_t stack[kN];
   stack[0] = R;
   dlog_detail::dlog_walk_vartime(ops, stack, kStrategy, kN);
-  ops.digits(da, db);
+  return ops.digits(da, db);
 }
 
 // The windowed trit-by-trit solve of one chunk (the previous route and the literal reference): an
-// accumulator table for the first trits, then recomputation by triplings.
+// accumulator table for the first trits, then recomputation by triplings. False, with da = db = 0,
+// if a comparison point is neither a target nor infinity: R is not in the 3^39-torsion.
 template <class Ops>
-void dlog_3_step_on(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, const Ops& ops) {
+bool dlog_3_step_on(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, const Ops& ops) {
   std::uint64_t ra = 0, rb = 0;
   const jac_point_t Rc = R;
+  bool in_span = true;
+  auto compare = [&ops, &in_span](int& u, int& v, const jac_point_t& X) {
+    ops.compare(u, v, X);
+    if ((u | v) == 0) in_span &= fp2_is_zero(X.z);  // vartime: no target is O
+  };
 
   // RT[i] = [3^(38-i)]R.
   jac_point_t RT[kN], Z[kWindow];
@@ -321,7 +352,7 @@ void dlog_3_step_on(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, 
   int u, v;
 
   // Trit 0.
-  ops.compare(u, v, RT[0]);
+  compare(u, v, RT[0]);
   if (u | v) {  // vartime: digit of a public logarithm
     ra += static_cast<std::uint64_t>(u);
     rb += static_cast<std::uint64_t>(v);
@@ -339,7 +370,7 @@ void dlog_3_step_on(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, 
     pow *= 3;
     jac_point_t tmp;
     ops.sub(tmp, RT[i + 1], Z[i + 1]);
-    ops.compare(u, v, RT[0]);
+    compare(u, v, RT[0]);
     if (u | v) {  // vartime: digit of a public logarithm
       ra += static_cast<std::uint64_t>(u) * pow;
       rb += static_cast<std::uint64_t>(v) * pow;
@@ -357,7 +388,7 @@ void dlog_3_step_on(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, 
   int chain_len = -1;  // chain[k] = [3^k]t for k = 0..chain_len
   for (int i = kWindow - 1; i <= kN - 2; ++i) {
     pow *= 3;
-    ops.compare(u, v, RT[0]);
+    compare(u, v, RT[0]);
     if (u | v) {  // vartime: digit of a public logarithm
       ra += static_cast<std::uint64_t>(u) * pow;
       rb += static_cast<std::uint64_t>(v) * pow;
@@ -374,11 +405,12 @@ void dlog_3_step_on(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, 
 
   // Trit 38.
   pow *= 3;
-  ops.compare(u, v, RT[0]);
+  compare(u, v, RT[0]);
   ra += static_cast<std::uint64_t>(u) * pow;
   rb += static_cast<std::uint64_t>(v) * pow;
-  da = ra;
-  db = rb;
+  da = in_span ? ra : 0;
+  db = in_span ? rb : 0;
+  return in_span;
 }
 
 // The previous route of the whole logarithm: tables T_X[k] = [3^(77-k)]X by tpl_fast_vartime on the
@@ -395,6 +427,14 @@ class montgomery_route {
     }
   }
   const jac_point_t& R() const { return R_; }
+  // [3^77]P and [3^77]Q of order 3 with [3^77]Q != +-[3^77]P.
+  bool basis_has_full_order() const {
+    jac_point_t sum, diff;
+    ADD(sum, TP_[0], TQ_[0], A_);
+    jac_sub_vartime(diff, TP_[0], TQ_[0], A_);
+    return is_order_3(TP_[0], A_) && is_order_3(TQ_[0], A_) && !fp2_is_zero(sum.z) &&
+           !fp2_is_zero(diff.z);
+  }
   void tpl_times(jac_point_t& Q, const jac_point_t& P, int times) const {
     Q = P;
     for (int i = 0; i < times; ++i) tpl_fast_vartime(Q, Q, c_);
@@ -403,8 +443,8 @@ class montgomery_route {
   void sub(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q) const {
     jac_sub_vartime(R, P, Q, A_);
   }
-  void step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& V) const {
-    dlog_3_step_on(da, db, V, montgomery_step_ops<false>(TP_, TQ_, A_));
+  bool step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& V) const {
+    return dlog_3_step_on(da, db, V, montgomery_step_ops<false>(TP_, TQ_, A_));
   }
 
  private:
@@ -435,6 +475,7 @@ class sw_route {
     dlog_detail::sw_to_affine(basis_, basis, 3, scratch);
   }
   const jac_point_t& R() const { return R_; }
+  bool basis_has_full_order() const { return table_.independent_order_3(c_); }
   void tpl_times(jac_point_t& Q, const jac_point_t& P, int times) const {
     Q = P;
     for (int i = 0; i < times; ++i) dlog_detail::sw_tpl(Q, Q, c_);
@@ -445,8 +486,8 @@ class sw_route {
   void sub(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q) const {
     dlog_detail::sw_sub(R, P, Q, c_);
   }
-  void step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& V) const {
-    dlog_3_strategy(da, db, V, table_, c_);
+  bool step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& V) const {
+    return dlog_3_strategy(da, db, V, table_, c_);
   }
 
  private:
@@ -456,27 +497,30 @@ class sw_route {
   sw_balanced_table table_;
 };
 
-// The logarithm on a route: two chunks, the correction between them, the digits put together and
-// the canonical form.
+// The logarithm on a route: the checks of the basis, two chunks, the correction between them, the
+// digits put together and the canonical form. a and b stay zero until every check has passed.
 template <class Route>
-void dlog_3_on(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, const ec_point_t& R,
+bool dlog_3_on(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, const ec_point_t& R,
                const ec_curve_t& E) {
   for (int i = 0; i < 4; ++i) a[i] = b[i] = 0;
 
   dlog_detail::lifted_t L;
-  dlog_detail::lift_basis_vartime(L, B, R, E);
+  if (!dlog_detail::lift_basis_vartime(L, B, R, E)) return false;  // vartime: public inputs
   const Route route(L);
+  if (!route.basis_has_full_order()) return false;  // vartime: public inputs
+  if (fp2_is_zero(L.R.z)) return true;               // vartime: R = O, logarithm (0, 0)
 
-  // Chunk 0 (trits 0..38).
+  // Chunk 0 (trits 0..38). Its first comparison point is [3^77]R: a point of order 3 or O exactly
+  // when R lies in the 3^78-torsion, which the basis spans.
   jac_point_t V;
   std::uint64_t d0a, d0b, d1a, d1b;
   route.tpl_times(V, route.R(), kN);
-  route.step(d0a, d0b, V);
+  if (!route.step(d0a, d0b, V)) return false;  // vartime: R outside the span
 
   // Chunk 1 (trits 39..77): R - [d0a]P - [d0b]Q = [3^39]([a1]P + [b1]Q).
   route.dblmul_basis(V, d0a, d0b);
   route.sub(V, route.R(), V);
-  route.step(d1a, d1b, V);
+  if (!route.step(d1a, d1b, V)) return false;  // vartime: public data
 
   // a = d0a + 3^39 d1a, b likewise.
   const std::uint64_t d1a_w[2] = {d1a, 0}, d1b_w[2] = {d1b, 0};
@@ -493,11 +537,12 @@ void dlog_3_on(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, cons
   } else if (dlog_detail::mp_is_zero4(a) && dlog_detail::mp_cmp4_vartime(b, THREEpFdiv2) > 0) {
     dlog_detail::mp_sub4(b, THREEpF, b);
   }
+  return true;
 }
 
 }  // namespace
 
-void ec_dlog_3_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R,
+bool ec_dlog_3_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R,
                     const jac_point_t* T_P, const jac_point_t* T_Q, const fp2_t& A) {
   // The tables on the short-Weierstrass form, then the affine combination table.
   const sw_curve_t c = dlog_detail::make_sw_curve(A);
@@ -509,24 +554,28 @@ void ec_dlog_3_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R,
   dlog_detail::sw_from_montgomery(Rs, R, c);
   sw_balanced_table table;
   table.build(T[0], T[1], c);
-  dlog_3_strategy(da, db, Rs, table, c);
+  if (!table.independent_order_3(c)) {  // vartime: public tables
+    da = db = 0;
+    return false;
+  }
+  return dlog_3_strategy(da, db, Rs, table, c);
 }
 
-void dlog_detail::ec_dlog_3_step_reference_vartime(std::uint64_t& da, std::uint64_t& db,
+bool dlog_detail::ec_dlog_3_step_reference_vartime(std::uint64_t& da, std::uint64_t& db,
                                                    const jac_point_t& R, const jac_point_t* T_P,
                                                    const jac_point_t* T_Q, const fp2_t& A) {
-  dlog_3_step_on(da, db, R, montgomery_step_ops<true>(T_P, T_Q, A));
+  return dlog_3_step_on(da, db, R, montgomery_step_ops<true>(T_P, T_Q, A));
 }
 
-void ec_dlog_3(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, const ec_point_t& R,
+bool ec_dlog_3(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, const ec_point_t& R,
                const ec_curve_t& E) {
-  dlog_3_on<sw_route>(a, b, B, R, E);
+  return dlog_3_on<sw_route>(a, b, B, R, E);
 }
 
-void dlog_detail::ec_dlog_3_montgomery_vartime(std::uint64_t a[4], std::uint64_t b[4],
+bool dlog_detail::ec_dlog_3_montgomery_vartime(std::uint64_t a[4], std::uint64_t b[4],
                                                const ec_basis_t& B, const ec_point_t& R,
                                                const ec_curve_t& E) {
-  dlog_3_on<montgomery_route>(a, b, B, R, E);
+  return dlog_3_on<montgomery_route>(a, b, B, R, E);
 }
 
 }  // namespace iso254

@@ -1,6 +1,9 @@
 // Front end and word helpers shared by ec_dlog_2 and ec_dlog_3.
 #include "ec/dlog_internal.hpp"
 
+#include "ec/ct_mask.hpp"
+
+#include <iso254/ec/validation.hpp>
 #include <iso254/gf/fp.hpp>
 #include <iso254/gf/fp2.hpp>
 
@@ -19,43 +22,77 @@ void chain(fp2_t& x, const fp2_t& v, const fp2_t& d, const fp2_t& f1, const fp2_
   fp2_mul(x, t, f4);
 }
 
-void set_affine(jac_point_t& P, const fp2_t& x, const fp2_t& A) {
+fp2_t mont_one() {
+  fp2_t one;
+  fp2_set(one, 0);
+  fp_mont_setone(one.re);
+  return one;
+}
+
+// P = (x, y, 1) with y^2 = x^3 + A x^2 + x; false if x lies on the twist (no such y).
+bool lift_x(jac_point_t& P, const fp2_t& x, const fp2_t& A) {
   P.x = x;
   recover_y(P.y, x, A);
-  fp2_set(P.z, 0);
-  fp_mont_setone(P.z.re);
+  P.z = mont_one();
+  fp2_t y2, rhs;
+  fp2_sqr(y2, P.y);
+  fp2_add(rhs, x, A);
+  fp2_mul(rhs, rhs, x);
+  fp2_add(rhs, rhs, mont_one());
+  fp2_mul(rhs, rhs, x);  // ((x + A) x + 1) x
+  return fp2_is_equal(y2, rhs);
+}
+
+// True iff T is finite with x-coordinate x: T.z != 0 and T.x = x T.z^2.
+bool has_x(const jac_point_t& T, const fp2_t& x) {
+  if (fp2_is_zero(T.z)) return false;  // vartime: public point data
+  fp2_t t;
+  fp2_sqr(t, T.z);
+  fp2_mul(t, x, t);
+  return fp2_is_equal(t, T.x);
 }
 
 }  // namespace
 
-void lift_basis_vartime(lifted_t& out, const ec_basis_t& B, const ec_point_t& R, const ec_curve_t& E) {
+bool lift_basis_vartime(lifted_t& out, const ec_basis_t& B, const ec_point_t& R,
+                        const ec_curve_t& E) {
+  const bool basis_at_infinity = ec_is_zero(B.P) || ec_is_zero(B.Q) || ec_is_zero(B.PQ);
+  if (!ec_curve_is_well_formed_vartime(E) || basis_at_infinity || ec_detail::is_null_point(R)) {
+    return false;  // vartime: the inputs of a logarithm are public
+  }
+  const bool r_at_infinity = ec_is_zero(R);
+  const fp2_t zR = r_at_infinity ? mont_one() : R.z;
+
   // One inversion: d = 1 / (Z_P Z_Q Z_PQ Z_R C).
   fp2_t d;
   fp2_mul(d, B.P.z, B.Q.z);
   fp2_mul(d, d, B.PQ.z);
-  fp2_mul(d, d, R.z);
+  fp2_mul(d, d, zR);
   fp2_mul(d, d, E.C);
   fp2_inv(d);
 
   fp2_t xR, xP, xQ, xPQ;
   chain(xR, R.x, d, B.P.z, B.Q.z, B.PQ.z, E.C);
-  chain(xP, B.P.x, d, R.z, B.Q.z, B.PQ.z, E.C);
-  chain(xQ, B.Q.x, d, R.z, B.P.z, B.PQ.z, E.C);
-  chain(xPQ, B.PQ.x, d, R.z, B.P.z, B.Q.z, E.C);
-  chain(out.A, E.A, d, R.z, B.P.z, B.Q.z, B.PQ.z);
+  chain(xP, B.P.x, d, zR, B.Q.z, B.PQ.z, E.C);
+  chain(xQ, B.Q.x, d, zR, B.P.z, B.PQ.z, E.C);
+  chain(xPQ, B.PQ.x, d, zR, B.P.z, B.Q.z, E.C);
+  chain(out.A, E.A, d, zR, B.P.z, B.Q.z, B.PQ.z);
 
-  set_affine(out.P, xP, out.A);
-  set_affine(out.Q, xQ, out.A);
-  set_affine(out.R, xR, out.A);
+  if (!lift_x(out.P, xP, out.A) || !lift_x(out.Q, xQ, out.A)) return false;  // vartime: public
+  if (r_at_infinity) {  // vartime: public
+    jac_init(out.R);
+  } else if (!lift_x(out.R, xR, out.A)) {  // vartime: public
+    return false;
+  }
 
-  // Fix the sign of Q: P - Q must have x-coordinate x_PQ, i.e. T.x = x_PQ T.z^2.
+  // Fix the sign of Q: P - Q must have x-coordinate x_PQ. If neither sign gives it, x_PQ is not
+  // x(P -+ Q).
   jac_point_t T;
   jac_sub_vartime(T, out.P, out.Q, out.A);
-  fp2_t t;
-  fp2_sqr(t, T.z);
-  fp2_mul(t, xPQ, t);
-  fp2_sub(t, T.x, t);
-  if (!fp2_is_zero(t)) fp2_neg(out.Q.y, out.Q.y);  // vartime: basis data are public
+  if (has_x(T, xPQ)) return true;  // vartime: basis data are public
+  fp2_neg(out.Q.y, out.Q.y);
+  jac_sub_vartime(T, out.P, out.Q, out.A);
+  return has_x(T, xPQ);
 }
 
 void jac_sub_vartime(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q, const fp2_t& A) {

@@ -13,14 +13,19 @@ namespace iso254::dlog_detail {
 
 // The front end of both logarithms: one inversion turns B, R and E into affine data, the three
 // x-coordinates are lifted to full points (z = 1), and the sign of Q is fixed so that P - Q has
-// x-coordinate x(B.PQ). The signs of P and R stay as the square roots gave them.
+// x-coordinate x(B.PQ). The signs of P and R stay as the square roots gave them. R at infinity
+// (z = 0, x != 0) becomes the canonical infinity and takes no part in the inversion.
 struct lifted_t {
   fp2_t A;         // affine curve coefficient A/C
   jac_point_t P;   // (x_P, y_P, 1)
   jac_point_t Q;   // (x_Q, +-y_Q, 1) with x(P - Q) = x_PQ
-  jac_point_t R;   // (x_R, y_R, 1)
+  jac_point_t R;   // (x_R, y_R, 1), or (0 : 1 : 0)
 };
-void lift_basis_vartime(lifted_t& out, const ec_basis_t& B, const ec_point_t& R, const ec_curve_t& E);
+// False, with out unspecified, when no such lift exists: E singular (C = 0 or A = +-2C), a basis
+// point at infinity or (0 : 0), R = (0 : 0), an x-coordinate of the twist (x^3 + A x^2 + x not a
+// square), or x(B.PQ) neither x(P - Q) nor x(P + Q). The orders of P and Q are not checked here.
+[[nodiscard]] bool lift_basis_vartime(lifted_t& out, const ec_basis_t& B, const ec_point_t& R,
+                                      const ec_curve_t& E);
 
 // R = P - Q (ADD of the negation of Q).
 void jac_sub_vartime(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q, const fp2_t& A);
@@ -99,16 +104,21 @@ void tpl_fast_vartime(jac_point_t& Q, const jac_point_t& P, const sw_curve_t& c)
 // The previous routes of ec_dlog_2 and ec_dlog_3, kept as references for the tests and the
 // benchmark: the same skeletons on the Jacobian formulas of the Montgomery form (DBL, ADD, DBLMUL,
 // DBLMUL2; for the 3-power tables the tripling that shifts in and out of the short-Weierstrass
-// form at every call) with projective tables. The same outputs as ec_dlog_2 and ec_dlog_3.
-void ec_dlog_2_montgomery_vartime(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B,
-                                  const ec_point_t& R, const ec_curve_t& E);
-void ec_dlog_3_montgomery_vartime(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B,
-                                  const ec_point_t& R, const ec_curve_t& E);
+// form at every call) with projective tables. The same outputs and results as ec_dlog_2 and
+// ec_dlog_3, the checks included.
+[[nodiscard]] bool ec_dlog_2_montgomery_vartime(std::uint64_t a[4], std::uint64_t b[4],
+                                                const ec_basis_t& B, const ec_point_t& R,
+                                                const ec_curve_t& E);
+[[nodiscard]] bool ec_dlog_3_montgomery_vartime(std::uint64_t a[4], std::uint64_t b[4],
+                                                const ec_basis_t& B, const ec_point_t& R,
+                                                const ec_curve_t& E);
 
 // ec_dlog_3_step by the literal route (comparisons by is_jac_equal on the projective targets, and
 // phase 2 triples the digit combination of the chunk basis instead of reading it from the tables):
-// the same digits, more work. For tests.
-void ec_dlog_3_step_reference_vartime(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R,
-                                      const jac_point_t* T_P, const jac_point_t* T_Q, const fp2_t& A);
+// the same digits, more work; false (da = db = 0) when R is not in the 3^39-torsion, as
+// ec_dlog_3_step, whose check of the tables it does not repeat. For tests.
+[[nodiscard]] bool ec_dlog_3_step_reference_vartime(std::uint64_t& da, std::uint64_t& db,
+                                                    const jac_point_t& R, const jac_point_t* T_P,
+                                                    const jac_point_t* T_Q, const fp2_t& A);
 
 }  // namespace iso254::dlog_detail

@@ -142,7 +142,7 @@ void expect_dlog3(std::uint64_t ea[4], std::uint64_t eb[4], const std::uint64_t 
   }
 }
 
-using dlog_fn = void (*)(std::uint64_t[4], std::uint64_t[4], const ec_basis_t&, const ec_point_t&,
+using dlog_fn = bool (*)(std::uint64_t[4], std::uint64_t[4], const ec_basis_t&, const ec_point_t&,
                          const ec_curve_t&);
 using expect_fn = void (*)(std::uint64_t[4], std::uint64_t[4], const std::uint64_t[4],
                            const std::uint64_t[4]);
@@ -161,7 +161,7 @@ bool dlog_round_trips(load_fn load, std::uint64_t a0, std::uint64_t a1, std::uin
     ec_point_t R;
     xDBLMUL(R, B.P, a, B.Q, b, B.PQ, E);
     std::uint64_t ra[4], rb[4], ea[4], eb[4];
-    dlog(ra, rb, B, R, E);
+    if (!dlog(ra, rb, B, R, E)) return false;
     expect(ea, eb, a, b);
     if (compare_words(ra, ea, 4) != 0 || compare_words(rb, eb, 4) != 0) return false;
   }
@@ -241,7 +241,8 @@ int ec_run() {
   return 1;
 }
 
-std::uint64_t time_dlog(load_fn load, dlog_fn dlog) {
+// Cycles of dlog on BENCH_LOOPS points of the span; ok is cleared if one of them is rejected.
+std::uint64_t time_dlog(load_fn load, dlog_fn dlog, bool& ok) {
   const ec_curve_t E = start_curve();
   ec_basis_t B;
   load(B);
@@ -253,8 +254,9 @@ std::uint64_t time_dlog(load_fn load, dlog_fn dlog) {
     ec_point_t R;
     xDBLMUL(R, B.P, k, B.Q, l, B.PQ, E);
     const std::uint64_t t0 = cpucycles();
-    dlog(ra, rb, B, R, E);
+    const bool found = dlog(ra, rb, B, R, E);
     total += cpucycles() - t0;
+    ok &= found;
   }
   return total;
 }
@@ -262,11 +264,13 @@ std::uint64_t time_dlog(load_fn load, dlog_fn dlog) {
 int dlog_run() {
   print_separator();
   std::printf("Benchmarking dlog2: \n");
+  bool ok = true;
   print_cycles("  dlog2 runs in ................................................... %7lld cycles",
-               time_dlog(ec_basis_load_2_torsion, ec_dlog_2));
+               time_dlog(ec_basis_load_2_torsion, ec_dlog_2, ok));
   print_cycles("  dlog3 runs in ................................................... %7lld cycles",
-               time_dlog(ec_basis_load_3_torsion, ec_dlog_3));
-  return 1;
+               time_dlog(ec_basis_load_3_torsion, ec_dlog_3, ok));
+  if (!ok) std::printf("  dlog benchmarks... FAILED (a logarithm was rejected)\n");
+  return ok ? 1 : 0;
 }
 
 int run(int argc, char* argv[]) {
@@ -283,8 +287,7 @@ int run(int argc, char* argv[]) {
   if (std::strcmp(argv[1], "bench") == 0) {
     BENCH_LOOPS = count_or_usage(argv[2], kUsage);
     ec_run();
-    dlog_run();
-    return 0;
+    return dlog_run() == 1 ? 0 : 1;
   }
   std::fprintf(stderr, "%s\n", kUsage);
   return 1;

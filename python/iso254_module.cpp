@@ -476,6 +476,25 @@ std::vector<ec_prime_power_t> prime_powers(const py::dict& order) {
   return out;
 }
 
+using dlog_fn = bool (*)(std::uint64_t[4], std::uint64_t[4], const ec_basis_t&, const ec_point_t&,
+                         const ec_curve_t&);
+
+// (a, b) from ec_dlog_2 or ec_dlog_3 (the GIL released meanwhile); ValueError when it fails.
+std::pair<py::int_, py::int_> logarithm(dlog_fn dlog, const char* torsion, const Curve& c,
+                                        const Basis& B, const Point& R) {
+  std::uint64_t a[4], b[4];
+  bool found;
+  {
+    py::gil_scoped_release release;
+    found = dlog(a, b, B.B, R.P, c.E);
+  }
+  if (!found)
+    throw py::value_error(std::string("no logarithm: R is not in the span of B, or B is not a "
+                                      "basis of the ") +
+                          torsion + "-torsion of the curve");
+  return {int_from_words(a, 4), int_from_words(b, 4)};
+}
+
 // ---------------------------------------------------------------------------------------------
 // Isogenies
 
@@ -918,25 +937,17 @@ PYBIND11_MODULE(iso254, m) {
       }, py::arg("k"), py::arg("l"), py::arg("B"),
       "x([k]B.P + [l]B.Q) for 0 <= k, l < 2^256. A zero scalar counts as 2^256 (see ec_biscalar_mul).")
       .def("dlog_2", [](const Curve& c, const Basis& B, const Point& R) {
-        std::uint64_t a[4], b[4];
-        {
-          py::gil_scoped_release release;
-          ec_dlog_2(a, b, B.B, R.P, c.E);
-        }
-        return std::make_pair(int_from_words(a, 4), int_from_words(b, 4));
+        return logarithm(ec_dlog_2, "2^126", c, B, R);
       }, py::arg("B"), py::arg("R"),
       "(a, b) with R = +-([a]P + [b]Q) for a basis B of the 2^126-torsion, a and b in [0, 2^126) in\n"
-      "the library's canonical form. The inputs are taken as valid. Variable time.")
+      "the library's canonical form; (0, 0) for R at infinity. ValueError if R is not in the span\n"
+      "of B or B is no basis of the torsion (see ec_dlog_2). Variable time.")
       .def("dlog_3", [](const Curve& c, const Basis& B, const Point& R) {
-        std::uint64_t a[4], b[4];
-        {
-          py::gil_scoped_release release;
-          ec_dlog_3(a, b, B.B, R.P, c.E);
-        }
-        return std::make_pair(int_from_words(a, 4), int_from_words(b, 4));
+        return logarithm(ec_dlog_3, "3^78", c, B, R);
       }, py::arg("B"), py::arg("R"),
-      "(a, b) with R = +-([a]P + [b]Q) for a basis B of the 3^78-torsion, a and b in [0, 3^78).\n"
-      "The inputs are taken as valid. Variable time.")
+      "(a, b) with R = +-([a]P + [b]Q) for a basis B of the 3^78-torsion, a and b in [0, 3^78);\n"
+      "(0, 0) for R at infinity. ValueError if R is not in the span of B or B is no basis of the\n"
+      "torsion (see ec_dlog_3). Variable time.")
       .def("__eq__", [](const Curve& a, const Curve& b) {
         fp2_t l, r;
         fp2_mul(l, a.E.A, b.E.C);

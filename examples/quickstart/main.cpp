@@ -14,7 +14,7 @@ int main() {
   ec_point_t R, S;
   ec_biscalar_mul(R, E, k, l, B);  // R = x([k]P + [l]Q), constant time
   std::uint64_t a[4], b[4];
-  ec_dlog_2(a, b, B, R, E);  // R = +-([a]P + [b]Q), variable time
+  if (!ec_dlog_2(a, b, B, R, E)) return 1;  // R = +-([a]P + [b]Q), variable time
   ec_biscalar_mul(S, E, a, b, B);
   std::uint8_t bytes[EC_POINT_ENCODED_BYTES];
   ec_point_encode(bytes, R);  // 64 bytes: the affine x, little-endian

@@ -284,6 +284,17 @@ def test_logarithm_round_trips(a, b):
         assert E0.biscalar_mul(*log, B) == R
 
 
+def test_logarithm_outside_the_span_raises():
+    E0, B2, B3 = iso254.E0, iso254.BASIS_2, iso254.BASIS_3
+    assert E0.dlog_2(B2, Point.infinity()) == (0, 0)
+    assert E0.dlog_3(B3, Point.infinity()) == (0, 0)
+    for dlog, B, R in ((E0.dlog_2, B2, B3.P), (E0.dlog_3, B3, B2.P),
+                       (E0.dlog_2, Basis(B2.P, B2.P, Point.infinity()), B2.P),
+                       (E0.dlog_3, Basis(B3.P, B3.Q, B3.P), B3.Q)):
+        with pytest.raises(ValueError):
+            dlog(B, R)
+
+
 # --- isogenies ------------------------------------------------------------------------------------
 
 def test_isogenies_match_the_pari_vectors():

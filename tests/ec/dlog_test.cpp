@@ -1,7 +1,9 @@
 // Discrete logarithms: round trips scalars -> x([a]P + [b]Q) (x-only ladders of the curve layer) ->
-// logarithm on the genuine torsion bases, with the expected canonical pair computed by GMP; the
-// canonical boundaries and zero chunks; the step routines for other chunk and window lengths; the
-// literal tripling route of the 3-power step; and the PARI/GP table when present.
+// logarithm on the genuine torsion bases, with the expected canonical pair computed by GMP and the
+// identity x([a]P + [b]Q) = x(R); the canonical boundaries and zero chunks; other bases of the
+// torsion; the inputs that have no logarithm (false, outputs cleared); the step routines for other
+// chunk and window lengths and off their span; the literal tripling route of the 3-power step; and
+// the PARI/GP table when present.
 #include <iso254/ec/dlog.hpp>
 
 #include <gmp.h>
@@ -20,6 +22,7 @@
 #include <iso254/ec/ec.hpp>
 #include <iso254/ec/jacobian.hpp>
 #include <iso254/ec/torsion_constants.hpp>
+#include <iso254/ec/validation.hpp>
 #include <iso254/gf/fp.hpp>
 #include <iso254/gf/fp2.hpp>
 #include "tests/support/vector_file.hpp"
@@ -134,7 +137,7 @@ ec_point_t scaled(const ec_point_t& P, const fp2_t& l) {
   return R;
 }
 
-using dlog_fn = void (*)(std::uint64_t*, std::uint64_t*, const ec_basis_t&, const ec_point_t&,
+using dlog_fn = bool (*)(std::uint64_t*, std::uint64_t*, const ec_basis_t&, const ec_point_t&,
                          const ec_curve_t&);
 
 struct Torsion {
@@ -145,33 +148,46 @@ struct Torsion {
   dlog_fn dlog;
   dlog_fn previous;  // the previous route (Montgomery-form formulas), which must agree
 
-  // x([a]P + [b]Q) through the x-only ladders (a zero scalar through xMUL of the other point, since
-  // the biladder reads 0 as 2^256).
+  // x([a]P + [b]Q) through the x-only biladder of the curve layer (exact for zero scalars too).
   ec_point_t point(const Big& a, const Big& b) const {
     std::uint64_t wa[4], wb[4];
     a.words(wa);
     b.words(wb);
     ec_point_t R;
-    if (a.is_zero()) {
-      xMUL(R, B.Q, wb, E);
-    } else if (b.is_zero()) {
-      xMUL(R, B.P, wa, E);
-    } else {
-      xDBLMUL(R, B.P, wa, B.Q, wb, B.PQ, E);
-    }
+    ec_biscalar_mul(R, E, wa, wb, B);
     return R;
   }
 
-  // Runs the logarithm on R and compares with the canonical form of (a, b).
+  // The basis ([k1]P + [l1]Q, [k2]P + [l2]Q) with its difference, for non-negative scalars.
+  ec_basis_t basis(const Big& k1, const Big& l1, const Big& k2, const Big& l2) const {
+    const Big dk = k1.plus(n).minus(k2).mod(n), dl = l1.plus(n).minus(l2).mod(n);
+    return {point(k1, l1), point(k2, l2), point(dk, dl)};
+  }
+
+  // Runs both routes on R: each must succeed with the canonical form of (a, b), and the pair it
+  // returns must map back to x(R).
   void expect_log(const ec_point_t& R, Big a, Big b) const {
     a = a.mod(n);
     b = b.mod(n);
     canonical(a, b, n);
     for (dlog_fn f : {dlog, previous}) {
+      const char* route = f == dlog ? "route of the library" : "previous route";
       std::uint64_t ga[4], gb[4];
-      f(ga, gb, B, R, E);
-      EXPECT_EQ(Big(ga).hex(), a.hex()) << (f == dlog ? "route of the library" : "previous route");
-      EXPECT_EQ(Big(gb).hex(), b.hex()) << (f == dlog ? "route of the library" : "previous route");
+      EXPECT_TRUE(f(ga, gb, B, R, E)) << route;
+      EXPECT_EQ(Big(ga).hex(), a.hex()) << route;
+      EXPECT_EQ(Big(gb).hex(), b.hex()) << route;
+      EXPECT_TRUE(ec_is_equal(point(Big(ga), Big(gb)), R)) << route << ": x([a]P + [b]Q) != x(R)";
+    }
+  }
+  // Both routes must fail and clear all eight output words.
+  void expect_no_log(const ec_basis_t& basis, const ec_point_t& R, const ec_curve_t& curve) const {
+    for (dlog_fn f : {dlog, previous}) {
+      const char* route = f == dlog ? "route of the library" : "previous route";
+      std::uint64_t ga[4], gb[4];
+      std::memset(ga, 0xa5, sizeof ga);
+      std::memset(gb, 0xa5, sizeof gb);
+      EXPECT_FALSE(f(ga, gb, basis, R, curve)) << route;
+      EXPECT_TRUE(Big(ga).is_zero() && Big(gb).is_zero()) << route << ": outputs not cleared";
     }
   }
   void round_trip(const Big& a, const Big& b) const {
@@ -317,6 +333,154 @@ TEST(Dlog3, CanonicalBoundariesAndZeroChunks) {
   for (const Case& c : cases) t.round_trip(c.a, c.b);
 }
 
+// Other bases of the same torsion: (P, Q, x(P + Q)) is the basis (P, -Q), and (P + Q, Q) a change
+// of basis; R keeps its point, its logarithm follows the basis.
+TEST(Dlog, OtherBasesOfTheTorsion) {
+  std::mt19937_64 rng(kSeed + 10);
+  const Big one(1, 0), zero;
+  for (const Torsion& t : {two_torsion(), three_torsion()}) {
+    const Big a = random_below(rng, t.n), b = random_below(rng, t.n);
+    SCOPED_TRACE(testing::Message() << t.name << " a=" << a.hex() << " b=" << b.hex());
+    const ec_point_t R = t.point(a, b);
+    Torsion u = t;
+    u.B.PQ = t.point(one, one);
+    u.expect_log(R, a, t.n.minus(b));
+    u.B = t.basis(one, one, zero, one);
+    u.expect_log(R, a, b.plus(t.n).minus(a));
+  }
+}
+
+// y^2 = x^3 + A x^2 + x with A = (a : 1) for a small integer a.
+ec_curve_t curve_with_A(unsigned long a) {
+  ec_curve_t E;
+  ec_curve_set_start(E);
+  fp2_set(E.A, a);
+  fp2_tomont(E.A, E.A);
+  return E;
+}
+
+// A random x-only point of the curve (on_curve) or of its twist.
+ec_point_t random_x_point(std::mt19937_64& rng, const ec_curve_t& E, bool on_curve) {
+  for (;;) {
+    const ec_point_t P = scaled(load(random_fp2(rng)), random_fp2(rng));
+    if (ec_point_is_on_curve_vartime(P, E) == on_curve) return P;
+  }
+}
+
+ec_point_t times(const ec_point_t& P, const Big& k, const ec_curve_t& E) {
+  std::uint64_t w[4];
+  k.words(w);
+  ec_point_t R;
+  ec_mul(R, E, w, P);
+  return R;
+}
+
+// Inputs without a logarithm, for both torsions and both routes: the point R (the other torsion,
+// odd orders, the twist, another curve's point), the basis (degenerate, of a lower order,
+// dependent, a wrong third point, the other torsion's) and the curve (singular, another one).
+TEST(Dlog, InputsWithoutALogarithmFail) {
+  std::mt19937_64 rng(kSeed + 11);
+  const Torsion t2 = two_torsion(), t3 = three_torsion();
+  const ec_curve_t E0 = t2.E, E6 = curve_with_A(6);
+  const Big one(1, 0), two(2, 1), three(3, 1), zero;
+  // A random point of E0 whose order has the factor 13 (so it lies in neither torsion), and its
+  // multiple of order 13; a point of order 2^126 on y^2 = x^3 + 6x^2 + x.
+  const ec_prime_power_t order_13[1] = {{13, 1}}, order_2[1] = {{2, 126}};
+  ec_point_t full, of_13, on_E6;
+  do {
+    full = random_x_point(rng, E0, true);
+    of_13 = times(times(full, Big(2, 126), E0), Big(3, 78), E0);
+  } while (!ec_point_has_order_vartime(of_13, E0, order_13, 1));
+  do {
+    on_E6 = times(random_x_point(rng, E6, true), Big(3, 78).times(13), E6);
+  } while (!ec_point_has_order_vartime(on_E6, E6, order_2, 1));
+  ec_point_t null;
+  fp2_set(null.x, 0);
+  fp2_set(null.z, 0);
+  ec_curve_t no_C = E0, A_is_2C = E0;
+  fp2_set(no_C.C, 0);
+  fp2_add(A_is_2C.A, E0.C, E0.C);
+
+  for (const Torsion* tp : {&t2, &t3}) {
+    const Torsion& t = *tp;
+    const Torsion& other = tp == &t2 ? t3 : t2;
+    const Big l = tp == &t2 ? two : three;  // the prime of the torsion
+    ec_basis_t at_infinity = t.B, wrong_pq = t.B, pq_is_p = t.B, pq_random = t.B;
+    ec_init(at_infinity.P);
+    wrong_pq.PQ = t.point(two, zero);
+    pq_is_p.PQ = t.B.P;
+    pq_random.PQ = random_x_point(rng, E0, true);
+    const struct {
+      const char* what;
+      ec_point_t R;
+    } points[] = {
+        {"R = (0 : 0)", null},
+        {"R in the other torsion", other.B.P},
+        {"R of order 13", of_13},
+        {"R of an order with the factor 13", full},
+        {"R on the twist", random_x_point(rng, E0, false)},
+        {"R of order 2^126 on another curve", on_E6},
+    };
+    for (const auto& c : points) {
+      SCOPED_TRACE(testing::Message() << t.name << ": " << c.what);
+      t.expect_no_log(t.B, c.R, E0);
+    }
+    // Each basis or curve fails whatever R: a point of the genuine span, O, and the given P and Q
+    // (which a degenerate basis does span).
+    const struct {
+      const char* what;
+      ec_basis_t B;
+      ec_curve_t E;
+    } settings[] = {
+        {"the other torsion's basis", other.B, E0},
+        {"the basis with another curve", t.B, E6},
+        {"C = 0", t.B, no_C},
+        {"A = 2C", t.B, A_is_2C},
+        {"P at infinity", at_infinity, E0},
+        {"P = Q", t.basis(one, zero, one, zero), E0},
+        {"Q = -P", t.basis(one, zero, t.n.minus(one), zero), E0},
+        {"P of a lower order", t.basis(l, zero, zero, one), E0},
+        {"Q = P + [l]Q: full orders, dependent", t.basis(one, zero, one, l), E0},
+        {"third point x(2P)", wrong_pq, E0},
+        {"third point x(P)", pq_is_p, E0},
+        {"third point random", pq_random, E0},
+    };
+    ec_point_t O;
+    ec_init(O);
+    const ec_point_t R = t.point(random_below(rng, t.n), random_below(rng, t.n));
+    for (const auto& c : settings) {
+      const ec_point_t Rs[] = {R, O, c.B.P, c.B.Q};
+      const char* const names[] = {"a point of the span", "O", "P", "Q"};
+      for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(testing::Message() << t.name << ": " << c.what << ", R = " << names[k]);
+        t.expect_no_log(c.B, Rs[k], c.E);
+      }
+    }
+  }
+}
+
+// R = O: every Z = 0 record but (0 : 0) gives (0, 0) and true; so does the 2-torsion point (0, 0)
+// for the 2-power logarithm, which has it in its torsion ([2^125]Q), not the 3-power one.
+TEST(Dlog, InfinityAndTheTwoTorsionPoint) {
+  std::mt19937_64 rng(kSeed + 12);
+  const Big zero, h(2, 125);
+  ec_point_t canonical_O, scaled_O, origin;
+  ec_init(canonical_O);
+  scaled_O = canonical_O;
+  scaled_O.x = random_fp2(rng);
+  fp2_set(origin.x, 0);
+  origin.z = canonical_O.x;  // (0 : 1)
+  for (const Torsion& t : {two_torsion(), three_torsion()}) {
+    SCOPED_TRACE(t.name);
+    t.expect_log(canonical_O, zero, zero);
+    t.expect_log(scaled_O, zero, zero);
+  }
+  const Torsion t2 = two_torsion(), t3 = three_torsion();
+  ASSERT_TRUE(ec_is_equal(t2.point(zero, h), origin));
+  t2.expect_log(origin, zero, h);
+  t3.expect_no_log(t3.B, origin, t3.E);
+}
+
 // Full points of the basis with consistent signs, and their doubling / tripling tables.
 struct Lifted {
   fp2_t A;
@@ -325,15 +489,18 @@ struct Lifted {
 Lifted lift(const Torsion& t) {
   Lifted L;
   dlog_detail::lifted_t l;
-  dlog_detail::lift_basis_vartime(l, t.B, t.B.P, t.E);
+  EXPECT_TRUE(dlog_detail::lift_basis_vartime(l, t.B, t.B.P, t.E));
   L.A = l.A;
   L.P = l.P;
   L.Q = l.Q;
   return L;
 }
 
+// Each shape solves random digits, and fails with digits 0 on an R outside the 2^n-torsion (of
+// order 2^(n+1), or of order 3), on dependent tables, and on lengths out of range.
 TEST(Dlog2Step, OtherChunkAndWindowLengths) {
   const Lifted L = lift(two_torsion());
+  const jac_point_t of_order_3 = lift(three_torsion()).P;
   std::mt19937_64 rng(kSeed + 4);
   const int shapes[][2] = {{2, 2}, {8, 2}, {10, 10}, {17, 5}, {31, 16}, {32, 16}, {64, 32}, {64, 2}};
   for (const auto& s : shapes) {
@@ -361,13 +528,30 @@ TEST(Dlog2Step, OtherChunkAndWindowLengths) {
       jac_point_t R;
       DBLMUL(R, TP[n - 1], da, TQ[n - 1], db, L.A);
       std::uint64_t ga = 1, gb = 1;
-      ec_dlog_2_step(ga, gb, R, n, c, TP.data(), TQ.data(), TPQ.data(), L.A);
+      EXPECT_TRUE(ec_dlog_2_step(ga, gb, R, n, c, TP.data(), TQ.data(), TPQ.data(), L.A));
       EXPECT_EQ(ga, da);
       EXPECT_EQ(gb, db);
     }
+    jac_point_t twice_too_big = L.P;  // [2^(125-n)]P, of order 2^(n+1)
+    for (int i = 0; i < 125 - n; ++i) DBL(twice_too_big, twice_too_big, L.A);
+    auto expect_fail = [&](const char* what, const jac_point_t& R, int len, int win,
+                           const jac_point_t* T_Q) {
+      std::uint64_t ga = 1, gb = 1;
+      EXPECT_FALSE(ec_dlog_2_step(ga, gb, R, len, win, TP.data(), T_Q, TPQ.data(), L.A)) << what;
+      EXPECT_TRUE(ga == 0 && gb == 0) << what;
+    };
+    SCOPED_TRACE(testing::Message() << "n=" << n << " c=" << c);
+    expect_fail("R of order 2^(n+1)", twice_too_big, n, c, TQ.data());
+    expect_fail("R of order 3", of_order_3, n, c, TQ.data());
+    expect_fail("T_Q = T_P", TP[n - 1], n, c, TP.data());
+    expect_fail("c = 1", TP[n - 1], n, 1, TQ.data());
+    expect_fail("c > n", TP[n - 1], n, n + 1, TQ.data());
+    if (n == 64) expect_fail("n = 65", TP[n - 1], 65, c, TQ.data());
   }
 }
 
+// Both routes solve the digits, and fail with digits 0 on an R of order 3^40 or of order 2; the
+// fast one also on dependent tables.
 TEST(Dlog3Step, FastAndLiteralRoutesGiveTheDigits) {
   const Lifted L = lift(three_torsion());
   std::vector<jac_point_t> TP(39), TQ(39);
@@ -390,13 +574,29 @@ TEST(Dlog3Step, FastAndLiteralRoutesGiveTheDigits) {
     jac_point_t R;
     DBLMUL(R, TP[38], d[0], TQ[38], d[1], L.A);
     std::uint64_t fa = 7, fb = 7, ra = 7, rb = 7;
-    ec_dlog_3_step(fa, fb, R, TP.data(), TQ.data(), L.A);
-    dlog_detail::ec_dlog_3_step_reference_vartime(ra, rb, R, TP.data(), TQ.data(), L.A);
+    EXPECT_TRUE(ec_dlog_3_step(fa, fb, R, TP.data(), TQ.data(), L.A));
+    EXPECT_TRUE(
+        dlog_detail::ec_dlog_3_step_reference_vartime(ra, rb, R, TP.data(), TQ.data(), L.A));
     EXPECT_EQ(fa, d[0]);
     EXPECT_EQ(fb, d[1]);
     EXPECT_EQ(ra, d[0]);
     EXPECT_EQ(rb, d[1]);
   }
+  jac_point_t thrice_too_big = L.P;  // [3^38]P, of order 3^40
+  for (int i = 0; i < 38; ++i) TPL(thrice_too_big, thrice_too_big, L.A);
+  jac_point_t of_order_2 = lift(two_torsion()).P;
+  for (int i = 0; i < 125; ++i) DBL(of_order_2, of_order_2, L.A);
+  for (const jac_point_t* R : {&thrice_too_big, &of_order_2}) {
+    SCOPED_TRACE(R == &of_order_2 ? "R of order 2" : "R of order 3^40");
+    std::uint64_t fa = 7, fb = 7, ra = 7, rb = 7;
+    EXPECT_FALSE(ec_dlog_3_step(fa, fb, *R, TP.data(), TQ.data(), L.A));
+    EXPECT_FALSE(
+        dlog_detail::ec_dlog_3_step_reference_vartime(ra, rb, *R, TP.data(), TQ.data(), L.A));
+    EXPECT_TRUE(fa == 0 && fb == 0 && ra == 0 && rb == 0);
+  }
+  std::uint64_t fa = 7, fb = 7;
+  EXPECT_FALSE(ec_dlog_3_step(fa, fb, TP[38], TP.data(), TP.data(), L.A)) << "T_Q = T_P";
+  EXPECT_TRUE(fa == 0 && fb == 0);
 }
 
 // The PARI/GP table: each R (affine, plain) and the canonical logarithm PARI derived.
@@ -423,12 +623,7 @@ TEST(Dlog, PariTable) {
     canonical(a, b, t.n);
     EXPECT_EQ(a.hex(), ca.hex());
     EXPECT_EQ(b.hex(), cb.hex());
-    for (dlog_fn f : {t.dlog, t.previous}) {
-      std::uint64_t ga[4], gb[4];
-      f(ga, gb, t.B, R, t.E);
-      EXPECT_EQ(Big(ga).hex(), ca.hex()) << (f == t.dlog ? "route of the library" : "previous route");
-      EXPECT_EQ(Big(gb).hex(), cb.hex()) << (f == t.dlog ? "route of the library" : "previous route");
-    }
+    t.expect_log(R, ca, cb);
   }
 }
 

@@ -38,15 +38,17 @@ void __wrap__ZN6iso2544xMULERNS_10ec_point_tERKS0_PKmRKNS_10ec_curve_tE(ec_point
   if (is_126 && fault_is("ecc")) iso254::fp2_add(Q.x, Q.x, Q.z);
 }
 
-void __real__ZN6iso2549ec_dlog_3EPmS0_RKNS_10ec_basis_tERKNS_10ec_point_tERKNS_10ec_curve_tE(
+bool __real__ZN6iso2549ec_dlog_3EPmS0_RKNS_10ec_basis_tERKNS_10ec_point_tERKNS_10ec_curve_tE(
     std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, const ec_point_t& R,
     const ec_curve_t& E);
 
-void __wrap__ZN6iso2549ec_dlog_3EPmS0_RKNS_10ec_basis_tERKNS_10ec_point_tERKNS_10ec_curve_tE(
+bool __wrap__ZN6iso2549ec_dlog_3EPmS0_RKNS_10ec_basis_tERKNS_10ec_point_tERKNS_10ec_curve_tE(
     std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, const ec_point_t& R,
     const ec_curve_t& E) {
-  __real__ZN6iso2549ec_dlog_3EPmS0_RKNS_10ec_basis_tERKNS_10ec_point_tERKNS_10ec_curve_tE(a, b, B,
-                                                                                          R, E);
+  const bool found =
+      __real__ZN6iso2549ec_dlog_3EPmS0_RKNS_10ec_basis_tERKNS_10ec_point_tERKNS_10ec_curve_tE(
+          a, b, B, R, E);
   if (fault_is("dlog3")) a[0] ^= 1;
+  return found;
 }
 }

@@ -118,14 +118,11 @@ digest logarithm(bool two) {
   ec_point_t R;
   xDBLMUL(R, B.P, a, B.Q, b, B.PQ, E);
   std::uint64_t la[4], lb[4];
-  if (two) {
-    ec_dlog_2(la, lb, B, R, E);
-  } else {
-    ec_dlog_3(la, lb, B, R, E);
-  }
+  const bool found = two ? ec_dlog_2(la, lb, B, R, E) : ec_dlog_3(la, lb, B, R, E);
   digest d;
   put(d, la);
   put(d, lb);
+  d.push_back(found);
   return d;
 }
 

@@ -28,8 +28,27 @@
 //   needs EC_DLOG_STACK_BYTES (below).
 //
 // Failure handling
-//   None: inputs are taken as valid. If R is not in the span of the basis, or the third basis point
-//   is not x(P - Q), some pair comes back; a comparison that matches no target reads as digit 0.
+//   Every routine here returns a [[nodiscard]] bool. ec_dlog_2 and ec_dlog_3 return false, with
+//   a = b = 0 (all four words of each), when the inputs have no logarithm:
+//     - the curve is singular (C = 0 or A = +-2C);
+//     - a basis point is at infinity or the record (0 : 0), or R is (0 : 0);
+//     - P, Q or R lies on the quadratic twist (x^3 + (A/C) x^2 + x not a square in GF(p^2));
+//     - B.PQ is neither x(P - Q) nor x(P + Q), so no lift of Q puts P - Q above it;
+//     - P or Q does not have order exactly 2^126 (3^78), or P and Q are dependent, so that they do
+//       not generate the torsion: [2^125]P and [2^125]Q must be distinct points of order 2
+//       ([3^77]P and [3^77]Q points of order 3 with [3^77]Q != +-[3^77]P);
+//     - R is not in the torsion, hence not in <P, Q> (a point of the other torsion, a point whose
+//       order has another prime factor): [2^125]R ([3^77]R), the first point the first chunk
+//       compares, must be one of the targets of order 2 (3) or O.
+//   R at infinity (Z = 0, X != 0) gives (0, 0) and true on a basis that passes. Every comparison
+//   point that matches no target must be O (otherwise false), so a true return is exact:
+//   R = +-([a]P + [b]Q) for the lifts with x(P - Q) = x(B.PQ). The checks read points the
+//   logarithms compute anyway (the bottom entries of their tables); they add a few
+//   multiplications, two triplings to ec_dlog_3 and, when the first sign of Q is wrong, a second
+//   subtraction P - Q: about 0.1% of the instructions of ec_dlog_2 and 0.3% of ec_dlog_3.
+//   The chunk solvers ec_dlog_2_step and ec_dlog_3_step return false, with da = db = 0, when R is
+//   not in the torsion their chunk basis spans, detected the same way, or the chunk basis is
+//   degenerate (see each); their tables are otherwise taken as stated.
 #pragma once
 
 #include <cstddef>
@@ -54,11 +73,11 @@ inline constexpr std::uint64_t THREEpE[4] = {0x383d9170b85ff80bULL, 0, 0, 0};
 inline constexpr std::size_t EC_DLOG_STACK_BYTES = 160 * 1024;
 
 // Logarithm of R in the basis B = (P, Q, P - Q) of the 2^126-torsion of E = (A : C).
-// Requires P, Q of order 2^126 generating the torsion, B.PQ = x(P - Q), R in the torsion, and no Z
-// coordinate nor C zero. On return a, b lie in [0, 2^126) and R = +-([a]P + [b]Q). Of the two pairs
+// True when P, Q of order 2^126 generate the torsion, B.PQ = x(P -+ Q) and R lies in the torsion
+// (R = O included): then a, b lie in [0, 2^126) and R = +-([a]P + [b]Q). Of the two pairs
 // +-(a, b) mod 2^126 the one returned satisfies: a <= 2^125 and b <= 2^125; or a <= 2^125, b > 2^125
 // and a not in {0, 2^125}; otherwise the negated pair is taken (a = 2^126 - a, b = 2^126 - b, each
-// only when non-zero).
+// only when non-zero). False, with a = b = 0, on any other input (Failure handling, above).
 // Cost: two inversions (one for the lift, one batched for the affine tables), three square roots,
 // 375 doublings for the tables, four chunk solves (32, 31, 32 and 31 bits) and three double-scalar
 // multiplications. Each chunk reads its bits along an optimal strategy (the tree of the isogeny
@@ -67,22 +86,26 @@ inline constexpr std::size_t EC_DLOG_STACK_BYTES = 160 * 1024;
 // the affine tables, repeated doublings in modified Jacobian coordinates); the digits, hence the
 // result, are those of DBL / ADD. Stack:
 // EC_DLOG_STACK_BYTES.
-ISO254_API void ec_dlog_2(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B,
-                          const ec_point_t& R, const ec_curve_t& E);
+[[nodiscard]] ISO254_API bool ec_dlog_2(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B,
+                                        const ec_point_t& R, const ec_curve_t& E);
 
 // One chunk of ec_dlog_2: da, db in [0, 2^n) with R = [da]T_P[n-1] + [db]T_Q[n-1].
 // n: chunk length, 2 <= n <= 64; c: window length, 2 <= c <= n (phase 1 keeps c - 2 pre-doubled
 // accumulators, phase 2 recomputes by doublings). T_X[k] = [2^(n-1-k)] T_X[n-1] for k = 0..n-1,
 // for X = P, Q and P + Q (entries 0..n-1 are read), so T_X[0] has order 2. A the affine curve
-// coefficient. R must lie in the span of (T_P[n-1], T_Q[n-1]). One inversion (the tables are put in
-// affine form, on the faster formulas of ec_dlog_2).
-ISO254_API void ec_dlog_2_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, int n,
-                               int c, const jac_point_t* T_P, const jac_point_t* T_Q,
-                               const jac_point_t* T_PQ, const fp2_t& A);
+// coefficient. One inversion (the tables are put in affine form, on the faster formulas of
+// ec_dlog_2). False, with da = db = 0, when n or c is out of range, T_P[0] and T_Q[0] are not two
+// distinct points of order 2, or R is not in the 2^n-torsion (a comparison point that is neither a
+// target nor O); the rest of the tables (the doubles, T_PQ = T_P + T_Q) is not checked.
+[[nodiscard]] ISO254_API bool ec_dlog_2_step(std::uint64_t& da, std::uint64_t& db,
+                                             const jac_point_t& R, int n, int c,
+                                             const jac_point_t* T_P, const jac_point_t* T_Q,
+                                             const jac_point_t* T_PQ, const fp2_t& A);
 
 // Logarithm of R in the basis B = (P, Q, P - Q) of the 3^78-torsion of E = (A : C).
-// Requirements as ec_dlog_2. On return a, b lie in [0, 3^78) and R = +-([a]P + [b]Q), with
-// a <= (3^78 - 1)/2, and b <= (3^78 - 1)/2 when a = 0.
+// True on the inputs of ec_dlog_2 with 3^78 for 2^126: then a, b lie in [0, 3^78) and
+// R = +-([a]P + [b]Q), with a <= (3^78 - 1)/2, and b <= (3^78 - 1)/2 when a = 0. False, with
+// a = b = 0, on any other input (Failure handling, above).
 // Cost: three inversions (the lift, the affine tables, the affine basis), three square roots, 154
 // triplings for the tables, two chunk solves of 39 trits and one double-scalar multiplication. Each
 // chunk reads its trits along an optimal strategy (O(n log n) triplings and subtractions for n
@@ -91,14 +114,17 @@ ISO254_API void ec_dlog_2_step(std::uint64_t& da, std::uint64_t& db, const jac_p
 // curve's short-Weierstrass form (formulas internal to the library); the chunk values, hence the
 // result, are exactly those of the literal route (TPL, ADD, is_jac_equal).
 // Stack: EC_DLOG_STACK_BYTES.
-ISO254_API void ec_dlog_3(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B,
-                          const ec_point_t& R, const ec_curve_t& E);
+[[nodiscard]] ISO254_API bool ec_dlog_3(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B,
+                                        const ec_point_t& R, const ec_curve_t& E);
 
 // One chunk of ec_dlog_3 (39 trits, by the same strategy): da, db in [0, 3^39) with
 // R = [da]T_P[38] + [db]T_Q[38], where T_X[k] = [3^(38-k)] T_X[38] for k = 0..38 (entries 0..38 are
-// read), so T_X[0] has order 3. R must lie in the span of (T_P[38], T_Q[38]). One inversion (the
-// affine table of the digit combinations, as in ec_dlog_3).
-ISO254_API void ec_dlog_3_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R,
-                               const jac_point_t* T_P, const jac_point_t* T_Q, const fp2_t& A);
+// read), so T_X[0] has order 3. One inversion (the affine table of the digit combinations, as in
+// ec_dlog_3). False, with da = db = 0, when T_P[0] and T_Q[0] are not points of order 3 with
+// T_Q[0] != +-T_P[0], or R is not in the 3^39-torsion (a comparison point that is neither a target
+// nor O); the rest of the tables (the triples) is not checked.
+[[nodiscard]] ISO254_API bool ec_dlog_3_step(std::uint64_t& da, std::uint64_t& db,
+                                             const jac_point_t& R, const jac_point_t* T_P,
+                                             const jac_point_t* T_Q, const fp2_t& A);
 
 }  // namespace iso254
