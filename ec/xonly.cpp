@@ -67,19 +67,10 @@ void swap_points(ec_point_t& P, ec_point_t& Q, std::uint64_t mask) {
 
 namespace {
 
-// The squares both doublings start from: t0 = (X + Z)^2, t1 = (X - Z)^2, t2 = t0 - t1 = 4XZ.
-inline void doubling_squares(fp2_t& t0, fp2_t& t1, fp2_t& t2, const ec_point_t& P) {
-  fp2_add(t0, P.x, P.z);
-  fp2_sqr(t0, t0);
-  fp2_sub(t1, P.x, P.z);
-  fp2_sqr(t1, t1);
-  fp2_sub(t2, t0, t1);
-}
-
 // Operations: 4M + 2S + 7a.
 void xdbl(ec_point_t& Q, const ec_point_t& P, const ec_curve_t& E) {
   fp2_t t0, t1, t2, t3;
-  doubling_squares(t0, t1, t2, P);
+  ec_detail::doubling_squares(t0, t1, t2, P);
   fp2_add(t3, E.C, E.C); // 2C
   fp2_mul(t1, t1, t3);
   fp2_add(t1, t1, t1);   // 4C (X - Z)^2
@@ -100,17 +91,6 @@ void xDBL(ec_point_t& Q, const ec_point_t& P, const ec_curve_t& E) {
 void ec_dbl(ec_point_t& Q, const ec_curve_t& E, const ec_point_t& P) {
   xdbl(Q, P, E);
   ec_detail::verify_not_null(Q, "ec_dbl returned (0 : 0)");
-}
-
-// Operations: 4M + 2S + 4a. P is read before Q is written, so Q may be P.
-void ec_detail::dbl_a24(ec_point_t& Q, const ec_point_t& P, const ec_curve_a24_t& A24) {
-  fp2_t t0, t1, t2, t3;
-  doubling_squares(t0, t1, t2, P);
-  fp2_mul(t1, t1, A24.z);  // c24 (X - Z)^2
-  fp2_mul(t3, t2, A24.x);  // a24 4XZ
-  fp2_mul(Q.x, t0, t1);
-  fp2_add(t3, t3, t1);
-  fp2_mul(Q.z, t3, t2);
 }
 
 void xDBLv2(ec_point_t& Q, const ec_point_t& P, const ec_curve_a24_t& A24) {

@@ -3,6 +3,7 @@
 #include <iso254/isogeny/chain.hpp>
 
 #include "ec/ct_mask.hpp"
+#include "ec/xonly_internal.hpp"
 #include "isogeny/even_formulas.hpp"
 #include "isogeny/chain_strategy.hpp"
 #include <iso254/gf/fp2.hpp>
@@ -14,10 +15,44 @@ namespace {
 using chain_detail::CHAIN_STACK;
 using ec_detail::ct_mask;
 using ec_detail::curve_a24_select;
+using ec_detail::dbl_a24;
 using ec_detail::fp2_select;
 using ec_detail::point_select;
 
 std::uint64_t zero_mask(const fp2_t& a) { return ct_mask(static_cast<std::uint64_t>(fp2_is_zero(a))); }
+
+// ---------------------------------------------------------------------------------------------
+// The order check. K has exact order 2^e (3^e) iff the first step's kernel [2^(e-2)]K ([3^(e-1)]K)
+// has exact order 4 (3): the order of [m]K is ord(K)/gcd(ord(K), m). A kernel of exact order 2^e
+// makes every later step's kernel one of exact order 4 (or 2), so the first step's check is the
+// whole check. Records with z = 0 and (0 : 0) fail it: their multiples keep z = 0.
+
+// All ones if P is O: z = 0 and x != 0, so (0 : 0) is not.
+std::uint64_t infinity_mask(const ec_point_t& P) { return zero_mask(P.z) & ~zero_mask(P.x); }
+
+// All ones if K has exact order 4: [2]K has z != 0 and [4]K = O. 8M + 4S.
+std::uint64_t order_4_mask(const ec_point_t& K, const ec_curve_a24_t& A24) {
+  ec_point_t T;
+  dbl_a24(T, K, A24);
+  const std::uint64_t twice_finite = ~zero_mask(T.z);
+  dbl_a24(T, T, A24);
+  return twice_finite & infinity_mask(T);
+}
+
+// All ones if K has exact order 2 and is not (0 : 1), the one kernel of degree 2 without a
+// Montgomery quotient here: z != 0, x != 0 and [2]K = O. 4M + 2S.
+std::uint64_t order_2_mask(const ec_point_t& K, const ec_curve_a24_t& A24) {
+  ec_point_t T;
+  dbl_a24(T, K, A24);
+  return ~zero_mask(K.z) & ~zero_mask(K.x) & infinity_mask(T);
+}
+
+// All ones if K has exact order 3: z != 0 and [3]K = O. 7M + 5S.
+std::uint64_t order_3_mask(const ec_point_t& K, const ec_curve_a24_t& A24) {
+  ec_point_t T;
+  xTPL(T, K, A24);
+  return ~zero_mask(K.z) & infinity_mask(T);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Degree 4, x(K) != +-1 (the formulas of xisog_4 and xeval_4, on local constants)
@@ -156,20 +191,33 @@ void iso3_eval(ec_point_t& R, const iso3_t& c, const ec_point_t& P) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The traversals' steps (chain_walk): the strategy points pt[], the caller's points, the curve
+// The traversals' steps (chain_walk): the strategy points pt[], the caller's points, the curve,
+// and the order check's mask, set by the first step (or, for e = 1, before the last one). The
+// caller's points change only under that mask, so a rejected kernel leaves them as they were.
 
 struct chain_state_t {
   ec_curve_a24_t A24;
   ec_point_t pt[CHAIN_STACK];
   ec_point_t* user;
   int n;
+  std::uint64_t valid = 0;
+
+  // user[m] = eval(user[m]) for m < n where the kernel passed the check.
+  template <class Eval>
+  void push_user(const Eval& eval) {
+    for (int m = 0; m < n; m++) {
+      ec_point_t R;
+      eval(R, user[m]);
+      point_select(user[m], user[m], R, valid);
+    }
+  }
 };
 
 struct chain4_steps : chain_state_t {
   void mul(int dst, int src, int times, bool extra) {
     ec_point_t R = pt[src];
-    if (extra) xDBLv2(R, R, A24);  // vartime: public shape of the strategy
-    for (int t = 0; t < 2 * times; t++) xDBLv2(R, R, A24);
+    if (extra) dbl_a24(R, R, A24);  // vartime: public shape of the strategy
+    for (int t = 0; t < 2 * times; t++) dbl_a24(R, R, A24);
     pt[dst] = R;
   }
 
@@ -179,15 +227,17 @@ struct chain4_steps : chain_state_t {
     iso4_codomain(B, c, pt[k]);
     if (j > 0) {  // vartime: public step index
       for (int m = 0; m < k; m++) iso4_eval(pt[m], c, pt[m]);
-      for (int m = 0; m < n; m++) iso4_eval(user[m], c, user[m]);
+      push_user([&](ec_point_t& R, const ec_point_t& P) { iso4_eval(R, c, P); });
     } else {
       first_step(B, c, pt[k], k);
     }
     A24 = B;
   }
 
-  // The first kernel may lie above (0, 0): both steps, the singular one selected by a mask.
+  // The order check; the first kernel may lie above (0, 0): both steps, the singular one selected
+  // by a mask.
   void first_step(ec_curve_a24_t& B, const iso4_t& c, const ec_point_t& K, int k) {
+    valid = order_4_mask(K, A24);
     fp2_t x2z2;
     fp2_mul(x2z2, c.xmz, c.xpz);  // X^2 - Z^2
     const std::uint64_t singular = zero_mask(x2z2);
@@ -195,14 +245,14 @@ struct chain4_steps : chain_state_t {
     ec_curve_a24_t Bs;
     iso4s_codomain(Bs, cs, K, A24);
     curve_a24_select(B, B, Bs, singular);
-    auto push = [&](ec_point_t& P) {
+    auto eval = [&](ec_point_t& R, const ec_point_t& P) {
       ec_point_t Rs;
       iso4s_eval(Rs, cs, P);
-      iso4_eval(P, c, P);
-      point_select(P, P, Rs, singular);
+      iso4_eval(R, c, P);
+      point_select(R, R, Rs, singular);
     };
-    for (int m = 0; m < k; m++) push(pt[m]);
-    for (int m = 0; m < n; m++) push(user[m]);
+    for (int m = 0; m < k; m++) eval(pt[m], pt[m]);
+    push_user(eval);
   }
 };
 
@@ -213,11 +263,12 @@ struct chain3_steps : chain_state_t {
     pt[dst] = R;
   }
 
-  void step(int, int k) {
+  void step(int j, int k) {
+    if (j == 0) valid = order_3_mask(pt[k], A24);  // vartime: public step index
     iso3_t c;
     iso3_codomain(A24, c, pt[k]);
     for (int m = 0; m < k; m++) iso3_eval(pt[m], c, pt[m]);
-    for (int m = 0; m < n; m++) iso3_eval(user[m], c, user[m]);
+    push_user([&](ec_point_t& R, const ec_point_t& P) { iso3_eval(R, c, P); });
   }
 };
 
@@ -239,14 +290,15 @@ bool isogeny_chain_2(ec_curve_a24_t& B, ec_point_t* pts, int n, const ec_curve_a
   s.user = pts;
   s.n = n;
   const bool odd = (e & 1) != 0;
+  if (e == 1) s.valid = order_2_mask(s.pt[0], s.A24);  // vartime: public length
   chain_detail::chain_walk(s, chain_detail::CHAIN4_STRATEGY.split, e / 2, odd);
   if (odd) {  // the root, now of order 2, is the kernel of the last step
     iso2_t c;
     iso2_codomain(s.A24, c, s.pt[0]);
-    for (int m = 0; m < n; m++) iso2_eval(pts[m], c, pts[m]);
+    s.push_user([&](ec_point_t& R, const ec_point_t& P) { iso2_eval(R, c, P); });
   }
-  B = s.A24;
-  return true;
+  curve_a24_select(B, B, s.A24, s.valid);
+  return s.valid != 0;
 }
 
 bool isogeny_chain_3(ec_curve_a24_t& B, ec_point_t* pts, int n, const ec_curve_a24_t& A24,
@@ -258,8 +310,8 @@ bool isogeny_chain_3(ec_curve_a24_t& B, ec_point_t* pts, int n, const ec_curve_a
   s.user = pts;
   s.n = n;
   chain_detail::chain_walk(s, chain_detail::CHAIN3_STRATEGY.split, e, false);
-  B = s.A24;
-  return true;
+  curve_a24_select(B, B, s.A24, s.valid);
+  return s.valid != 0;
 }
 
 }  // namespace iso254

@@ -142,14 +142,16 @@ bool kps_s_sized(isogeny_ctx_t& s, std::uint64_t l, int sI, int sJ, int sK, ec_p
   s.ell_bits = static_cast<int>(std::bit_width(l));
   s.live = isogeny_kind_t::sqrt_velu;
 
-  // Baby steps J[j] = (2j + 1)P.
+  // Baby steps J[j] = (2j + 1)P, past J[1] only for a set with giant steps: there 4 sI sJ < l, so
+  // for P of order l no difference (2j - 3)P is O; without them sJ is free and one may be.
   ec_point_t P2, P4;
   copy_point(s.J[0], P);
   minus_4xz(s.XZJ4[0], s.J[0]);
   xDBLv2(P2, P, A24);
   ec_add(s.J[1], P2, s.J[0], s.J[0]);
   minus_4xz(s.XZJ4[1], s.J[1]);
-  for (int j = 2; j < sJ; j++) {
+  const int baby = sI > 0 ? sJ : 0;
+  for (int j = 2; j < baby; j++) {
     ec_add(s.J[j], s.J[j - 1], P2, s.J[j - 2]);
     minus_4xz(s.XZJ4[j], s.J[j]);
   }

@@ -68,7 +68,9 @@ void sqrt_codomain(isogeny_ctx_t& s, ec_curve_a24_t& B, const ec_curve_a24_t& E)
   fp2_t t;
   kps_four_a(t, E);
 
-  for (int j = 0; j < sJ; j++) {
+  // The quadratics of the baby steps, which only a set with giant steps holds and uses.
+  const int baby = s.sI > 0 ? sJ : 0;
+  for (int j = 0; j < baby; j++) {
     fp2_t u, v, r;
     fp2_sub(u, s.J[j].x, s.J[j].z);
     fp2_sqr(u, u);               // (X_j - Z_j)^2

@@ -1,13 +1,11 @@
 #include "programs/common.hpp"
 
-#include <cctype>
-#include <cerrno>
-#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <x86intrin.h>
 
+#include "programs/arguments.hpp"
 #include "programs/output.hpp"
 
 namespace iso254 {
@@ -26,29 +24,16 @@ void print_progress(std::int64_t i, std::int64_t n, const char* subject_format, 
 
 namespace {
 
-// true iff text is a whole decimal number that fits in a signed 32-bit integer; then out holds it.
-bool parse_count(const char* text, std::int32_t& out) {
-  // strtol would skip leading white space; a count is the number alone.
-  if (text == nullptr || *text == '\0' || std::isspace(static_cast<unsigned char>(*text))) return false;
-  errno = 0;
-  char* end = nullptr;
-  const long value = std::strtol(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0') return false;
-  if (value < INT32_MIN || value > INT32_MAX) return false;
-  out = static_cast<std::int32_t>(value);
-  return true;
-}
-
 [[noreturn]] void usage_exit(const char* usage) {
   std::fprintf(stderr, "%s\n", usage);
-  std::exit(2);
+  std::exit(1);
 }
 
 }  // namespace
 
 std::int32_t count_or_usage(const char* text, const char* usage) {
   std::int32_t count = 0;
-  if (!parse_count(text, count)) usage_exit(usage);
+  if (!parse_count(text, 0, INT32_MAX, count)) usage_exit(usage);
   return count;
 }
 

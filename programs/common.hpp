@@ -21,13 +21,13 @@ int percent(std::int64_t i, std::int64_t n);
 void print_progress(std::int64_t i, std::int64_t n, const char* subject_format, ...)
     __attribute__((format(printf, 3, 4)));
 
-// count_or_usage: text as a count when it is a whole decimal number (optional sign, at least one
-// digit, nothing after it) that fits in a signed 32-bit integer; otherwise the usage line on
-// standard error and exit status 2.
+// count_or_usage: text as a count when it is a whole decimal number from 0 to 2^31 - 1
+// (parse_count, programs/arguments.hpp); otherwise (a negative number included) the usage line on
+// standard error and exit status 1.
 std::int32_t count_or_usage(const char* text, const char* usage);
 
 // reject_arguments: for a program that takes no arguments; with any (argc > 1) the usage line on
-// standard error and exit status 2.
+// standard error and exit status 1.
 void reject_arguments(int argc, const char* usage);
 
 // report_mismatch: prints the printf-formatted line (a newline is added) on standard output and

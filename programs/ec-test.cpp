@@ -7,8 +7,8 @@
 //
 // All work is on E0: y^2 = x^3 + x. The known answers (programs/ec_test_vectors.hpp) are computed for
 // this prime by a PARI/GP script on genuine points of E0; the logarithm round trips use the genuine
-// torsion bases. A count that is not a whole decimal number is a usage error (exit status 2); an
-// unknown mode prints the usage line on standard error (exit status 1).
+// torsion bases. A count that is not a whole decimal number from 0 up, or an unknown mode, prints
+// the usage line on standard error (exit status 1).
 
 #include <cstdint>
 #include <cstdio>
@@ -33,7 +33,7 @@ std::int32_t BENCH_LOOPS = 1000;
 // 2^126; 2^125 is the library's TWOpFm1.
 const std::uint64_t TWOpF[4] = {0, 0x4000000000000000ULL, 0, 0};
 
-const char* const kUsage = "usage: ec-test test|bench <reps>   (reps: a whole decimal number)";
+const char* const kUsage = "usage: ec-test test|bench <reps>   (reps: a whole decimal number, 0 or more)";
 
 void print_separator() {
   std::puts(
@@ -186,7 +186,7 @@ int dlog_test() {
   return 1;
 }
 
-// Average of the cycle totals over BENCH_LOOPS; 0 for a count <= 0.
+// Average of the cycle totals over BENCH_LOOPS; 0 for a count of 0.
 long long average(std::uint64_t total) {
   return BENCH_LOOPS > 0 ? static_cast<long long>(total / static_cast<std::uint64_t>(BENCH_LOOPS)) : 0;
 }

@@ -1,7 +1,9 @@
 // fp2-test [loops]: checks the GF(p^2) arithmetic on repeatable pseudo-random elements.
 //
 // Each iteration evaluates the identities below; the first one that fails is reported with its
-// operands and the program exits with status 1. Without an argument it runs 512 iterations.
+// operands and the program exits with status 1. Without an argument it runs 512 iterations. A
+// count that is not a whole number from 0 up prints the usage line on standard error and exits
+// with status 1.
 
 #include <cstdint>
 #include <cstdio>
@@ -16,7 +18,7 @@ namespace {
 
 std::int32_t TEST_LOOPS = 512;
 
-const char* const kUsage = "usage: fp2-test [loops]   (loops: a whole decimal number)";
+const char* const kUsage = "usage: fp2-test [loops]   (loops: a whole decimal number, 0 or more)";
 
 fp2_t montgomery_one() {
   fp2_t one;

@@ -8,9 +8,9 @@
 // prime order of their index (not infinity, and infinity after one more multiplication by the
 // prime), the start curve's coefficient is 0, and the A basis lies on the curve while the B basis
 // lies on its twist. The first failed check prints one line naming it and the iteration, and the
-// program exits with status 1. A count of zero or less runs no iteration and times nothing (both
-// bench lines report 0 cycles). A count that is not a whole number prints the usage line on
-// standard error and exits with status 2.
+// program exits with status 1. A count of zero runs no iteration and times nothing (both bench
+// lines report 0 cycles). A count that is not a whole number from 0 up prints the usage line on
+// standard error and exits with status 1.
 
 #include <cstdint>
 #include <cstdio>
@@ -29,7 +29,7 @@ namespace {
 
 std::int32_t TEST_LOOPS = 128;
 
-const char* const kUsage = "usage: mont-test [count]   (count: a whole decimal number)";
+const char* const kUsage = "usage: mont-test [count]   (count: a whole decimal number, 0 or more)";
 
 // 4-isogeny evaluation of (X : Z) with coefficients K0, K1, K2, in the library's xeval_4 order.
 // R may be P.

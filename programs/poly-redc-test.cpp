@@ -6,7 +6,7 @@
 // random walks), and the unscaled and scaled remainder trees against direct reductions leaf by
 // leaf (ratios of two polynomials, in which the scalars cancel). The first failed check prints one
 // line naming the test and the sizes and ends the program with exit status 1. Any argument prints
-// the usage line on standard error and exits with status 2.
+// the usage line on standard error and exits with status 1.
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,19 +1,18 @@
 // test_intbig reps bits: checks the big-integer layer with explicit comparisons. Silent unless a
 // check fails, apart from the four lines of the digit-conversion test at the end. Exit status 0
-// when every check passes, 255 at the first failure, 1 on a missing or malformed argument; a run
-// whose standard output cannot be written fails, with 1 if it would have passed
-// (programs/output.hpp).
+// when every check passes, 255 at the first failure, 1 on a missing or malformed argument (the
+// usage line, on standard output); a run whose standard output cannot be written fails, with 1 if
+// it would have passed (programs/output.hpp).
 //
-// reps is the number of repetitions of each randomised test (<= 0 runs only the fixed checks), bits
-// the size of the random numbers from which primes are searched (0 to 65536). A search that reaches
-// the even prime 2 fails with "Should not happen.." when bits is 0 or 1 (no odd prime of that size
-// exists to test); for larger sizes it moves on to the next prime. The prime searches
-// use GMP's Mersenne-Twister generator seeded with 1, so they repeat from run to run; the interval
-// samplers draw from the system random source.
+// reps is the number of repetitions of each randomised test (0 or more; 0 runs only the fixed
+// checks), bits the size of the random numbers from which primes are searched (2 to 65536). From
+// 2 bits on, a search that starts at 0 or 1 meets the even prime 2 first and moves on to the odd
+// primes; below 2 bits every start is 0 or 1, and the CRT test could never draw two distinct
+// primes, so those sizes are refused. The prime searches use GMP's Mersenne-Twister generator
+// seeded with 1, so they repeat from run to run; the interval samplers draw from the system
+// random source.
 #include <gmp.h>
 
-#include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +22,7 @@
 
 #include <iso254/intbig/intbig.hpp>
 #include <iso254/intbig/randombytes_system.hpp>
+#include "programs/arguments.hpp"
 #include "programs/output.hpp"
 
 using namespace iso254;
@@ -58,19 +58,9 @@ struct MtState {
   MtState& operator=(const MtState&) = delete;
 };
 
-constexpr int kMaxBits = 65536;
-
-// A whole decimal number in [lo, hi] and nothing else (no blanks, no trailing text).
-bool parse_whole(const char* text, long lo, long hi, int& out) {
-  if (text[0] == '\0' || !(text[0] == '-' || text[0] == '+' || (text[0] >= '0' && text[0] <= '9')))
-    return false;
-  errno = 0;
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
-  out = static_cast<int>(v);
-  return true;
-}
+// The sizes the prime searches can use (see the file comment).
+constexpr std::int32_t kMinBits = 2;
+constexpr std::int32_t kMaxBits = 65536;
 
 // A signed word from the system source other than -2^63, whose magnitude has no signed form.
 bool random_word(std::int64_t& w) {
@@ -119,13 +109,7 @@ int test_ibz_sqrt_mod_p_2p(int reps, int bits) {
       } else if (ibz_mod_ui(c.v, 8) == 1) {
         ibz_copy(p1.v, c.v);
         have1 = true;
-      } else if (bits >= 2 && ibz_mod_ui(c.v, 2) == 0) {
-        // A start of 0 or 1 reaches the even prime 2 first; the odd primes come next.
-        continue;
-      } else {
-        std::printf("Should not happen..\n");
-        return -1;
-      }
+      }  // else the even prime 2, from a start of 0 or 1: the odd primes come next
     }
     ibz_mul_2exp(p3x2.v, p3.v, 1);
     ibz_mul_2exp(p5x2.v, p5.v, 1);
@@ -325,9 +309,8 @@ int test_copy_digits() {
 }
 
 int run(int argc, char** argv) {
-  int reps = 0, bits = 0;
-  if (argc < 3 || !parse_whole(argv[1], INT_MIN, INT_MAX, reps) ||
-      !parse_whole(argv[2], 0, kMaxBits, bits)) {
+  std::int32_t reps = 0, bits = 0;
+  if (argc < 3 || !parse_count(argv[1], 0, INT32_MAX, reps) || !parse_count(argv[2], kMinBits, kMaxBits, bits)) {
     std::printf(
         "Please enter an integer argument for the number of repetitions, and one for the "
         "prime size in bits.\n");

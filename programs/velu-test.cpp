@@ -11,7 +11,7 @@
 // 13-isogenies and PA keeps exact order 3^78 * 13 through the 11-isogeny (and the 11-isogeny maps
 // its kernel generator to infinity). The first failed check prints one line naming it and the
 // prime and ends the program with status 1, without the closing line. Any argument prints the
-// usage line on standard error and exits with status 2.
+// usage line on standard error and exits with status 1.
 
 #include <cstdint>
 #include <cstdio>

@@ -1,9 +1,10 @@
 // Constant-time check of the isogeny chains under valgrind memcheck: the scalar, hence the kernel
 // point (isogeny_kernel_from_basis), the pushed points and the curve are secret. Kernels on E0 of
 // both kinds (the point of order 4 above (0, 0) and not), even and odd 2-power lengths, short and
-// full 3-power ones. Each chain runs once on clear inputs and once on poisoned copies; the
-// declassified results must agree, and memcheck fails the run on any branch or memory index that
-// depends on a secret.
+// full 3-power ones, and kernels of the wrong order, which the chains refuse by a flag computed
+// alongside. Each chain runs once on clear inputs and once on poisoned copies; the declassified
+// results (the flag included) must agree, and memcheck fails the run on any branch or memory index
+// that depends on a secret.
 //
 // Usage: valgrind --error-exitcode=1 ct_chain [--leak-demo]
 // --leak-demo picks the 4-isogeny formulas by a branch on the secret kernel point, as the plain
@@ -33,31 +34,41 @@ struct Scalar {
 struct Result {
   ec_curve_a24_t B;
   ec_point_t pts[3];
+  std::uint64_t ok;  // the returned flag, as a word: no padding in the compared bytes
 };
 
-// The chain of degree l^e with kernel [l^(E - e)](P + [k]Q) on E0, pushing P, Q and a point of the
-// other basis.
-Result run(int l, int e, const ec_basis_t& basis, const ec_point_t& other, const Scalar& k, const ec_curve_a24_t& A24) {
+// The chain of degree l^e with kernel [l^(E - order)](P + [k]Q) on E0 (of order l^e when order is
+// e), pushing P, Q and a point of the other basis. B starts as the curve.
+Result run(int l, int e, int order, const ec_basis_t& basis, const ec_point_t& other, const Scalar& k,
+           const ec_curve_a24_t& A24) {
   Result r;
   ec_point_t K;
   isogeny_kernel_from_basis(K, basis, k.w, A24);
-  for (int t = 0; t < (l == 2 ? 126 : 78) - e; t++) l == 2 ? xDBLv2(K, K, A24) : xTPL(K, K, A24);
+  for (int t = 0; t < (l == 2 ? 126 : 78) - order; t++) l == 2 ? xDBLv2(K, K, A24) : xTPL(K, K, A24);
+  r.B = A24;
   r.pts[0] = basis.P;
   r.pts[1] = basis.Q;
   r.pts[2] = other;
   const bool ok = l == 2 ? isogeny_chain_2(r.B, r.pts, 3, A24, K, e) : isogeny_chain_3(r.B, r.pts, 3, A24, K, e);
-  ct::check(ok, "chain arguments");
+  r.ok = static_cast<std::uint64_t>(ok);
   return r;
 }
 
-void check_chain(int l, int e, const ec_basis_t& basis, const ec_point_t& other, const Scalar& k, const char* what) {
+// order: the kernel's, l^order; the chain is accepted exactly when it is l^e.
+void check_chain(int l, int e, int order, const ec_basis_t& basis, const ec_point_t& other, const Scalar& k,
+                 const char* what) {
   ec_curve_a24_t A24;
   ec_curve_set_start_a24(A24);
-  const Result want = run(l, e, basis, other, k, A24);
+  const Result want = run(l, e, order, basis, other, k, A24);
+  ct::check((want.ok != 0) == (order == e), "chain arguments");
   ec_basis_t secret = poisoned(basis);
-  Result got = run(l, e, secret, poisoned(other), poisoned(k), poisoned(A24));
-  ct::unpoison(got);
+  Result got = run(l, e, order, secret, poisoned(other), poisoned(k), poisoned(A24));
+  ct::unpoison(got);  // the flag is declassified here, with the rest of the result
   ct::check(std::memcmp(&got, &want, sizeof got) == 0, what);
+}
+
+void check_chain(int l, int e, const ec_basis_t& basis, const ec_point_t& other, const Scalar& k, const char* what) {
+  check_chain(l, e, e, basis, other, k, what);
 }
 
 Scalar random_scalar(bool even) {
@@ -77,6 +88,10 @@ void check_all() {
     if (e >= 2) check_chain(2, e, swapped, B3.P, random_scalar(true), "isogeny_chain_2 (kernel above (0, 0))");
   }
   for (int e : {1, 2, 78}) check_chain(3, e, B3, B2.P, random_scalar(false), "isogeny_chain_3");
+  check_chain(2, 126, 125, B2, B3.P, random_scalar(false), "isogeny_chain_2 (order too small)");
+  check_chain(2, 125, 126, B2, B3.P, random_scalar(false), "isogeny_chain_2 (order too large)");
+  check_chain(2, 1, 2, swapped, B3.P, random_scalar(true), "isogeny_chain_2 (e = 1, order 4 above (0, 0))");
+  check_chain(3, 78, 77, B3, B2.P, random_scalar(false), "isogeny_chain_3 (order too small)");
 }
 
 // The plain route's choice of formulas: a branch on whether the secret kernel point is (+-1 : 1).

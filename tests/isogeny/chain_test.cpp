@@ -6,6 +6,7 @@
 #include <iso254/isogeny/chain.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -225,6 +226,69 @@ TEST(IsogenyChain, ArgumentsAndAliasing) {
   EXPECT_TRUE(same_a24(A24, sep));
   EXPECT_TRUE(ec_is_zero(pts[0]));
   EXPECT_FALSE(ec_is_zero(pts[1]));
+}
+
+// Kernels that do not have exact order 2^e (3^e) are refused and leave B and the pushed points as
+// they were: orders one step too small and too large, points of the other torsion and of the twist,
+// O (canonical or not), (0 : 0), and (0 : 1) for e = 1 (the other kernels of degree 2 pass). In
+// the checked mode as well: no formula of a rejected chain may stop it.
+TEST(IsogenyChain, RefusesKernelsOfTheWrongOrder) {
+  const ec_curve_a24_t E0 = start_curve();
+  ec_basis_t B2, B3;
+  ec_basis_load_2_torsion(B2);
+  ec_basis_load_3_torsion(B3);
+  auto order_2 = [&](int f) { return times_power(B2.P, 2, 126 - f, E0); };
+  auto order_3 = [&](int f) { return times_power(B3.P, 3, 78 - f, E0); };
+  const ec_point_t zero = {fp2_t{}, fp2_t{}}, twist = load_point(xPB);  // PB: order 11 on the twist
+  const ec_point_t inf = {one(), fp2_t{}}, inf5 = {parse_fp2("5 0"), fp2_t{}};
+  const ec_point_t zero_x = {fp2_t{}, one()};  // (0 : 1), the point (0, 0)
+  struct Case {
+    const char* what;
+    int l, e;
+    ec_point_t K;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"order 2^125, e = 126", 2, 126, order_2(125), false},
+      {"order 2^126, e = 125", 2, 125, order_2(126), false},
+      {"order 2^4, e = 3", 2, 3, order_2(4), false},
+      {"order 2, e = 2", 2, 2, order_2(1), false},
+      {"order 4 above (0, 0), e = 1", 2, 1, times_power(B2.Q, 2, 124, E0), false},
+      {"order 3^78, e = 126", 2, 126, B3.P, false},
+      {"order 3, e = 2", 2, 2, order_3(1), false},
+      {"twist point, e = 2", 2, 2, twist, false},
+      {"O, e = 126", 2, 126, inf, false},
+      {"(5 : 0), e = 2", 2, 2, inf5, false},
+      {"(0 : 0), e = 126", 2, 126, zero, false},
+      {"(0 : 0), e = 1", 2, 1, zero, false},
+      {"(0 : 1), e = 1", 2, 1, zero_x, false},
+      {"order 2, not (0 : 1), e = 1", 2, 1, order_2(1), true},
+      {"order 3^77, e = 78", 3, 78, order_3(77), false},
+      {"order 3^78, e = 77", 3, 77, order_3(78), false},
+      {"order 3^2, e = 1", 3, 1, order_3(2), false},
+      {"order 2^126, e = 78", 3, 78, B2.P, false},
+      {"twist point, e = 1", 3, 1, twist, false},
+      {"O, e = 78", 3, 78, inf, false},
+      {"(0 : 0), e = 1", 3, 1, zero, false},
+  };
+  ASSERT_TRUE(ec_is_zero(times_power(zero_x, 2, 1, E0)) && !same_point(order_2(1), zero_x));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "degree " << c.l << "^" << c.e << ", " << c.what);
+    const ec_point_t before[3] = {B2.Q, B3.Q, twist};
+    const ec_curve_a24_t B_before = {B3.PQ.x, B3.PQ.z};  // any record: it must stay as it is
+    ec_curve_a24_t B = B_before;
+    ec_point_t pts[3] = {before[0], before[1], before[2]};
+    const bool ok = c.l == 2 ? isogeny_chain_2(B, pts, 3, E0, c.K, c.e) : isogeny_chain_3(B, pts, 3, E0, c.K, c.e);
+    EXPECT_EQ(ok, c.valid);
+    if (c.valid) {
+      std::vector<ec_point_t> plain = {before[0], before[1], before[2]};
+      EXPECT_TRUE(same_curve(B, plain_chain_2(plain, E0, c.K, c.e)));
+      for (int m = 0; m < 3; m++) EXPECT_TRUE(same_point(pts[m], plain[m])) << "point " << m;
+      continue;
+    }
+    EXPECT_EQ(std::memcmp(&B, &B_before, sizeof B), 0);
+    EXPECT_EQ(std::memcmp(pts, before, sizeof pts), 0);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -142,6 +142,8 @@ TEST(OddIsogeny, VeluSetHoldsTheMultiples) {
 
 // Square root on the genuine kernels of 3, 13 and 11, with the table sizes and explicit ones,
 // against Vélu: the same codomain record up to scaling, the same images, the kernel to infinity.
+// With sI = 0 the baby steps reach past the kernel's order ((0, 4, 1) for 3: 7P = 5P + 2P with
+// difference 3P = O); the set needs none of them, and the checked mode must not stop there.
 struct SqrtCase {
   int i;
   int sI, sJ, sK;
@@ -153,6 +155,7 @@ TEST(OddIsogeny, SquareRootMatchesVeluOnGenuineKernels) {
       {1, sizeI[1], sizeJ[1], sizeK[1]}, {2, sizeI[2], sizeJ[2], sizeK[2]},
       {0, sizeI[0], sizeJ[0], sizeK[0]}, {2, 1, 2, 1},
       {1, 1, 2, 2},                      {1, 1, 3, 0},
+      {0, 0, 4, 1},                      {1, 0, 20, 6},
   };
   for (const SqrtCase& c : cases) {
     const std::uint64_t l = TORSION_ODD_PRIMES[c.i];

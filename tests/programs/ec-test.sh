@@ -6,7 +6,7 @@ source "$(dirname "$0")/expect.sh"
 exe=$1
 faulty=${2:-}
 setup_scratch
-usage="usage: ec-test test|bench <reps>   (reps: a whole decimal number)"
+usage="usage: ec-test test|bench <reps>   (reps: a whole decimal number, 0 or more)"
 sep=$'\n'"$(printf '%.0s-' {1..104})"$'\n'
 
 test_output() {
@@ -20,9 +20,8 @@ test_output() {
 }
 test_output >"$dir/test"
 expect_run "test 20" 0 "$dir/test" "$dir/empty" -- "$exe" test 20
-# Count 0 (and a negative count) skip the round trips but still run the known-answer checks.
+# Count 0 skips the round trips but still runs the known-answer checks.
 expect_run "test 0" 0 "$dir/test" "$dir/empty" -- "$exe" test 0
-expect_run "test -4" 0 "$dir/test" "$dir/empty" -- "$exe" test -4
 
 echo "Please enter an argument: 'test' or 'bench' and <reps>" >"$dir/few"
 expect_run "no argument" 1 "$dir/few" "$dir/empty" -- "$exe"
@@ -32,8 +31,8 @@ expect_run "wrong mode" 1 "$dir/empty" "$dir/usage" -- "$exe" tests 3
 expect_run "wrong mode, bad count" 1 "$dir/empty" "$dir/usage" -- "$exe" run x
 
 for mode in test bench; do
-  for bad in 12x x "" " 5" 4294967296; do
-    expect_run "$mode '$bad'" 2 "$dir/empty" "$dir/usage" -- "$exe" "$mode" "$bad"
+  for bad in -4 -1 12x x "" " 5" 4294967296; do
+    expect_run "$mode '$bad'" 1 "$dir/empty" "$dir/usage" -- "$exe" "$mode" "$bad"
   done
 done
 

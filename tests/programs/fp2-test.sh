@@ -4,7 +4,7 @@ set -u
 source "$(dirname "$0")/expect.sh"
 exe=$1
 setup_scratch
-usage='usage: fp2-test [loops]   (loops: a whole decimal number)'
+usage='usage: fp2-test [loops]   (loops: a whole decimal number, 0 or more)'
 
 closing() { printf '[%2d%%] Tested fp2_t arithmetic:\tNo errors!\n' "$1"; }
 
@@ -14,15 +14,12 @@ expect_run "no argument" 0 "$dir/default" "$dir/empty" -- "$exe"
 echo "-- All tests passed." >"$dir/zero"
 expect_run "zero" 0 "$dir/zero" "$dir/empty" -- "$exe" 0
 
-{ closing 0; echo "-- All tests passed."; } >"$dir/negative"
-expect_run "negative" 0 "$dir/negative" "$dir/empty" -- "$exe" -3
-
 { progress_lines 7 "fp2_t arithmetic"; closing 100; echo "-- All tests passed."; } >"$dir/seven"
 expect_run "seven" 0 "$dir/seven" "$dir/empty" -- "$exe" 7
 
 echo "$usage" >"$dir/usage"
-for bad in 12x x "" " 5" 4294967296 99999999999999999999; do
-  expect_run "argument '$bad'" 2 "$dir/empty" "$dir/usage" -- "$exe" "$bad"
+for bad in -3 -1 -2147483648 12x x "" " 5" 4294967296 99999999999999999999; do
+  expect_run "argument '$bad'" 1 "$dir/empty" "$dir/usage" -- "$exe" "$bad"
 done
 
 # Two runs compute and print the same.
@@ -33,7 +30,7 @@ expect_unwritable "no argument" 1 -- "$exe"
 expect_unwritable "zero" 1 -- "$exe" 0
 status=0
 "$exe" x >&- 2>"$dir/err" || status=$?
-if [ "$status" -ne 2 ] || ! cmp -s "$dir/err" "$dir/usage"; then
+if [ "$status" -ne 1 ] || ! cmp -s "$dir/err" "$dir/usage"; then
   echo "FAIL usage error with standard output closed: status $status"; failures=$((failures + 1))
 fi
 

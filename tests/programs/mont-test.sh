@@ -5,7 +5,7 @@ set -u
 source "$(dirname "$0")/expect.sh"
 exe=$1
 setup_scratch
-usage='usage: mont-test [count]   (count: a whole decimal number)'
+usage='usage: mont-test [count]   (count: a whole decimal number, 0 or more)'
 subject="EC differential arithmetic"
 
 # Runs mont-test with the bench counts masked: a bench line with a count in width 7 becomes
@@ -29,12 +29,9 @@ expect_run "three" 0 "$dir/three" "$dir/empty" -- masked 3
 { echo "-- All tests passed."; zero_benches; } >"$dir/zero"
 expect_run "zero" 0 "$dir/zero" "$dir/empty" -- masked 0
 
-{ closing 0; echo "-- All tests passed."; zero_benches; } >"$dir/negative"
-expect_run "negative" 0 "$dir/negative" "$dir/empty" -- masked -1
-
 echo "$usage" >"$dir/usage"
-for bad in x 3x "" " 3" 2147483648; do
-  expect_run "argument '$bad'" 2 "$dir/empty" "$dir/usage" -- "$exe" "$bad"
+for bad in -1 -128 x 3x "" " 3" 2147483648; do
+  expect_run "argument '$bad'" 1 "$dir/empty" "$dir/usage" -- "$exe" "$bad"
 done
 
 expect_unwritable "three" 1 -- "$exe" 3

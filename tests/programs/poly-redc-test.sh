@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # poly-redc-test's output and exit status: the progress lines of its five tests, each closing
-# line, the final line; every run prints the same, and any argument gives the usage line and status 2.
+# line, the final line; every run prints the same, and any argument gives the usage line and status 1.
 set -u
 source "$(dirname "$0")/expect.sh"
 exe=$1
@@ -37,9 +37,9 @@ expect_run "no argument" 0 "$dir/expected" "$dir/empty" -- "$exe"
 expect_run "repeatable" 0 "$dir/expected" "$dir/empty" -- "$exe"
 
 echo "usage: poly-redc-test   (no arguments)" >"$dir/usage"
-expect_run "argument" 2 "$dir/empty" "$dir/usage" -- "$exe" 5
-expect_run "two arguments" 2 "$dir/empty" "$dir/usage" -- "$exe" 5 x
-expect_run "empty argument" 2 "$dir/empty" "$dir/usage" -- "$exe" ""
+expect_run "argument" 1 "$dir/empty" "$dir/usage" -- "$exe" 5
+expect_run "two arguments" 1 "$dir/empty" "$dir/usage" -- "$exe" 5 x
+expect_run "empty argument" 1 "$dir/empty" "$dir/usage" -- "$exe" ""
 
 expect_unwritable "no argument" 1 -- "$exe"
 

@@ -16,7 +16,7 @@ expect_run "no argument" 0 "$dir/expected" "$dir/empty" -- "$exe"
 expect_run "repeatable" 0 "$dir/expected" "$dir/empty" -- "$exe"
 
 echo "usage: velu-test   (no arguments)" >"$dir/usage"
-expect_run "argument" 2 "$dir/empty" "$dir/usage" -- "$exe" 5
+expect_run "argument" 1 "$dir/empty" "$dir/usage" -- "$exe" 5
 
 # A wrong codomain for 13: one line naming the check and the prime, no closing line, status 1.
 if [ -n "$faulty" ]; then

@@ -21,10 +21,16 @@
 //     evaluation (X (k1 (X + Z) + k2 (X - Z))^2 : Z (k2 (X - Z) - k1 (X + Z))^2), 4M + 2S per point.
 // Multiplications: [4] as two xDBLv2 (8M + 4S), [3] as xTPL (7M + 5S).
 //
+// Order check: K has exact order 2^e (3^e) iff the first step's kernel [2^(e-2)]K ([3^(e-1)]K),
+// which the strategy computes anyway, has exact order 4 (3); for e = 1, K itself is checked. It
+// costs two doublings (one tripling) per chain, and one masked selection per pushed point and
+// step, which keeps the caller's points unchanged when the check fails.
+//
 // Timing: constant time in the kernel point, the scalar, the curve and the pushed points: the
 // sequence of field operations depends on e and n only (masked selections, no secret branch or
-// index). Memory: no heap; a stack of up to 80 points (5 KiB) per call. Thread-safe: no state
-// outside the call (the strategies are compile-time tables).
+// index), a rejected kernel included; only the returned flag tells the outcome. Memory: no heap; a
+// stack of up to 80 points (5 KiB) per call. Thread-safe: no state outside the call (the
+// strategies are compile-time tables).
 #pragma once
 
 #include <cstdint>
@@ -46,18 +52,19 @@ ISO254_API void isogeny_kernel_from_basis(ec_point_t& K, const ec_basis_t& B,
                                           const std::uint64_t k[4], const ec_curve_a24_t& A24);
 
 // isogeny_chain_2: B = the codomain of the 2^e-isogeny phi of A24 with kernel <K>, and pts[m] =
-// phi(pts[m]) for m < n. K must have exact order 2^e, 1 <= e <= ISOGENY_CHAIN_2_MAX_E, and for
-// e = 1 be other than (0 : 1) (whose quotient has no Montgomery model without a square root);
-// otherwise B and the images are meaningless. A point of the kernel maps to a point with z = 0.
-// Returns false, writing nothing, if e is out of range or n < 0. Aliasing: B may be A24, and K may
-// be a record of pts (both are copied first).
+// phi(pts[m]) for m < n, 1 <= e <= ISOGENY_CHAIN_2_MAX_E. A point of the kernel maps to a point
+// with z = 0. Returns false, writing nothing to B and pts, if e is out of range, n < 0, or K does
+// not have exact order 2^e (a smaller or larger order, an odd factor, O, any record with z = 0,
+// (0 : 0)), and for e = 1 if K is (0 : 1) (whose quotient has no Montgomery model without a square
+// root). Aliasing: B may be A24, and K may be a record of pts (both are copied first).
 [[nodiscard]] ISO254_API bool isogeny_chain_2(ec_curve_a24_t& B, ec_point_t* pts, int n,
                                               const ec_curve_a24_t& A24, const ec_point_t& K,
                                               int e);
 
 // isogeny_chain_3: B = the codomain of the 3^e-isogeny phi of A24 with kernel <K>, pts[m] = phi(pts[m])
-// for m < n. K must have exact order 3^e, 1 <= e <= ISOGENY_CHAIN_3_MAX_E. Returns false, writing
-// nothing, if e is out of range or n < 0. Aliasing as for isogeny_chain_2.
+// for m < n, 1 <= e <= ISOGENY_CHAIN_3_MAX_E. Returns false, writing nothing to B and pts, if e is
+// out of range, n < 0, or K does not have exact order 3^e (as for isogeny_chain_2). Aliasing as for
+// isogeny_chain_2.
 [[nodiscard]] ISO254_API bool isogeny_chain_3(ec_curve_a24_t& B, ec_point_t* pts, int n,
                                               const ec_curve_a24_t& A24, const ec_point_t& K,
                                               int e);

@@ -95,7 +95,7 @@ ISO254_API void kps_s(int i, ec_point_t P, ec_curve_a24_t A24);
 // kps_s_sized: square-root Vélu kernel set of P for the odd degree l with the sizes (sI, sJ, sK),
 // which must satisfy (l - 1)/2 = 2 sI sJ + sK, 0 <= sI <= KPS_S_MAX_I, 0 <= sJ <= KPS_S_MAX_J,
 // 0 <= sK <= KPS_K_CAPACITY; otherwise returns false and changes nothing. Stores:
-//   J[j] = (2j + 1)P and XZJ4[j] = -4 X_j Z_j for j < max(sJ, 2);
+//   J[j] = (2j + 1)P and XZJ4[j] = -4 X_j Z_j for j < max(sJ, 2) (for j < 2 when sI = 0);
 //   I[k] = (-X : Z) of [2 sJ (2k + 1)]P for k < sI, the product tree ptree_hI of these linear
 //   leaves (root hI of degree sI) and (R0, A0), a projective reciprocal of rev(hI) of precision
 //   max(sI, 2 sJ - sI + 1);
@@ -104,7 +104,8 @@ ISO254_API void kps_s(int i, ec_point_t P, ec_curve_a24_t A24);
 // (2P for even sJ, 4P for odd sJ) is selected by a masked swap; for sJ = 1 the second point is
 // J[0] = P standing for -P (same x), so I0 = 3P + (-P) with difference 4P.
 // When sI sJ = 0 there are no baby and giant steps: no tree is built, the resultants of the later
-// steps are the empty product 1, and the set is the K points alone (sK = (l - 1)/2).
+// steps are the empty product 1, and the set is the K points alone (sK = (l - 1)/2); sJ is then
+// free, and the baby steps it would ask for (which may pass the order of P) are not computed.
 // A tree still live from an earlier square-root set of the context is released first.
 [[nodiscard]] ISO254_API bool kps_s_sized(isogeny_ctx_t& ctx, std::uint64_t l, int sI, int sJ,
                                           int sK, ec_point_t P, ec_curve_a24_t A24);
