@@ -239,7 +239,7 @@ void BM_fp2_sqr_batch(benchmark::State& st) {
 }
 BENCHMARK(BM_fp2_sqr_batch)->Arg(64)->Arg(1024);
 
-// The route in the results' context, for tools/bench_report.py and tools/headline.py.
+// The route in the results' context, for tools/report/bench_report.py and tools/report/headline.py.
 const bool g_route_in_context =
     (benchmark::AddCustomContext("fp2_batch_route", fp2_batch_route()), true);
 

@@ -57,4 +57,4 @@ for exe in "$root"/head/bench/bench_*; do
     done
   done
 done
-python3 tools/bench_compare.py "$results"
+python3 tools/report/bench_compare.py "$results"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The benchmark report: builds the release preset, runs every Google Benchmark binary (each times
 # our operations and its peers in one run) and bench_gf of the portable preset (the backends
-# compared), then writes docs/benchmarks.md and docs/benchmarks.png (tools/bench_report.py; what is
-# compared with what, and the targets, in tools/bench_pairs.tsv; the chart by gnuplot).
+# compared), then writes docs/benchmarks.md and docs/benchmarks.png (tools/report/bench_report.py;
+# what is compared with what, and the targets, in tools/report/bench_pairs.tsv; the chart by
+# gnuplot).
 # As root, the optional peer packages (FLINT, NTL, PARI, gnuplot) are installed first; without
 # them the peers are skipped and the report says so.
 #
@@ -14,7 +15,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
-tools/deps.sh "${BUILD_PACKAGES[@]}" "${PYTHON_BUILD_PACKAGES[@]}" python3 -- "${PEER_PACKAGES[@]}"
+tools/ci/deps.sh "${BUILD_PACKAGES[@]}" "${PYTHON_BUILD_PACKAGES[@]}" python3 \
+  -- "${PEER_PACKAGES[@]}"
 
 build=${ISO254_BUILD_DIR:-build/release}
 if [ "$build" = build/release ]; then
@@ -76,6 +78,6 @@ if [ "$portable" != none ]; then
 fi
 
 echo
-python3 tools/bench_report.py --results "$results" --build "$build" \
+python3 tools/report/bench_report.py --results "$results" --build "$build" \
   --out docs/benchmarks.md --chart docs/benchmarks.png || status=1
 exit "$status"

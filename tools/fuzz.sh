@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
-tools/deps.sh "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
+tools/ci/deps.sh "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
 
 build=${1:-build/fuzz}
 seconds=${ISO254_FUZZ_SECONDS:-15}

@@ -7,8 +7,8 @@
 #      find_package(iso254) and through pkg-config (with -Wall -Wextra -Wpedantic -Werror), as C++17
 #      and as C++20, and each prints examples/isogeny_walk/expected.txt; the shared consumers load
 #      the installed libraries;
-#   3. shared install: the SONAMEs (readelf -d) and the exported symbols (tools/check_exports.py:
-#      the public API, all of it and nothing else);
+#   3. shared install: the SONAMEs (readelf -d) and the exported symbols
+#      (tools/checks/check_exports.py: the public API, all of it and nothing else);
 #   4. static install: examples/plugin, a shared object over the static libraries opened with
 #      dlopen, computes the expected j-invariants and exports its entry point only;
 #   5. the Python module, when the static build has it: installed with its stubs, it imports from
@@ -137,7 +137,7 @@ for lib in "${libs[@]}"; do
     fail "libiso254_$lib.so: SONAME '$soname', file $(readlink -f "$so")"
   fi
 done
-python3 tools/check_exports.py "$libdir" "$tmp/shared/include" || fail "exported symbols"
+python3 tools/checks/check_exports.py "$libdir" "$tmp/shared/include" || fail "exported symbols"
 
 # 4. A plugin over the static libraries.
 plugin=$tmp/plugin

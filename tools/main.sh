@@ -5,7 +5,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
-tools/deps.sh "${BUILD_PACKAGES[@]}" "${PYTHON_BUILD_PACKAGES[@]}" python3 || exit 1
+tools/ci/deps.sh "${BUILD_PACKAGES[@]}" "${PYTHON_BUILD_PACKAGES[@]}" python3 || exit 1
 
 build=build/release
 cmake --preset release >/dev/null || exit 1
@@ -38,7 +38,7 @@ done
 
 echo
 echo "==== headline benchmarks (median cycles per call, this machine, this run)"
-python3 tools/headline.py "$build" "$log" || failed=1
+python3 tools/report/headline.py "$build" "$log" || failed=1
 
 echo
 echo "==== summary"

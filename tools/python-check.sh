@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
-tools/deps.sh "${BUILD_PACKAGES[@]}" "${PYTHON_PACKAGES[@]}"
+tools/ci/deps.sh "${BUILD_PACKAGES[@]}" "${PYTHON_PACKAGES[@]}"
 
 python=${1:-$PYTHON_INTERPRETER}
 repo=$PWD

@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
-tools/deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PYTHON_PACKAGES[@]}" -- "${ORACLE_PACKAGES[@]}"
+tools/ci/deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PYTHON_PACKAGES[@]}" \
+  -- "${ORACLE_PACKAGES[@]}"
 
 presets=("$@")
 [ ${#presets[@]} -eq 0 ] && presets=(release)

@@ -1,5 +1,5 @@
-// Known answers from PARI/GP (tests/vectors/curves.txt, made by tools/curve_vectors.gp) through every
-// x-only routine that computes them. Inputs are loaded as (lambda x : lambda) with a fixed lambda != 1,
+// Known answers from PARI/GP (tests/vectors/curves.txt, made by tools/oracle/curve_vectors.gp)
+// through every x-only routine that computes them. Inputs are loaded as (lambda x : lambda) with a fixed lambda != 1,
 // so no routine can rely on z = 1; results are compared by cross-multiplication.
 #include <iso254/ec/ec.hpp>
 

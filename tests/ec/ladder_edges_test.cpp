@@ -1,6 +1,6 @@
 // The ladders on the configurations where a differential addition meets the difference O or (0, 0),
-// against PARI/GP (tests/vectors/ladder_edges.txt, made by tools/ladder_edge_vectors.gp): points of
-// order at most 2 and at infinity, Q = +-P, P - Q or P + Q of order 2, dependent points of order 4
+// against PARI/GP (tests/vectors/ladder_edges.txt, made by tools/oracle/ladder_edge_vectors.gp):
+// points of order at most 2 and at infinity, Q = +-P, P - Q or P + Q of order 2, dependent points of order 4
 // and 8, every parity of the scalars, zero included, on the curve and on the twist of E0 and of a
 // random curve of its class. Every point is loaded with its own projective factor (infinity as
 // (lambda : 0), (0, 0) as (0 : lambda)), so no zero test may rely on z = 1.

@@ -1,5 +1,5 @@
 // Validation of outside curves and points against PARI/GP (tests/vectors/validation.txt, made by
-// tools/validation_vectors.gp): curves of the class of E0 pass, ordinary and singular ones fail;
+// tools/oracle/validation_vectors.gp): curves of the class of E0 pass, ordinary and singular ones fail;
 // every point has exactly the order PARI gives and no other, and lies on the side PARI gives.
 // Curves and points are loaded with a fixed projective factor lambda != 1.
 #include <iso254/ec/validation.hpp>

@@ -1,5 +1,5 @@
-// The chains of degree 2^e and 3^e: against PARI/GP (tests/vectors/chains.txt, tools/chain_vectors.gp:
-// codomain j, orders and x of the images on the matching Montgomery model, kernels above (0, 0) and
+// The chains of degree 2^e and 3^e: against PARI/GP (tests/vectors/chains.txt,
+// tools/oracle/chain_vectors.gp: codomain j, orders and x of the images on the matching Montgomery model, kernels above (0, 0) and
 // not, on E0 and on a curve two 13-isogenies away), against the plain routes (doubling down from the
 // kernel at every step; the library's odd-degree Vélu for degree 3), and the strategies against a
 // brute-force optimum.

@@ -1,4 +1,4 @@
-// The isogenies of tests/vectors/isogeny.txt (PARI/GP's ellisogeny, tools/isogeny_vectors.gp):
+// The isogenies of tests/vectors/isogeny.txt (PARI/GP's ellisogeny, tools/oracle/isogeny_vectors.gp):
 // codomain j-invariants, the exact orders of the images, and the images' x-coordinates on the
 // Montgomery model the codomain lands on, for degree 2, 4 (singular kernels included), 3, 13 and
 // 11 (Vélu, square-root Vélu with the table sizes, and Vélu from the generator [2]K), the chain of

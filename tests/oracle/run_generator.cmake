@@ -1,13 +1,14 @@
 # Runs one PARI/GP generator into OUT and compares the result with EXPECTED byte for byte.
-# tools/gp.sh sets the stack (PARI's 8 MB default is too small for some generators).
-# Variables: GP, SOURCE_DIR (working directory: the generators read tools/gp_*.gp), SCRIPT, EXPECTED, OUT.
+# tools/oracle/gp.sh sets the stack (PARI's 8 MB default is too small for some generators).
+# Variables: GP, SOURCE_DIR (working directory: the generators read tools/oracle/gp_*.gp), SCRIPT,
+# EXPECTED, OUT.
 
 get_filename_component(_dir "${OUT}" DIRECTORY)
 file(MAKE_DIRECTORY "${_dir}")
 file(REMOVE "${OUT}")
 
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env "ISO254_OUT=${OUT}" "GP=${GP}" "${SOURCE_DIR}/tools/gp.sh" "${SCRIPT}"
+  COMMAND ${CMAKE_COMMAND} -E env "ISO254_OUT=${OUT}" "GP=${GP}" "${SOURCE_DIR}/tools/oracle/gp.sh" "${SCRIPT}"
   WORKING_DIRECTORY "${SOURCE_DIR}"
   INPUT_FILE /dev/null
   RESULT_VARIABLE _rc

@@ -120,6 +120,7 @@ ISO254_API void ec_dbl(ec_point_t& Q, const ec_curve_t& E, const ec_point_t& P);
 // Q = [2]P with the curve in A24 form (a24 : c24) = (A + 2C : 4C).
 //   X' = c24 (X + Z)^2 (X - Z)^2,  Z' = 4XZ (c24 (X - Z)^2 + a24 4XZ).
 // Cost 4M + 2S + 4a. Gives the same record as xDBL on the matching (A : C). Q may be P.
+// v2: the form of xDBL on the A24 record, not a revision of it.
 ISO254_API void xDBLv2(ec_point_t& Q, const ec_point_t& P, const ec_curve_a24_t& A24);
 
 // Differential addition R = P + Q given PQ = x(P - Q):
@@ -174,7 +175,7 @@ ISO254_API void xMUL(ec_point_t& Q, const ec_point_t& P, const std::uint64_t k[4
 
 // Q = [k mod 2^kbits]P with the curve in A24 form; processes bits kbits - 1 down to 0 (reads the
 // ceil(kbits / 64) words that hold them). kbits <= 0 gives (1 : 0). kbits steps of xDBLADD. Exact
-// for every P, as xMUL.
+// for every P, as xMUL. v2: the form of xMUL on the A24 record, not a revision of it.
 ISO254_API void xMULv2(ec_point_t& Q, const ec_point_t& P, const std::uint64_t* k, int kbits,
                        const ec_curve_a24_t& A24);
 

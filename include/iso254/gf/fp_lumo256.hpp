@@ -1,4 +1,7 @@
 // iso254/gf/fp_lumo256.hpp: the Montgomery core of GF(p), p = 2^126 * 3^78 * 13 - 1.
+// Names (docs/names.md): lumo256 is this core's name; the fiat_p256_ prefix and the parameter names
+// follow the interface of the field code fiat-crypto generates for P-256, but p is not P-256's
+// prime and no code here comes from that tool.
 //
 // Representation: an element is four saturated uint64_t limbs, least significant first. The
 // Montgomery operations take and return a*R mod p with R = 2^256, fully reduced below p.

@@ -4,10 +4,11 @@
 // any number of evaluation steps (isogeny/xeval.hpp), in that order and with no other kernel step
 // on the same context in between. The kernel step stores what the other two need in an isogeny
 // context (isogeny/context.hpp): each step has a form taking the context first, and a form
-// without it that uses the calling thread's default context. Odd primes
-// are named by their index i into TORSION_ODD_PRIMES (3, 13, 11); the caller takes Vélu's formulas (kps_t) below KPS_SQRT_THRESHOLD = 84 and the
-// square-root method (kps_s) from it on. The sized forms take the degree (and the square-root
-// sizes) explicitly, for any odd degree the storage holds.
+// without it that uses the calling thread's default context. Odd primes are named by their index i
+// into TORSION_ODD_PRIMES (3, 13, 11); the caller takes Vélu's formulas (kps_t, t for traditional)
+// below KPS_SQRT_THRESHOLD = 84 and the square-root method (kps_s, s for square root) from it on.
+// The sized forms take the degree (and the square-root sizes) explicitly, for any odd degree the
+// storage holds.
 //
 // Curves are A24 records ec_curve_a24_t (a24 : c24) = (A + 2C : 4C). Edwards pair of a point
 // (X : Z): (Y : T) = (X - Z : X + Z) in an ec_point_t-shaped record (Y in x, T in z), the twisted

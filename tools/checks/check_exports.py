@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that the shared iso254 libraries export exactly the public API.
 
-Usage: python3 tools/check_exports.py LIBDIR [INCLUDEDIR]
+Usage: python3 tools/checks/check_exports.py LIBDIR [INCLUDEDIR]
 
 LIBDIR holds libiso254_{gf,ec,poly,isogeny,intbig}.so; INCLUDEDIR the headers (default: the
 repository's include/). The public API is read off the headers under INCLUDEDIR/iso254: every
@@ -181,7 +181,7 @@ def main():
     if len(sys.argv) not in (2, 3):
         sys.exit(__doc__)
     lib_dir = pathlib.Path(sys.argv[1])
-    root = pathlib.Path(__file__).resolve().parent.parent
+    root = pathlib.Path(__file__).resolve().parents[2]
     include_dir = pathlib.Path(sys.argv[2]) if len(sys.argv) == 3 else root / "include"
     problems, api = public_api(include_dir)
     exported = {}  # qualified name -> layers exporting it

@@ -1,7 +1,7 @@
-\\ The torsion bases of E0 as full points (read by tools/*.gp after tools/gp_common.gp). The C++ data
-\\ file ec/torsion_bases.cpp holds their x-coordinates (written by tools/torsion_bases.gp).
+\\ The torsion bases of E0 as full points (read by the generators of tools/oracle/ after gp_common.gp).
+\\ The C++ data file ec/torsion_bases.cpp holds their x-coordinates (written by torsion_bases.gp).
 \\
-\\ Construction (deterministic): the candidates x_n of tools/gp_common.gp in order; a candidate on the
+\\ Construction (deterministic): the candidates x_n of gp_common.gp in order; a candidate on the
 \\ required side (E0: x^3 + x a square; twist: a non-square) is lifted to a full point (csqrt) and
 \\ multiplied by the cofactor (group exponent / N), where the group exponent is p + 1 on E0 and p - 1
 \\ on the twist (E0(GF(p^2)) = E0[p + 1], the twist's group is E[p - 1]). P is the first image of exact

@@ -3,7 +3,7 @@
 ec_dlog_3, a 13-isogeny and the 2^126 and 3^78 isogeny chains (three points pushed), and the route
 of the batched GF(p^2) routines.
 
-usage: tools/headline.py <build dir> <log dir>
+usage: tools/report/headline.py <build dir> <log dir>
 
 xMUL, xDBLMUL, ec_dlog_2 and ec_dlog_3 come from the `ec-test bench` output that the main job saved
 in <log dir> (any *.out file holding it): averages of time-stamp-counter ticks over its runs. The

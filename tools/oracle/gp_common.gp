@@ -1,5 +1,5 @@
-\\ Shared definitions of the PARI/GP data generators (read by tools/*.gp; run them from the repository
-\\ root). Everything here is PARI's own arithmetic: nothing is taken from the C++ library.
+\\ Shared definitions of the PARI/GP data generators (read by tools/oracle/*.gp; run them from the
+\\ repository root). Everything here is PARI's own arithmetic: nothing is taken from the C++ library.
 \\
 \\ Field:  GF(p^2) = GF(p)[i]/(i^2 + 1), p = 2^126 * 3^78 * 13 - 1; an element is written re + i*im with
 \\         re, im plain integers in [0, p) (never Montgomery form).

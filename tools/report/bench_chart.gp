@@ -1,5 +1,5 @@
-# The benchmark chart of docs/benchmarks.md, drawn from the data files that tools/bench_report.py
-# writes (it sets datadir, out, unit, optics and the <panel>_n / _files / _labelN variables first).
+# The benchmark chart of docs/benchmarks.md, drawn from the data files that bench_report.py writes
+# (it sets datadir, out, unit, optics and the <panel>_n / _files / _labelN variables first).
 #
 #   top left:     our cost per operation beside each peer, grouped by operation (log scale)
 #   top right:    polynomial product cost against length, ours and the peers (log-log)

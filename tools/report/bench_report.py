@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
 """Writes the benchmark report (Markdown) and its chart from Google Benchmark JSON results.
 
-usage: tools/bench_report.py --results DIR --build DIR [--pairs FILE] [--out FILE] [--chart FILE]
+usage: tools/report/bench_report.py --results DIR --build DIR [--pairs FILE] [--out FILE] [--chart FILE]
 
 DIR holds bench_<name>.json, one per benchmark binary, written in one session by
 tools/bench-report.sh (--benchmark_out, with repetitions: the medians are used). What is compared
-with what, the targets and the per-length tables are all listed in tools/bench_pairs.tsv; this
-script only evaluates them. The chart is drawn by gnuplot (tools/bench_chart.gp) when gnuplot is
-installed. Python standard library only.
+with what, the targets and the per-length tables are all listed in bench_pairs.tsv (beside this
+script); it only evaluates them. The chart is drawn by gnuplot (bench_chart.gp, also beside it)
+when gnuplot is installed. Python standard library only.
 """
 
 import argparse
@@ -23,7 +23,7 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
+ROOT = os.path.dirname(os.path.dirname(HERE))
 
 TIME_UNITS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 # Keys of a Google Benchmark run that are not user counters.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages a build needs are present.
-#   tools/deps.sh <required packages...> [-- <optional packages...>]
+#   tools/ci/deps.sh <required packages...> [-- <optional packages...>]
 # As root, missing packages are installed with apt-get. Otherwise the exact apt-get line is
 # printed; a missing required package is an error, a missing optional one only a hint.
 set -euo pipefail
