@@ -246,48 +246,59 @@ bool from_hint_3(ec_basis_t& B, const affine_curve& N, const ec_basis_hint_t& hi
   return true;
 }
 
+// A refusal writes zero: B = three (0 : 0) records (no point), a search's hint = {0, 0}.
+bool zero_unless(bool ok, ec_basis_t& B) {
+  if (!ok) B = ec_basis_t{};  // vartime: public outcome
+  return ok;
+}
+
+bool zero_unless(bool ok, ec_basis_t& B, ec_basis_hint_t& hint) {
+  if (!ok) hint = ec_basis_hint_t{};  // vartime: public outcome
+  return zero_unless(ok, B);
+}
+
 }  // namespace
 
 bool ec_basis_2_vartime(ec_basis_t& B, ec_basis_hint_t& hint, const ec_curve_t& E) {
   affine_curve N;
-  return normalise(N, E) && search_2(B, hint, N);
+  return zero_unless(normalise(N, E) && search_2(B, hint, N), B, hint);
 }
 
 bool ec_basis_2_vartime(ec_basis_t& B, ec_basis_hint_t& hint, const ec_curve_a24_t& A24) {
   affine_curve N;
-  return normalise(N, A24) && search_2(B, hint, N);
+  return zero_unless(normalise(N, A24) && search_2(B, hint, N), B, hint);
 }
 
 bool ec_basis_2_from_hint_vartime(ec_basis_t& B, const ec_curve_t& E, const ec_basis_hint_t& hint) {
   affine_curve N;
-  return normalise(N, E) && from_hint_2(B, N, hint);
+  return zero_unless(normalise(N, E) && from_hint_2(B, N, hint), B);
 }
 
 bool ec_basis_2_from_hint_vartime(ec_basis_t& B, const ec_curve_a24_t& A24,
                                   const ec_basis_hint_t& hint) {
   affine_curve N;
-  return normalise(N, A24) && from_hint_2(B, N, hint);
+  return zero_unless(normalise(N, A24) && from_hint_2(B, N, hint), B);
 }
 
 bool ec_basis_3_vartime(ec_basis_t& B, ec_basis_hint_t& hint, const ec_curve_t& E) {
   affine_curve N;
-  return normalise(N, E) && search_3(B, hint, N);
+  return zero_unless(normalise(N, E) && search_3(B, hint, N), B, hint);
 }
 
 bool ec_basis_3_vartime(ec_basis_t& B, ec_basis_hint_t& hint, const ec_curve_a24_t& A24) {
   affine_curve N;
-  return normalise(N, A24) && search_3(B, hint, N);
+  return zero_unless(normalise(N, A24) && search_3(B, hint, N), B, hint);
 }
 
 bool ec_basis_3_from_hint_vartime(ec_basis_t& B, const ec_curve_t& E, const ec_basis_hint_t& hint) {
   affine_curve N;
-  return normalise(N, E) && from_hint_3(B, N, hint);
+  return zero_unless(normalise(N, E) && from_hint_3(B, N, hint), B);
 }
 
 bool ec_basis_3_from_hint_vartime(ec_basis_t& B, const ec_curve_a24_t& A24,
                                   const ec_basis_hint_t& hint) {
   affine_curve N;
-  return normalise(N, A24) && from_hint_3(B, N, hint);
+  return zero_unless(normalise(N, A24) && from_hint_3(B, N, hint), B);
 }
 
 }  // namespace iso254

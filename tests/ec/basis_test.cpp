@@ -1,8 +1,8 @@
 // Canonical torsion bases against PARI/GP (tests/vectors/bases.txt, made by tools/basis_vectors.gp,
 // which follows the rule with full points and ellmul for every order condition): the same records
 // for every scaling of the curve and for its A24 form, hints that regenerate them, and hints
-// accepted exactly for the candidates PARI finds valid. Curves outside the class are refused
-// without a write. On curves reached by the library's own chains, the bases have the stated orders
+// accepted exactly for the candidates PARI finds valid. Curves outside the class are refused, with
+// zero written. On curves reached by the library's own chains, the bases have the stated orders
 // and (0, 0) relation and carry the discrete logarithms.
 #include <iso254/ec/basis.hpp>
 
@@ -96,7 +96,7 @@ ec_basis_t parse_basis(const vector_block& b, const std::string& t) {
 bool same_bytes(const ec_basis_t& a, const ec_basis_t& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 bool same_hint(const ec_basis_hint_t& a, const ec_basis_hint_t& b) { return a.P == b.P && a.Q == b.Q; }
 
-// A record no routine writes, to see that a refusal leaves the output alone.
+// A record no routine writes, to see what a refusal writes.
 ec_basis_t sentinel_basis() {
   ec_basis_t B;
   std::memset(&B, 0xA5, sizeof B);
@@ -173,7 +173,7 @@ TEST(BasisVectors, HintsAreAcceptedExactlyForValidCandidates) {
           ec_basis_t B = sentinel_basis();
           EXPECT_EQ(t.from_hint(B, E, hint), valid);
           if (!valid) {
-            EXPECT_TRUE(same_bytes(B, sentinel_basis()));
+            EXPECT_TRUE(same_bytes(B, ec_basis_t{}));
           }
         }
       }
@@ -181,7 +181,7 @@ TEST(BasisVectors, HintsAreAcceptedExactlyForValidCandidates) {
   }
 }
 
-TEST(Basis, RefusesCurvesOutsideTheClassWithoutWriting) {
+TEST(Basis, RefusesCurvesOutsideTheClassWritingZero) {
   struct Case {
     std::string what;
     ec_curve_t E;
@@ -204,12 +204,18 @@ TEST(Basis, RefusesCurvesOutsideTheClassWithoutWriting) {
       ec_basis_t B = sentinel_basis();
       ec_basis_hint_t hint = {0xA5, 0xA5};
       EXPECT_FALSE(t.search(B, hint, c.E));
+      EXPECT_TRUE(same_bytes(B, ec_basis_t{}));
+      EXPECT_TRUE(same_hint(hint, ec_basis_hint_t{}));
+      B = sentinel_basis();
+      hint = {0xA5, 0xA5};
       EXPECT_FALSE(t.search_a24(B, hint, a24_of(c.E)));
-      for (const ec_basis_hint_t& h : {ec_basis_hint_t{0, 1}, ec_basis_hint_t{1, 0}, ec_basis_hint_t{2, 5}})
+      EXPECT_TRUE(same_bytes(B, ec_basis_t{}));
+      EXPECT_TRUE(same_hint(hint, ec_basis_hint_t{}));
+      for (const ec_basis_hint_t& h : {ec_basis_hint_t{0, 1}, ec_basis_hint_t{1, 0}, ec_basis_hint_t{2, 5}}) {
+        B = sentinel_basis();
         EXPECT_FALSE(t.from_hint(B, c.E, h));
-      EXPECT_TRUE(same_bytes(B, sentinel_basis()));
-      EXPECT_EQ(hint.P, 0xA5);
-      EXPECT_EQ(hint.Q, 0xA5);
+        EXPECT_TRUE(same_bytes(B, ec_basis_t{}));
+      }
     }
   }
 }

@@ -42,7 +42,8 @@
 //   refuses. [k]P + Q with k even is above (0, 0).
 //
 // Failure
-//   Every routine returns a [[nodiscard]] bool and writes nothing when it returns false:
+//   Every routine returns a [[nodiscard]] bool; when it returns false it writes zero: B = three
+//   (0 : 0) records (no point) and, from a search, hint = {0, 0}. It returns false when:
 //     - C = 0, or A = +-2 (singular);
 //     - a candidate's multiple [c]R is not killed by 2^126 (3^78): on a curve of the class every
 //       point of E is killed by p + 1, so the curve is not of the class (ordinary curves fail here
@@ -86,7 +87,7 @@ struct ec_basis_hint_t {
 inline constexpr int EC_BASIS_CANDIDATES = 256;
 
 // B = the canonical basis of E[2^126] (file comment), hint = the indices of its P and Q. False,
-// writing nothing, for a curve outside the class where detected (Failure). Cost on a curve of the
+// writing zero, for a curve outside the class where detected (Failure). Cost on a curve of the
 // class: two cofactor multiplications (78 xTPL and a 4-bit ladder each), 252 doublings for the
 // order checks, about 8 square tests, two square roots and three inversions.
 [[nodiscard]] ISO254_API bool ec_basis_2_vartime(ec_basis_t& B, ec_basis_hint_t& hint,
@@ -94,7 +95,7 @@ inline constexpr int EC_BASIS_CANDIDATES = 256;
 [[nodiscard]] ISO254_API bool ec_basis_2_vartime(ec_basis_t& B, ec_basis_hint_t& hint,
                                                  const ec_curve_a24_t& A24);
 
-// B = the basis of E[2^126] from the candidates the hint names (Hints). False, writing nothing, if
+// B = the basis of E[2^126] from the candidates the hint names (Hints). False, writing zero, if
 // they do not give a basis of that form. Cost: that of ec_basis_2_vartime without the square root
 // of A^2 - 4 and the square tests of the rejected candidates.
 [[nodiscard]] ISO254_API bool ec_basis_2_from_hint_vartime(ec_basis_t& B, const ec_curve_t& E,
@@ -104,7 +105,7 @@ inline constexpr int EC_BASIS_CANDIDATES = 256;
                                                            const ec_basis_hint_t& hint);
 
 // B = the canonical basis of E[3^78] (file comment), hint = the indices of its P and Q. False,
-// writing nothing, for a curve outside the class where detected (Failure). Cost on a curve of the
+// writing zero, for a curve outside the class where detected (Failure). Cost on a curve of the
 // class: a cofactor multiplication (126 doublings and a 4-bit ladder) and 78 triplings for each
 // candidate on E until P and Q are found (about 2.6 of them), one square test per candidate, one
 // square root and three inversions.
@@ -114,7 +115,7 @@ inline constexpr int EC_BASIS_CANDIDATES = 256;
                                                  const ec_curve_a24_t& A24);
 
 // B = the basis of E[3^78] from the candidates the hint names (Hints); hint.Q may be any index
-// other than hint.P. False, writing nothing, if they do not give a basis of that form. Cost: two
+// other than hint.P. False, writing zero, if they do not give a basis of that form. Cost: two
 // candidates' multiplications, one square root and three inversions.
 [[nodiscard]] ISO254_API bool ec_basis_3_from_hint_vartime(ec_basis_t& B, const ec_curve_t& E,
                                                            const ec_basis_hint_t& hint);
