@@ -89,7 +89,8 @@ inline constexpr int EC_BASIS_CANDIDATES = 256;
 // B = the canonical basis of E[2^126] (file comment), hint = the indices of its P and Q. False,
 // writing zero, for a curve outside the class where detected (Failure). Cost on a curve of the
 // class: two cofactor multiplications (78 xTPL and a 4-bit ladder each), 252 doublings for the
-// order checks, about 8 square tests, two square roots and three inversions.
+// order checks, about 8 square tests, two square roots and three inversions: about 1.5 xMUL
+// (256-bit scalar) in time.
 [[nodiscard]] ISO254_API bool ec_basis_2_vartime(ec_basis_t& B, ec_basis_hint_t& hint,
                                                  const ec_curve_t& E);
 [[nodiscard]] ISO254_API bool ec_basis_2_vartime(ec_basis_t& B, ec_basis_hint_t& hint,
@@ -97,7 +98,7 @@ inline constexpr int EC_BASIS_CANDIDATES = 256;
 
 // B = the basis of E[2^126] from the candidates the hint names (Hints). False, writing zero, if
 // they do not give a basis of that form. Cost: that of ec_basis_2_vartime without the square root
-// of A^2 - 4 and the square tests of the rejected candidates.
+// of A^2 - 4 and the square tests of the rejected candidates: about 1.3 xMUL.
 [[nodiscard]] ISO254_API bool ec_basis_2_from_hint_vartime(ec_basis_t& B, const ec_curve_t& E,
                                                            const ec_basis_hint_t& hint);
 [[nodiscard]] ISO254_API bool ec_basis_2_from_hint_vartime(ec_basis_t& B,
@@ -107,8 +108,8 @@ inline constexpr int EC_BASIS_CANDIDATES = 256;
 // B = the canonical basis of E[3^78] (file comment), hint = the indices of its P and Q. False,
 // writing zero, for a curve outside the class where detected (Failure). Cost on a curve of the
 // class: a cofactor multiplication (126 doublings and a 4-bit ladder) and 78 triplings for each
-// candidate on E until P and Q are found (about 2.6 of them), one square test per candidate, one
-// square root and three inversions.
+// candidate on E until P and Q are found (on average 2.6 of them, about 0.65 xMUL each), one
+// square test per candidate, one square root and three inversions.
 [[nodiscard]] ISO254_API bool ec_basis_3_vartime(ec_basis_t& B, ec_basis_hint_t& hint,
                                                  const ec_curve_t& E);
 [[nodiscard]] ISO254_API bool ec_basis_3_vartime(ec_basis_t& B, ec_basis_hint_t& hint,
@@ -116,7 +117,7 @@ inline constexpr int EC_BASIS_CANDIDATES = 256;
 
 // B = the basis of E[3^78] from the candidates the hint names (Hints); hint.Q may be any index
 // other than hint.P. False, writing zero, if they do not give a basis of that form. Cost: two
-// candidates' multiplications, one square root and three inversions.
+// candidates' multiplications, one square root and three inversions: about 1.3 xMUL.
 [[nodiscard]] ISO254_API bool ec_basis_3_from_hint_vartime(ec_basis_t& B, const ec_curve_t& E,
                                                            const ec_basis_hint_t& hint);
 [[nodiscard]] ISO254_API bool ec_basis_3_from_hint_vartime(ec_basis_t& B,
