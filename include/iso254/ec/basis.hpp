@@ -48,8 +48,9 @@
 //     - a candidate's multiple [c]R is not killed by 2^126 (3^78): on a curve of the class every
 //       point of E is killed by p + 1, so the curve is not of the class (ordinary curves fail here
 //       with overwhelming probability, on the first candidate on E);
-//     - for the E[2^126] search, A^2 - 4 is not a square (the 2-torsion of a curve of the class is
-//       rational), or the point that the square tests select does not have [2^125]Q = (0, 0);
+//     - for E[2^126], the selected P or Q does not have order 2^126 with the stated relation to
+//       (0, 0) (which holds for every point the rule selects on a curve of the class), or, in the
+//       search, A^2 - 4 is not a square (the 2-torsion of a curve of the class is rational);
 //     - the 256 candidates run out. On a curve of the class, treating the characters of the
 //       candidates as independent coins, this happens with probability about (3/4)^256 = 2^-106
 //       (Q of E[2^126]) and below (2/3)^250 = 2^-146 (E[3^78]); every rejection is a fixed
@@ -67,7 +68,8 @@
 //
 // Aliasing: outputs first; they never overlap inputs (distinct types).
 // Timing: variable time in everything (the curve is public), as the names say.
-// Memory: no heap; under 1 KiB of stack.
+// Memory: no heap; a fixed stack of a few point records. No state outside the call
+// (thread-safe).
 #pragma once
 
 #include <cstdint>
