@@ -16,7 +16,6 @@
 
 #include <iso254/ec/dlog.hpp>
 #include <iso254/ec/ec.hpp>
-#include <iso254/ec/torsion_constants.hpp>
 #include <iso254/ec/validation.hpp>
 #include <iso254/gf/fp2.hpp>
 #include <iso254/isogeny/chain.hpp>
