@@ -111,7 +111,9 @@ multiple multiply_out_3(ec_point_t& P, ec_point_t& T, const fp2_t& x, const affi
 bool is_zero_x(const ec_point_t& T) { return fp2_is_zero(T.x); }
 
 // R = [3^78 * 13](x : 1) for x on E: true iff R has order 2^126 and [2^125]R is (0, 0) exactly
-// when above_00 (Q) and another point of order 2 otherwise (P).
+// when above_00 (Q) and another point of order 2 otherwise (P). On a curve of the class the
+// character of x already fixes which (file comment of basis.hpp); the test keeps the relation
+// stated for every curve.
 bool multiplies_to_2(ec_point_t& R, const fp2_t& x, bool above_00, const affine_curve& N) {
   ec_point_t T;
   return multiply_out_2(R, T, x, N) == multiple::full_order && is_zero_x(T) == above_00;
