@@ -1,13 +1,16 @@
 // bench_ec: the x-only formulas and ladders, the GF(p^2) operations they are priced in, PARI's
 // ellmul as the peer of the single-scalar ladder, and the ladders' plain routes (the steps of their
-// algorithms without the masks for the exceptional differences, tests/support/ladder_routes.hpp),
-// all in one run. After the table it prints each operation as a multiple of fp2_mul and the ratios
-// against their targets:
+// algorithms without the masks for the exceptional differences, tests/support/ladder_routes.hpp);
+// the canonical torsion bases (search and hint) on a curve of the class reached by a chain, with
+// PARI's random-point route as their peer; all in one run. After the table it prints each
+// operation as a multiple of fp2_mul and the ratios against their targets:
 //   xDBLADD / (8 fp2_mul + 4 fp2_sqr + 8 fp2_add)   <= 1.15
 //   xMUL    / (256 xDBLADD)                          <= 1.05
 //   xDBLMUL / (256 (xDBLv2 + 2 ec_add))              <= 1.05
 //   each ladder / its plain route                    <= 1.01 (xMUL, xMULv2), 1.05 (the others)
 //   PARI ellmul / xMUL                               >= 20
+//   PARI basis route / canonical basis (search)      >= 30 (E[2^126] and E[3^78])
+//   canonical basis: search / hint                   >= 5
 // On a shared machine the ratios are only as steady as the timings; for figures, pin the process and
 // interleave repetitions:
 //   taskset -c 2 bench_ec --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
@@ -16,13 +19,19 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
+#include <string>
 
 #include "bench/bench_support.hpp"
 #include "tests/support/ladder_routes.hpp"
+#include <iso254/ec/basis.hpp>
 #include <iso254/ec/ec.hpp>
+#include <iso254/ec/torsion_constants.hpp>
 #include <iso254/gf/fp.hpp>
 #include <iso254/gf/fp2.hpp>
+#include <iso254/isogeny/chain.hpp>
 #if ISO254_HAVE_PARI
 #include "bench/ec_bench_pari.hpp"
 #endif
@@ -181,6 +190,65 @@ void BM_xDBLMUL_route(benchmark::State& state) {
   }
 }
 
+// A curve of the class away from E0: the codomain of the 2^126-chain of E0 with kernel
+// P2 + [k]Q2 for a fixed random k, in A24 form and as (A : C) scaled by that form.
+struct ClassCurve {
+  ec_curve_a24_t A24;
+  ec_curve_t E;
+
+  ClassCurve() {
+    ec_curve_a24_t start;
+    ec_curve_set_start_a24(start);
+    ec_basis_t B;
+    ec_basis_load_2_torsion(B);
+    std::mt19937_64 gen(126);
+    std::uint64_t k[4];
+    for (auto& w : k) w = gen();
+    ec_point_t K;
+    isogeny_kernel_from_basis(K, B, k, start);
+    if (!isogeny_chain_2(A24, nullptr, 0, start, K, 126)) std::abort();
+    ec_curve_from_A24(E, A24);
+  }
+};
+
+const ClassCurve& class_curve() {
+  static const ClassCurve c;
+  return c;
+}
+
+using basis_search = bool (*)(ec_basis_t&, ec_basis_hint_t&, const ec_curve_t&);
+using basis_from_hint = bool (*)(ec_basis_t&, const ec_curve_t&, const ec_basis_hint_t&);
+
+// Times the search, or the hint route on the search's hint, after checking once that both give
+// the same records.
+void time_basis(benchmark::State& state, basis_search search, basis_from_hint from_hint, bool hinted) {
+  const ec_curve_t& E = class_curve().E;
+  ec_basis_t B, H;
+  ec_basis_hint_t hint;
+  if (!search(B, hint, E) || !from_hint(H, E, hint) || std::memcmp(&B, &H, sizeof B) != 0) {
+    state.SkipWithError("the search and the hint disagree");
+    return;
+  }
+  for (auto _ : state) {
+    const bool ok = hinted ? from_hint(H, E, hint) : search(H, hint, E);
+    benchmark::DoNotOptimize(ok);
+    benchmark::DoNotOptimize(H);
+  }
+}
+
+void BM_ec_basis_2_vartime(benchmark::State& state) {
+  time_basis(state, ec_basis_2_vartime, ec_basis_2_from_hint_vartime, false);
+}
+void BM_ec_basis_2_from_hint_vartime(benchmark::State& state) {
+  time_basis(state, ec_basis_2_vartime, ec_basis_2_from_hint_vartime, true);
+}
+void BM_ec_basis_3_vartime(benchmark::State& state) {
+  time_basis(state, ec_basis_3_vartime, ec_basis_3_from_hint_vartime, false);
+}
+void BM_ec_basis_3_from_hint_vartime(benchmark::State& state) {
+  time_basis(state, ec_basis_3_vartime, ec_basis_3_from_hint_vartime, true);
+}
+
 BENCHMARK(BM_fp2_mul);
 BENCHMARK(BM_fp2_sqr);
 BENCHMARK(BM_fp2_add);
@@ -196,6 +264,10 @@ BENCHMARK(BM_ec_biscalar_mul);
 BENCHMARK(BM_xMUL_route);
 BENCHMARK(BM_ec_ladder3pt_route);
 BENCHMARK(BM_xDBLMUL_route);
+BENCHMARK(BM_ec_basis_2_vartime)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ec_basis_2_from_hint_vartime)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ec_basis_3_vartime)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ec_basis_3_from_hint_vartime)->Unit(benchmark::kMicrosecond);
 
 #if ISO254_HAVE_PARI
 // The same curve, point and scalar as BM_xMUL, with full points over PARI's finite-field type.
@@ -232,6 +304,31 @@ void BM_pari_ellmul(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_pari_ellmul)->Unit(benchmark::kMicrosecond);
+
+// PARI's route to a basis of E[2^126] (E[3^78]) on the curve of the canonical-basis benchmarks.
+void time_pari_basis(benchmark::State& state, long l) {
+  static bool ready = false;
+  if (!ready) {
+    ec_curve_t E = class_curve().E;
+    fp2_inv_vartime(E.C);
+    fp2_t A;
+    fp2_mul(A, E.A, E.C);
+    fp2_frommont(A, A);
+    iso254_bench::pari_basis_setup(A.re.limb, A.im.limb);
+    ready = true;
+  }
+  for (auto _ : state) {
+    if (!iso254_bench::pari_basis_run(l)) {
+      state.SkipWithError("PARI found no basis");
+      return;
+    }
+  }
+}
+
+void BM_pari_basis_2(benchmark::State& state) { time_pari_basis(state, 2); }
+void BM_pari_basis_3(benchmark::State& state) { time_pari_basis(state, 3); }
+BENCHMARK(BM_pari_basis_2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_pari_basis_3)->Unit(benchmark::kMillisecond);
 #endif
 
 void print_ratios(const Timings& ns) {
@@ -242,7 +339,9 @@ void print_ratios(const Timings& ns) {
   for (const char* name : {"BM_fp2_sqr", "BM_fp2_add", "BM_xDBL", "BM_xDBLv2", "BM_ec_add", "BM_xDBLADD",
                            "BM_xMUL", "BM_xMULv2_256", "BM_ec_ladder3pt", "BM_xDBLMUL",
                            "BM_ec_biscalar_mul", "BM_xMUL_route", "BM_ec_ladder3pt_route",
-                           "BM_xDBLMUL_route", "BM_pari_ellmul"}) {
+                           "BM_xDBLMUL_route", "BM_pari_ellmul", "BM_ec_basis_2_vartime",
+                           "BM_ec_basis_2_from_hint_vartime", "BM_ec_basis_3_vartime",
+                           "BM_ec_basis_3_from_hint_vartime", "BM_pari_basis_2", "BM_pari_basis_3"}) {
     if (get(name) > 0) std::printf("  %-18s %10.2f M\n", name + 3, get(name) / M);
   }
   std::printf("\nRatios against targets:\n");
@@ -268,6 +367,18 @@ void print_ratios(const Timings& ns) {
     line("PARI ellmul / xMUL", get("BM_pari_ellmul") / get("BM_xMUL"), ">=", 20);
   else
     std::printf("  PARI ellmul / xMUL: skipped (libpari not found at configure time)\n");
+  for (const char* l : {"2", "3"}) {
+    const std::string search = std::string("BM_ec_basis_") + l + "_vartime",
+                      hint = std::string("BM_ec_basis_") + l + "_from_hint_vartime",
+                      pari = std::string("BM_pari_basis_") + l;
+    const std::string torsion = l[0] == '2' ? "E[2^126]" : "E[3^78]";
+    if (get(pari.c_str()) > 0 && get(search.c_str()) > 0)
+      line(("PARI basis route / canonical basis, " + torsion).c_str(),
+           get(pari.c_str()) / get(search.c_str()), ">=", 30);
+    if (get(search.c_str()) > 0 && get(hint.c_str()) > 0)
+      line(("canonical basis, " + torsion + ": search / hint").c_str(),
+           get(search.c_str()) / get(hint.c_str()), ">=", 5);
+  }
 }
 
 }  // namespace

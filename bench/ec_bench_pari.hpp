@@ -1,5 +1,6 @@
-// PARI's ellmul on y^2 = x^3 + x over GF(p^2), the peer of the x-only ladders in bench_ec. Kept in a
-// translation unit of its own: PARI's headers define many short macros.
+// PARI's ellmul on y^2 = x^3 + x over GF(p^2), the peer of the x-only ladders in bench_ec, and its
+// route to a torsion basis, the peer of the canonical bases. Kept in a translation unit of its own:
+// PARI's headers define many short macros.
 #pragma once
 
 #include <cstdint>
@@ -13,5 +14,14 @@ bool pari_ellmul_setup(const std::uint64_t x_re[4], const std::uint64_t x_im[4],
 
 // One ellmul(E, P, k); returns the x-coordinate of the result as (re, im) plain integers.
 void pari_ellmul_run(std::uint64_t x_re[4], std::uint64_t x_im[4]);
+
+// Sets up y^2 = x^3 + A x^2 + x, A = a_re + i a_im (plain integers), for pari_basis_run.
+void pari_basis_setup(const std::uint64_t a_re[4], const std::uint64_t a_im[4]);
+
+// A basis of E[l^e] (l = 2, e = 126 or l = 3, e = 78) of that curve the way a computer-algebra user
+// finds one: random points times the cofactor (p + 1)/l^e until ellorder, given the order l^e
+// factored, is l^e for P; then again for Q until ellweilpairing(P, Q) has order l^e. False if PARI
+// returned no pair.
+bool pari_basis_run(long l);
 
 }  // namespace iso254_bench

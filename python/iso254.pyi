@@ -134,6 +134,16 @@ class Curve:
     def dlog_3(self, B: Basis, R: Point) -> Tuple[int, int]:
         """(a, b) with R = +-([a]P + [b]Q); ValueError if R is outside the span or B no basis."""
         ...
+    def basis_2(self) -> Basis:
+        """The canonical basis of E[2^126]; ValueError for a curve outside the class."""
+    def basis_2_with_hint(self) -> Tuple[Basis, Tuple[int, int]]: ...
+    def basis_2_from_hint(self, hint: Tuple[int, int]) -> Basis:
+        """ValueError if the hint names no basis of the canonical form."""
+    def basis_3(self) -> Basis:
+        """The canonical basis of E[3^78]; ValueError for a curve outside the class."""
+    def basis_3_with_hint(self) -> Tuple[Basis, Tuple[int, int]]: ...
+    def basis_3_from_hint(self, hint: Tuple[int, int]) -> Basis:
+        """ValueError if the hint names no basis of the canonical form."""
     def __eq__(self, other: object) -> bool: ...
     def __hash__(self) -> int: ...
 

@@ -495,6 +495,34 @@ std::pair<py::int_, py::int_> logarithm(dlog_fn dlog, const char* torsion, const
   return {int_from_words(a, 4), int_from_words(b, 4)};
 }
 
+// The canonical bases (iso254/ec/basis.hpp), the GIL released; ValueError when a routine refuses.
+using basis_search_fn = bool (*)(ec_basis_t&, ec_basis_hint_t&, const ec_curve_t&);
+using basis_hint_fn = bool (*)(ec_basis_t&, const ec_curve_t&, const ec_basis_hint_t&);
+using hint_pair = std::pair<int, int>;
+
+std::pair<Basis, hint_pair> canonical_basis(basis_search_fn search, const char* torsion, const Curve& c) {
+  Basis B;
+  ec_basis_hint_t hint;
+  if (!without_gil([&] { return search(B.B, hint, c.E); }))
+    throw py::value_error(std::string("no canonical basis of E[") + torsion +
+                          "]: the curve is not of the class of E0");
+  return {B, {hint.P, hint.Q}};
+}
+
+Basis basis_from_hint(basis_hint_fn from_hint, const char* torsion, const Curve& c, const hint_pair& h) {
+  const auto byte = [](int v) {
+    if (v < 0 || v >= EC_BASIS_CANDIDATES)
+      throw py::value_error("hint: candidate index " + std::to_string(v) + " outside [0, 255]");
+    return static_cast<std::uint8_t>(v);
+  };
+  const ec_basis_hint_t hint{byte(h.first), byte(h.second)};
+  Basis B;
+  if (!without_gil([&] { return from_hint(B.B, c.E, hint); }))
+    throw py::value_error(std::string("the hint names no basis of E[") + torsion +
+                          "] of the canonical form on this curve");
+  return B;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Isogenies
 
@@ -948,6 +976,29 @@ PYBIND11_MODULE(iso254, m) {
       "(a, b) with R = +-([a]P + [b]Q) for a basis B of the 3^78-torsion, a and b in [0, 3^78);\n"
       "(0, 0) for R at infinity. ValueError if R is not in the span of B or B is no basis of the\n"
       "torsion (see ec_dlog_3). Variable time.")
+      .def("basis_2", [](const Curve& c) { return canonical_basis(ec_basis_2_vartime, "2^126", c).first; },
+      "The canonical basis (P, Q, P - Q) of E[2^126] (ec_basis_2_vartime): the same for every scaling\n"
+      "of the curve; [2^125]Q = (0, 0) and [2^125]P != (0, 0). ValueError for a curve outside the\n"
+      "class of E0 where detected. Variable time.")
+      .def("basis_2_with_hint", [](const Curve& c) { return canonical_basis(ec_basis_2_vartime, "2^126", c); },
+      "(basis_2(), hint): the hint (h_P, h_Q), two ints in [0, 255], regenerates the basis with\n"
+      "basis_2_from_hint without the search.")
+      .def("basis_2_from_hint", [](const Curve& c, const hint_pair& h) {
+        return basis_from_hint(ec_basis_2_from_hint_vartime, "2^126", c, h);
+      }, py::arg("hint"),
+      "The basis of E[2^126] from the candidates a hint (h_P, h_Q) names: basis_2() for its own hint.\n"
+      "ValueError for an index outside [0, 255] or candidates that give no basis of that form.")
+      .def("basis_3", [](const Curve& c) { return canonical_basis(ec_basis_3_vartime, "3^78", c).first; },
+      "The canonical basis (P, Q, P - Q) of E[3^78] (ec_basis_3_vartime): the same for every scaling\n"
+      "of the curve. ValueError for a curve outside the class of E0 where detected. Variable time.")
+      .def("basis_3_with_hint", [](const Curve& c) { return canonical_basis(ec_basis_3_vartime, "3^78", c); },
+      "(basis_3(), hint): the hint (h_P, h_Q), two ints in [0, 255], regenerates the basis with\n"
+      "basis_3_from_hint without the search.")
+      .def("basis_3_from_hint", [](const Curve& c, const hint_pair& h) {
+        return basis_from_hint(ec_basis_3_from_hint_vartime, "3^78", c, h);
+      }, py::arg("hint"),
+      "The basis of E[3^78] from the candidates a hint (h_P, h_Q) names: basis_3() for its own hint.\n"
+      "ValueError for an index outside [0, 255] or candidates that give no basis of that form.")
       .def("__eq__", [](const Curve& a, const Curve& b) {
         fp2_t l, r;
         fp2_mul(l, a.E.A, b.E.C);

@@ -295,6 +295,29 @@ def test_logarithm_outside_the_span_raises():
             dlog(B, R)
 
 
+def test_canonical_bases_match_the_pari_vectors():
+    blocks = read_blocks("bases.txt")
+    assert any(b["class"] == "ordinary" for b in blocks)
+    for block in blocks:
+        E = Curve(fp2_of_vector(block["A"]) * 5, 5)  # any scaling gives the same basis
+        if block["class"] != "start":
+            for search in (E.basis_2, E.basis_3, lambda: E.basis_3_from_hint((0, 1))):
+                with pytest.raises(ValueError):
+                    search()
+            continue
+        for t, dlog in (("2", E.dlog_2), ("3", E.dlog_3)):
+            B, hint = getattr(E, f"basis_{t}_with_hint")()
+            assert [B.P.x, B.Q.x, B.PQ.x] == [fp2_of_vector(block[k + t]) for k in ("P", "Q", "PQ")]
+            assert hint == tuple(int(h) for h in block["hint" + t].split())
+            assert getattr(E, f"basis_{t}")().PQ == getattr(E, f"basis_{t}_from_hint")(hint).PQ == B.PQ
+            R = E.biscalar_mul(3, 5, B)
+            assert E.biscalar_mul(*dlog(B, R), B) == R
+        bad, q = block["cand2P"].index("0"), int(block["hint2"].split()[1])  # bad: unfit for P
+        for hint in ((bad, q), (-1, q), (0, 256)):
+            with pytest.raises(ValueError):
+                E.basis_2_from_hint(hint)
+
+
 # --- isogenies ------------------------------------------------------------------------------------
 
 def test_isogenies_match_the_pari_vectors():
