@@ -1,4 +1,4 @@
-// Canonical torsion bases against PARI/GP (tests/vectors/bases.txt, made by tools/basis_vectors.gp,
+// Canonical torsion bases against PARI/GP (tests/vectors/bases.txt, made by tools/oracle/basis_vectors.gp,
 // which follows the rule with full points and ellmul for every order condition): the same records
 // for every scaling of the curve and for its A24 form, hints that regenerate them, and hints
 // accepted exactly for the candidates PARI finds valid. Curves outside the class are refused, with

@@ -6,7 +6,7 @@
 //   (z = the Montgomery one), so one curve always gives the same bytes. ec_basis_hint_t holds
 //   the candidate indices of P and Q (below).
 //
-// The rule (tools/basis_vectors.gp implements it with PARI's own arithmetic)
+// The rule (tools/oracle/basis_vectors.gp implements it with PARI's own arithmetic)
 //   The curve is first normalised to its affine A = A/C: every scaling of (A : C), and its A24
 //   form, gives the same basis. Candidates: t_h = (h + 1) + i for h = 0, 1, ..., 255 (h is the hint
 //   byte). A candidate x counts when x^3 + A x^2 + x is a non-zero square (a point R = (x, y) of E,
