@@ -1,9 +1,10 @@
 // The polynomial products against a schoolbook product (tests/poly/poly_mul_test_util.hpp, which
-// uses only fp2_mul and fp2_add). The input picks the routine, the lengths (-4 to 300, so the
-// written-out sizes, every Karatsuba split and the long route are reached), coefficients (random,
-// all p - 1, or a mix with 0 and 1) and the arrangement of the arrays: separate, the output over
-// the first or the second input, or both inputs in one array with the output over them. Guard
-// cells around every array must come through unchanged.
+// uses only fp2_mul and fp2_add). The input picks the routine, the lengths (-4 to 1100, so the
+// written-out sizes, every Karatsuba split, the scratch on the heap and both sides of the switch
+// to the transforms at POLY_MUL_LONG_LENGTH are reached), coefficients (random, all p - 1, or a
+// mix with 0 and 1) and the arrangement of the arrays: separate, the output over the first or the
+// second input, or both inputs in one array with the output over them. Guard cells around every
+// array must come through unchanged.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -20,19 +21,25 @@ using fuzz::require;
 
 namespace {
 
-constexpr int kMaxLength = 300;
+constexpr int kMediumLength = 300;
+constexpr int kMaxLength = 1100;
 constexpr int kGuard = 4;
 
 enum class Routine { mul, low, middle, quasi_middle, selfreciprocal };
 enum class Arrangement { separate, out_over_first, out_over_second, out_over_both };
 
 // A length: one byte gives -4 .. 75 (15 times in 16, so that most runs are fast), a marked one
-// with the next byte 76 .. kMaxLength (the long products).
+// with the next byte 76 .. kMediumLength (scratch on the heap), one marked otherwise with the next
+// two bytes kMediumLength + 1 .. kMaxLength (past POLY_MUL_LONG_LENGTH: the transforms, whose
+// schoolbook reference costs up to a million products, so they stay rare).
 int length(fuzz::Input& in) {
   const int b = in.byte();
   if (b < 240) return b % 80 - 4;
-  return 76 + in.byte() % (kMaxLength - 75);
+  if (b < 252) return 76 + in.byte() % (kMediumLength - 75);
+  const int low = in.byte(), high = in.byte();
+  return kMediumLength + 1 + (low | high << 8) % (kMaxLength - kMediumLength);
 }
+static_assert(kMediumLength < POLY_MUL_LONG_LENGTH && POLY_MUL_LONG_LENGTH <= kMaxLength);
 
 // Coefficients by pattern: 0 random, 1 all p - 1, 2 a mix of random values, 0, 1 and p - 1.
 Poly coefficients(std::uint64_t& state, int len, int pattern) {
