@@ -447,9 +447,10 @@ State step(const State& state, int bits) {
 }
 
 // The steps after which every 0 < g < q has reached g = 0 from f = q (q odd, q > 2), by the
-// analysis above with coordinates of the given bits (at most kMaxBits); 0 if it has not ended
+// analysis above with coordinates of the given bits (1 to kMaxBits); 0 if it has not ended
 // within max_steps.
 int step_bound(const mpz_class& q, int bits, int max_steps) {
+  if (bits < 1 || bits > kMaxBits) return 0;
   State state;
   state.emplace(1, enclose({{q, 1}, {q, q - 1}}, bits));
   for (int n = 1; n <= max_steps; n++) {
