@@ -10,14 +10,14 @@
 // Constant time: the "half-delta" steps (delta starts at 1/2; Bernstein-Yang's divstep with the
 // case split at delta > 0 moved by one half). For f, g below 2^256, 590 of them always reach g = 0:
 // the bound of Wuille's convex-hull analysis of the half-delta steps, machine-checked in Coq by
-// O'Connor and Poelstra ("A formal proof of safegcd bounds", 2021). For comparison the original
-// steps need floor((49 d + 57) / 17) = 735 for d = 254 bits by Bernstein and Yang's Theorem 11.2
-// (the count behind fiat_p256_divstep_precomp). For f = p and 0 <= g < p the same analysis gives
-// 584, which tests/gf/fp_inv_bound_test.cpp derives again. fp_inv runs 600 = 10 batches of 60
-// (FP_INV_BATCHES and FP_INV_BATCH_STEPS of gf/fp_internal.hpp; steps after g = 0 change nothing:
-// g stays 0, f and d stay). A batch is four runs of 15 steps on packed rows
-// (see divsteps_15); every step is the same sequence of word operations, every batch the same
-// products; the last batch updates d alone and reads the sign of f = +-1 from its low word.
+// O'Connor and Poelstra ("A formal proof of safegcd bounds", 2021). That analysis, run for f = p
+// and 0 <= g < p (tests/gf/fp_inv_bound_test.cpp), gives 584. For comparison the original steps
+// need floor((49 d + 57) / 17) = 735 for d = 254 bits by Bernstein and Yang's Theorem 11.2 (the
+// count behind fiat_p256_divstep_precomp). fp_inv runs 600 = 10 batches of 60 (FP_INV_BATCHES and
+// FP_INV_BATCH_STEPS of gf/fp_internal.hpp; steps after g = 0 change nothing: g stays 0, f and d
+// stay). A batch is four runs of 15 steps on packed rows (see divsteps_15); every step is the
+// same sequence of word operations, every batch the same products; the last batch updates d alone
+// and reads the sign of f = +-1 from its low word.
 //
 // Variable time (public inputs only): the original steps (delta starts at 1), batches of 62 that
 // skip runs of zero bits and cancel up to six low bits of g per addition, stopped as soon as g = 0,
