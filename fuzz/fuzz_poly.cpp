@@ -1,9 +1,11 @@
 // The polynomial products against a schoolbook product (tests/poly/poly_mul_test_util.hpp, which
-// uses only fp2_mul and fp2_add). The input picks the routine, the lengths (-4 to 300, so the
-// written-out sizes, every Karatsuba split and the long route are reached), coefficients (random,
-// all p - 1, or a mix with 0 and 1) and the arrangement of the arrays: separate, the output over
-// the first or the second input, or both inputs in one array with the output over them. Guard
-// cells around every array must come through unchanged.
+// uses only fp2_mul and fp2_add), and the larger ones against the Karatsuba route (see
+// reference_product). The input picks the routine, the lengths (-4 to 700, so the
+// written-out sizes, every Karatsuba split, the scratch on the heap and both sides of the switch
+// to the transforms at POLY_MUL_LONG_LENGTH are reached), coefficients (random, all p - 1, or a
+// mix with 0 and 1) and the arrangement of the arrays: separate, the output over the first or the
+// second input, or both inputs in one array with the output over them. Guard cells around every
+// array must come through unchanged.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <iso254/gf/fp2.hpp>
 #include <iso254/poly/poly-mul.hpp>
 #include "fuzz/fuzz_util.hpp"
+#include "poly/poly_mul_long.hpp"
 #include "tests/poly/poly_mul_test_util.hpp"
 
 using namespace iso254;
@@ -20,19 +23,25 @@ using fuzz::require;
 
 namespace {
 
-constexpr int kMaxLength = 300;
+constexpr int kMediumLength = 300;
+constexpr int kMaxLength = 700;
 constexpr int kGuard = 4;
 
 enum class Routine { mul, low, middle, quasi_middle, selfreciprocal };
 enum class Arrangement { separate, out_over_first, out_over_second, out_over_both };
 
-// A length: one byte gives -4 .. 75 (15 times in 16, so that most runs are fast), a marked one
-// with the next byte 76 .. kMaxLength (the long products).
+// A length: one byte gives -4 .. 75 (15 times in 16, so that most runs are fast); a byte from
+// 240 to 251 and the next give 76 .. kMediumLength (scratch on the heap); a byte from 252 and the
+// next two give kMediumLength + 1 .. kMaxLength (past POLY_MUL_LONG_LENGTH: the transforms, of
+// sizes 1024 to 4096).
 int length(fuzz::Input& in) {
   const int b = in.byte();
   if (b < 240) return b % 80 - 4;
-  return 76 + in.byte() % (kMaxLength - 75);
+  if (b < 252) return 76 + in.byte() % (kMediumLength - 75);
+  const int low = in.byte(), high = in.byte();
+  return kMediumLength + 1 + (low | high << 8) % (kMaxLength - kMediumLength);
 }
+static_assert(kMediumLength < POLY_MUL_LONG_LENGTH && POLY_MUL_LONG_LENGTH <= kMaxLength);
 
 // Coefficients by pattern: 0 random, 1 all p - 1, 2 a mix of random values, 0, 1 and p - 1.
 Poly coefficients(std::uint64_t& state, int len, int pattern) {
@@ -54,6 +63,19 @@ Poly coefficients(std::uint64_t& state, int len, int pattern) {
     }
   }
   return f;
+}
+
+// The whole product: the schoolbook product while it takes at most kMediumLength^2 products;
+// beyond that the Karatsuba route at every length (poly_detail::poly_mul_karatsuba, which this target checks
+// against the schoolbook below), several times fewer products than the schoolbook's half million,
+// so that the inputs past the switch to the transforms stay quick.
+Poly reference_product(const Poly& a, int na, const Poly& b, int nb) {
+  if (static_cast<long>(na) * nb <= static_cast<long>(kMediumLength) * kMediumLength) {
+    return schoolbook(a.data(), na, b.data(), nb);
+  }
+  Poly h(static_cast<std::size_t>(na + nb - 1));
+  poly_detail::poly_mul_karatsuba(h.data(), a.data(), na, b.data(), nb);
+  return h;
 }
 
 bool same(const fp2_t* a, const fp2_t* b, int n) {
@@ -130,9 +152,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::copy(b.begin(), b.begin() + len2 / 2, b.rbegin());
   }
 
-  // The expected output from the schoolbook product of the nonnegative lengths.
+  // The expected output from the whole product of the nonnegative lengths.
   const int na = std::max(len1, 0), nb = std::max(len2, 0);
-  const Poly full = schoolbook(a.data(), na, b.data(), nb);
+  const Poly full = reference_product(a, na, b, nb);
   const int full_len = static_cast<int>(full.size());
   Poly want;
   if (routine == Routine::mul || routine == Routine::selfreciprocal) want = full;

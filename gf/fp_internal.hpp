@@ -105,6 +105,15 @@ void fp2_sqrt_separate_chains(fp2_t& a);
 // The route fp_inv had before the division steps.
 void fp_inv_by_exponentiation(fp_t& a);
 
+// The half-delta steps of the constant-time inversions (gf/fp_inv.cpp): fp_inv runs
+// FP_INV_BATCHES batches of FP_INV_BATCH_STEPS, fp_inv_by_59_step_batches FP_INV_59_BATCHES of
+// FP_INV_59_BATCH_STEPS. Every input reaches g = 0 within them, and so its inverse, when they
+// reach the bound of the analysis the file cites (tests/gf/fp_inv_bound_test.cpp derives it for p).
+inline constexpr int FP_INV_BATCH_STEPS = 60;
+inline constexpr int FP_INV_BATCHES = 10;
+inline constexpr int FP_INV_59_BATCH_STEPS = 59;
+inline constexpr int FP_INV_59_BATCHES = 10;
+
 // fp_inv as 10 batches of 59 half-delta steps, each run as 30 + 29 steps on rows packed as two
 // 32-bit entries per word (f and g in words of their own); every batch updates f, g, d and e. The
 // route fp_inv had before the 15-step runs with whole rows in one word; same results. Constant time.

@@ -10,12 +10,14 @@
 // Constant time: the "half-delta" steps (delta starts at 1/2; Bernstein-Yang's divstep with the
 // case split at delta > 0 moved by one half). For f, g below 2^256, 590 of them always reach g = 0:
 // the bound of Wuille's convex-hull analysis of the half-delta steps, machine-checked in Coq by
-// O'Connor and Poelstra ("A formal proof of safegcd bounds", 2021). For comparison the original
-// steps need floor((49 d + 57) / 17) = 735 for d = 254 bits by Bernstein and Yang's Theorem 11.2
-// (the count behind fiat_p256_divstep_precomp). fp_inv runs 600 = 10 batches of 60 (steps after
-// g = 0 change nothing: g stays 0, f and d stay). A batch is four runs of 15 steps on packed rows
-// (see divsteps_15); every step is the same sequence of word operations, every batch the same
-// products; the last batch updates d alone and reads the sign of f = +-1 from its low word.
+// O'Connor and Poelstra ("A formal proof of safegcd bounds", 2021). That analysis, run for f = p
+// and 0 <= g < p (tests/gf/fp_inv_bound_test.cpp), gives 584. For comparison the original steps
+// need floor((49 d + 57) / 17) = 735 for d = 254 bits by Bernstein and Yang's Theorem 11.2 (the
+// count behind fiat_p256_divstep_precomp). fp_inv runs 600 = 10 batches of 60 (FP_INV_BATCHES and
+// FP_INV_BATCH_STEPS of gf/fp_internal.hpp; steps after g = 0 change nothing: g stays 0, f and d
+// stay). A batch is four runs of 15 steps on packed rows (see divsteps_15); every step is the
+// same sequence of word operations, every batch the same products; the last batch updates d alone
+// and reads the sign of f = +-1 from its low word.
 //
 // Variable time (public inputs only): the original steps (delta starts at 1), batches of 62 that
 // skip runs of zero bits and cancel up to six low bits of g per addition, stopped as soon as g = 0,
@@ -93,14 +95,15 @@ consteval bool modulus62_is_p() {
 static_assert(modulus62_is_p(), "the signed 62-bit limbs of p");
 static_assert(gf_detail::P0 == ~0ULL, "p = -1 mod 2^62: p^-1 = -1 mod 2^62");
 
-constexpr int kSteps = 590;  // half-delta steps that reach g = 0 for all inputs below 2^256
-constexpr int kRun = 15;     // steps per packed run
-constexpr int kBatch = 4 * kRun;
-constexpr int kBatches = (kSteps + kBatch - 1) / kBatch;
-static_assert(kBatches == 10 && kBatch <= 62, "ten batches, entries scaled to 2^62");
-// The previous route: 590 = 10 batches of 59.
-constexpr int kBatch59 = 59;
-static_assert(kSteps % kBatch59 == 0, "whole batches");
+// The step counts (gf/fp_internal.hpp) against the bound for all inputs below 2^256.
+constexpr int kSteps = 590;
+constexpr int kRun = 15;  // steps per packed run
+static_assert(gf_detail::FP_INV_BATCH_STEPS == 4 * kRun && 4 * kRun <= 62,
+              "four runs per batch, entries scaled to 2^62");
+static_assert(gf_detail::FP_INV_BATCHES * gf_detail::FP_INV_BATCH_STEPS >= kSteps, "fp_inv");
+static_assert(gf_detail::FP_INV_59_BATCH_STEPS == 30 + 29 &&
+                  gf_detail::FP_INV_59_BATCHES * gf_detail::FP_INV_59_BATCH_STEPS >= kSteps,
+              "the previous route: batches of 30 + 29");
 
 // The previous route (gf_detail::fp_inv_by_59_step_batches) runs its batches here.
 //
@@ -411,7 +414,7 @@ void fp_inv(fp_t& a) {
   inverse_state s(a);
   std::int64_t zeta = -1;  // delta = 1/2
   transition t;
-  for (int i = 0; i < kBatches - 1; ++i) {
+  for (int i = 0; i < gf_detail::FP_INV_BATCHES - 1; ++i) {
     zeta = divsteps_60(zeta, static_cast<std::uint64_t>(s.f.v[0]), static_cast<std::uint64_t>(s.g.v[0]), t);
     // f and g first: the next batch needs only them, so it can start while d and e are updated.
     update_fg<false>(s.f, s.g, t, 5);
@@ -431,7 +434,7 @@ namespace gf_detail {
 void fp_inv_by_59_step_batches(fp_t& a) {
   inverse_state s(a);
   std::int64_t zeta = -1;  // delta = 1/2
-  for (int i = 0; i < kSteps / kBatch59; ++i) {
+  for (int i = 0; i < FP_INV_59_BATCHES; ++i) {
     transition t;
     zeta = divsteps_59(zeta, static_cast<std::uint64_t>(s.f.v[0]), static_cast<std::uint64_t>(s.g.v[0]), t);
     update_fg<false>(s.f, s.g, t, 5);

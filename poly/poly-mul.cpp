@@ -775,16 +775,6 @@ void with_output(fp2_t* h, int len, const fp2_t* a, int na, const fp2_t* b, int 
 // ---------------------------------------------------------------------------------------------
 // Public multiplication routines.
 
-namespace {
-
-// Whether a product of these lengths takes the long route.
-bool long_route(int lenf, int leng) {
-  return imin(lenf, leng) >= POLY_MUL_LONG_LENGTH &&
-         static_cast<long>(lenf) + leng - 1 <= poly_detail::POLY_MUL_LONG_MAX;
-}
-
-}  // namespace
-
 void poly_detail::poly_mul_karatsuba(fp2_t* h, const fp2_t* f, int lenf, const fp2_t* g, int leng) {
   lenf = nonneg(lenf);
   leng = nonneg(leng);
@@ -795,7 +785,9 @@ void poly_detail::poly_mul_karatsuba(fp2_t* h, const fp2_t* f, int lenf, const f
 }
 
 void poly_mul(fp2_t* h, const fp2_t* f, int lenf, const fp2_t* g, int leng) {
-  if (long_route(lenf, leng)) return poly_detail::poly_mul_long(h, f, lenf, g, leng);
+  if (poly_detail::poly_mul_uses_transform(lenf, leng)) {
+    return poly_detail::poly_mul_long(h, f, lenf, g, leng);
+  }
   poly_detail::poly_mul_karatsuba(h, f, lenf, g, leng);
 }
 
@@ -803,7 +795,7 @@ void poly_mul_low(fp2_t* h, int n, const fp2_t* f, int lenf, const fp2_t* g, int
   if (n <= 0) return;
   lenf = nonneg(lenf);
   leng = nonneg(leng);
-  if (long_route(imin(lenf, n), imin(leng, n))) {
+  if (poly_detail::poly_mul_uses_transform(imin(lenf, n), imin(leng, n))) {
     return poly_detail::poly_mul_low_long(h, n, f, lenf, g, leng);
   }
   with_output(h, n, f, imin(lenf, n), g, imin(leng, n), ws_low(n),
@@ -812,7 +804,7 @@ void poly_mul_low(fp2_t* h, int n, const fp2_t* f, int lenf, const fp2_t* g, int
 
 void quasi_poly_mul_middle(fp2_t* h, const fp2_t* g, int n, const fp2_t* f) {
   if (n <= 0) return;
-  if (long_route(n, 2 * n - 1)) {
+  if (poly_detail::poly_mul_uses_transform(n, 2 * n - 1)) {
     return poly_detail::poly_mul_middle_long(h, g, n, f, 2 * n - 1);
   }
   with_scratch(ws_quasi(n), [&](Scratch s) { quasi_r(h, g, n, f, s); });
@@ -833,7 +825,9 @@ void poly_mul_middle(fp2_t* h, const fp2_t* g, int leng, const fp2_t* f, int len
     });
     return;
   }
-  if (long_route(leng, lenf)) return poly_detail::poly_mul_middle_long(h, g, leng, f, lenf);
+  if (poly_detail::poly_mul_uses_transform(leng, lenf)) {
+    return poly_detail::poly_mul_middle_long(h, g, leng, f, lenf);
+  }
   with_scratch(ws_middle(leng, lenf), [&](Scratch s) { middle_r(h, g, leng, f, lenf, s); });
 }
 

@@ -20,8 +20,10 @@ trap 'rm -rf "$work"' EXIT
 for target in fuzz_field fuzz_poly fuzz_decode; do
   echo "== $target: ${seconds} s"
   mkdir -p "$work/$target" "$build/fuzz/artifacts/$target"
+  # Quick inputs first: the long products of fuzz_poly would otherwise take the run over.
   if ! "$build/fuzz/$target" -max_total_time="$seconds" -max_len=512 -timeout=10 \
-      -print_final_stats=1 -artifact_prefix="$build/fuzz/artifacts/$target/" \
+      -entropic_scale_per_exec_time=1 -print_final_stats=1 \
+      -artifact_prefix="$build/fuzz/artifacts/$target/" \
       "$work/$target" "fuzz/corpus/$target" 2>"$work/$target.log"; then
     tail -n 40 "$work/$target.log"
     echo "FAIL $target: see the input saved in $build/fuzz/artifacts/$target/"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "tests/poly/poly_mul_test_util.hpp"
@@ -156,4 +157,44 @@ TEST(PolyMulCount, SmallCasesAndProduct) {
   fp2_t out;
   EXPECT_EQ(count([&] { product(out, f.data(), 8); }), 7);
   EXPECT_EQ(count([&] { product(out, f.data(), 0); }), 0);
+}
+
+// The switch to the transforms, which make no fp2_mul: every public product takes them from 512
+// coefficients on both lengths it multiplies (poly_mul_low: both cut to n; the middle products:
+// g and f), and the Karatsuba recursion one coefficient below, in either argument. 512 is the
+// crossover the benchmarks measured (POLY_MUL_LONG_LENGTH): moving it is a decision this test
+// makes visible.
+TEST(PolyMulCount, TheTransformsTakeOverAt512OnBothLengths) {
+  Rng rng(6);
+  const Poly f = rng.poly(1100), g = rng.poly(1100);
+  std::vector<fp2_t> h(2200);
+  fp2_t* out = h.data();
+  const fp2_t *a = f.data(), *b = g.data();
+  struct Case {
+    const char* call;
+    std::function<void()> run;
+    bool transforms;
+  };
+  const Case cases[] = {
+      {"poly_mul(511, 511)", [&] { poly_mul(out, a, 511, b, 511); }, false},
+      {"poly_mul(511, 512)", [&] { poly_mul(out, a, 511, b, 512); }, false},
+      {"poly_mul(512, 511)", [&] { poly_mul(out, a, 512, b, 511); }, false},
+      {"poly_mul(511, 1000)", [&] { poly_mul(out, a, 511, b, 1000); }, false},
+      {"poly_mul(512, 512)", [&] { poly_mul(out, a, 512, b, 512); }, true},
+      {"poly_mul(512, 1000)", [&] { poly_mul(out, a, 512, b, 1000); }, true},
+      {"poly_mul(1000, 512)", [&] { poly_mul(out, a, 1000, b, 512); }, true},
+      {"poly_mul_low(511; 600, 600)", [&] { poly_mul_low(out, 511, a, 600, b, 600); }, false},
+      {"poly_mul_low(600; 511, 600)", [&] { poly_mul_low(out, 600, a, 511, b, 600); }, false},
+      {"poly_mul_low(512; 512, 512)", [&] { poly_mul_low(out, 512, a, 512, b, 512); }, true},
+      {"poly_mul_low(512; 1000, 700)", [&] { poly_mul_low(out, 512, a, 1000, b, 700); }, true},
+      {"quasi_poly_mul_middle(511)", [&] { quasi_poly_mul_middle(out, a, 511, b); }, false},
+      {"quasi_poly_mul_middle(512)", [&] { quasi_poly_mul_middle(out, a, 512, b); }, true},
+      {"poly_mul_middle(511, 1021)", [&] { poly_mul_middle(out, a, 511, b, 1021); }, false},
+      {"poly_mul_middle(512, 512)", [&] { poly_mul_middle(out, a, 512, b, 512); }, true},
+      {"poly_mul_middle(512, 1023)", [&] { poly_mul_middle(out, a, 512, b, 1023); }, true},
+  };
+  for (const Case& c : cases) {
+    const long n = count(c.run);
+    EXPECT_EQ(n == 0, c.transforms) << c.call << ": " << n << " fp2_mul calls";
+  }
 }

@@ -1,7 +1,8 @@
 // The transform route of the products against the Karatsuba route (itself checked against the
 // schoolbook in poly_mul_test.cpp) and the schoolbook: short and unbalanced lengths on the route
-// itself, the largest coefficients (the widest digits), squares, and the public routines at and
-// above the length where they switch routes, with overlapping output.
+// itself, the largest coefficients (the widest digits), squares, the route decision at its
+// boundaries, and the public routines at and above the length where they switch routes, with
+// overlapping output.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -70,6 +71,29 @@ TEST(PolyMulLong, LargestCoefficientsAndSquares) {
     Poly h(want.size());
     poly_detail::poly_mul_long(h.data(), t.data(), len, f.data(), len);
     EXPECT_EQ(first_diff(h.data(), want, static_cast<int>(want.size())), -1);
+  }
+}
+
+// The route decision on the boundaries: both lengths from POLY_MUL_LONG_LENGTH on, and products
+// up to POLY_MUL_LONG_MAX coefficients, beyond which the primes have no transform of the length.
+TEST(PolyMulLong, TheRouteTakesBothLengthsFromTheSwitchAndProductsThatFit) {
+  using poly_detail::POLY_MUL_LONG_MAX;
+  constexpr int half = POLY_MUL_LONG_MAX / 2;
+  struct Lengths {
+    int lenf, leng;
+    bool transforms;
+  };
+  const Lengths cases[] = {{kLong - 1, kLong - 1, false}, {kLong - 1, kLong, false},
+                           {kLong, kLong - 1, false},     {kLong - 1, 1 << 20, false},
+                           {1 << 20, kLong - 1, false},   {0, kLong, false},
+                           {-kLong, kLong, false},        {kLong, kLong, true},
+                           {kLong, 1 << 20, true},        {1 << 20, kLong, true},
+                           {half, half, true},            {half + 1, half, true},
+                           {half, half + 1, true},        {half + 1, half + 1, false},
+                           {kLong, POLY_MUL_LONG_MAX, false}};
+  for (const Lengths& c : cases) {
+    EXPECT_EQ(poly_detail::poly_mul_uses_transform(c.lenf, c.leng), c.transforms)
+        << c.lenf << " x " << c.leng;
   }
 }
 
