@@ -1,6 +1,6 @@
 // bench_ec: the x-only formulas and ladders, the GF(p^2) operations they are priced in, PARI's
 // ellmul as the peer of the single-scalar ladder, and the ladders' plain routes (the steps of their
-// algorithms without the masks for the exceptional differences, tests/support/ladder_routes.hpp),
+// algorithms without the masks for the exceptional differences, reference/ladder_routes.hpp),
 // all in one run. After the table it prints each operation as a multiple of fp2_mul and the ratios
 // against their targets:
 //   xDBLADD / (8 fp2_mul + 4 fp2_sqr + 8 fp2_add)   <= 1.15
@@ -19,7 +19,7 @@
 #include <random>
 
 #include "bench/bench_support.hpp"
-#include "tests/support/ladder_routes.hpp"
+#include "reference/ladder_routes.hpp"
 #include <iso254/ec/ec.hpp>
 #include <iso254/gf/fp.hpp>
 #include <iso254/gf/fp2.hpp>

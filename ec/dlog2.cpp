@@ -9,7 +9,6 @@
 
 namespace iso254 {
 
-using dlog_detail::jac_sub_vartime;
 using dlog_detail::sw_affine_t;
 using dlog_detail::sw_curve_t;
 
@@ -24,41 +23,9 @@ constexpr int kMaxChunk = 64;
 
 static_assert(kE1 == 63 && kE2 == 31 && kN0 == 32 && kWindow == 16);
 
-// The operations of a chunk solve on the Montgomery form: DBL and ADD, projective tables T[m]
-// (m = 0, 1, 2 for P, Q, P + Q). The comparison targets T[m][0] are put in affine form (one
-// inversion).
-class montgomery_step_ops {
- public:
-  montgomery_step_ops(const jac_point_t* const T[3], const fp2_t& A) : T_{T[0], T[1], T[2]}, A_(A) {
-    const jac_point_t* const targets[3] = {&T[0][0], &T[1][0], &T[2][0]};
-    dlog_detail::affine_targets_vartime(tg_, targets, 3);
-  }
-  int match(const jac_point_t& C) const { return dlog_detail::match_target_vartime(tg_, C); }
-  // out[k * stride] = [2^(k+1)]P for k < count.
-  void dbl_chain(jac_point_t* out, std::ptrdiff_t stride, const jac_point_t& P, int count) const {
-    jac_point_t Q = P;
-    for (int k = 0; k < count; ++k) {
-      DBL(Q, Q, A_);
-      out[k * stride] = Q;
-    }
-  }
-  void set_entry(jac_point_t& R, int m, int k) const { R = T_[m][k]; }
-  void add_entry(jac_point_t& R, const jac_point_t& P, int m, int k) const { ADD(R, P, T_[m][k], A_); }
-  void sub_entry(jac_point_t& R, const jac_point_t& P, int m, int k) const {
-    jac_sub_vartime(R, P, T_[m][k], A_);
-  }
-  void sub(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q) const {
-    jac_sub_vartime(R, P, Q, A_);
-  }
-
- private:
-  const jac_point_t* T_[3];
-  const fp2_t& A_;
-  dlog_detail::affine_targets_t tg_;
-};
-
-// The same on the short-Weierstrass form with affine tables: mixed additions, doubling chains in
-// modified Jacobian coordinates, and targets that are already affine.
+// The operations of a chunk solve on the short-Weierstrass form, with affine tables T[m] (m = 0, 1,
+// 2 for P, Q, P + Q): mixed additions, doubling chains in modified Jacobian coordinates, and
+// comparison targets T[m][0] that are already affine.
 class sw_step_ops {
  public:
   sw_step_ops(const sw_affine_t* const T[3], const sw_curve_t& c) : T_{T[0], T[1], T[2]}, c_(c) {
@@ -137,17 +104,11 @@ class sw_strategy_ops {
 bool distinct_order_2(const sw_affine_t& T, const sw_affine_t& U) {
   return !T.inf && !U.inf && fp2_is_zero(T.y) && fp2_is_zero(U.y) && !fp2_is_equal(T.x, U.x);
 }
-bool distinct_order_2(const jac_point_t& T, const jac_point_t& U) {
-  return !fp2_is_zero(T.z) && !fp2_is_zero(U.z) && fp2_is_zero(T.y) && fp2_is_zero(U.y) &&
-         !is_jac_equal(T, U);
-}
 
-// The windowed bit-by-bit solve of one chunk (ec_dlog_2_step and the previous route), on the
-// operations of a route. False, with da = db = 0, if a comparison point is neither a target nor
-// infinity: R is not in the 2^n-torsion.
-template <class Ops>
+// The windowed bit-by-bit solve of one chunk (ec_dlog_2_step). False, with da = db = 0, if a
+// comparison point is neither a target nor infinity: R is not in the 2^n-torsion.
 bool dlog_2_step_on(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, int n, int c,
-                    const Ops& ops) {
+                    const sw_step_ops& ops) {
   const std::uint64_t add_a[3] = {1, 0, 1}, add_b[3] = {0, 1, 1};
   std::uint64_t ra = 0, rb = 0;
   bool in_span = true;
@@ -223,47 +184,6 @@ bool dlog_2_step_on(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, 
   return in_span;
 }
 
-// The previous route of the whole logarithm: DBL, ADD, DBLMUL and DBLMUL2 on the Montgomery form,
-// with the full projective tables T_X[k] = [2^(125-k)]X for X = P, Q, P + Q.
-class montgomery_route {
- public:
-  explicit montgomery_route(const dlog_detail::lifted_t& L) : A_(L.A), R_(L.R) {
-    TP_[kF - 1] = L.P;
-    TQ_[kF - 1] = L.Q;
-    ADD(TPQ_[kF - 1], L.P, L.Q, A_);
-    for (int k = kF - 2; k >= 0; --k) {
-      DBL(TP_[k], TP_[k + 1], A_);
-      DBL(TQ_[k], TQ_[k + 1], A_);
-      DBL(TPQ_[k], TPQ_[k + 1], A_);
-    }
-  }
-  const jac_point_t& R() const { return R_; }
-  bool basis_has_full_order() const { return distinct_order_2(TP_[0], TQ_[0]); }
-  void dbl_times(jac_point_t& Q, const jac_point_t& P, int times) const {
-    Q = P;
-    for (int i = 0; i < times; ++i) DBL(Q, Q, A_);
-  }
-  // V = [2^63]([da]P + [db]Q); W = [k]P + [l]Q for two-word k, l.
-  void dblmul_mid(jac_point_t& V, std::uint64_t da, std::uint64_t db) const {
-    DBLMUL(V, TP_[kF - 1 - kE1], da, TQ_[kF - 1 - kE1], db, A_);
-  }
-  void dblmul_basis(jac_point_t& W, const std::uint64_t k[2], const std::uint64_t l[2]) const {
-    DBLMUL2(W, TP_[kF - 1], k, TQ_[kF - 1], l, A_);
-  }
-  void sub(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q) const {
-    jac_sub_vartime(R, P, Q, A_);
-  }
-  bool step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& V, int n) const {
-    const jac_point_t* const T[3] = {TP_, TQ_, TPQ_};
-    return dlog_2_step_on(da, db, V, n, kWindow, montgomery_step_ops(T, A_));
-  }
-
- private:
-  const fp2_t& A_;
-  const jac_point_t& R_;
-  jac_point_t TP_[kF], TQ_[kF], TPQ_[kF];
-};
-
 // The route of ec_dlog_2: the short-Weierstrass form, with only the table entries that are read
 // kept, in affine form after one batched inversion: entries 0..31 (the chunk solves), 62 (the
 // chunk corrections) and 125 (the basis itself), for P, Q and P + Q.
@@ -323,16 +243,15 @@ class sw_route {
   sw_affine_t T_[3][kKept];
 };
 
-// The logarithm on a route: the checks of the basis, chunks, their corrections, the digits put
-// together and the canonical form. a and b stay zero until every check has passed.
-template <class Route>
+// The logarithm: the checks of the basis, chunks, their corrections, the digits put together and
+// the canonical form. a and b stay zero until every check has passed.
 bool dlog_2_on(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, const ec_point_t& R,
                const ec_curve_t& E) {
   for (int i = 0; i < 4; ++i) a[i] = b[i] = 0;
 
   dlog_detail::lifted_t L;
   if (!dlog_detail::lift_basis_vartime(L, B, R, E)) return false;  // vartime: public inputs
-  const Route route(L);
+  const sw_route route(L);
   if (!route.basis_has_full_order()) return false;  // vartime: public inputs
   if (fp2_is_zero(L.R.z)) return true;               // vartime: R = O, logarithm (0, 0)
 
@@ -427,13 +346,7 @@ bool ec_dlog_2_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, 
 
 bool ec_dlog_2(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, const ec_point_t& R,
                const ec_curve_t& E) {
-  return dlog_2_on<sw_route>(a, b, B, R, E);
-}
-
-bool dlog_detail::ec_dlog_2_montgomery_vartime(std::uint64_t a[4], std::uint64_t b[4],
-                                               const ec_basis_t& B, const ec_point_t& R,
-                                               const ec_curve_t& E) {
-  return dlog_2_on<montgomery_route>(a, b, B, R, E);
+  return dlog_2_on(a, b, B, R, E);
 }
 
 }  // namespace iso254

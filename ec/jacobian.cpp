@@ -273,15 +273,6 @@ void sw_from_montgomery(jac_point_t& Q, const jac_point_t& P, const sw_curve_t& 
   Q.z = P.z;
 }
 
-void sw_to_montgomery(jac_point_t& Q, const jac_point_t& P, const sw_curve_t& c) {
-  fp2_t t;
-  fp2_sqr(t, P.z);
-  fp2_mul(t, t, c.A3);
-  fp2_sub(Q.x, P.x, t);
-  Q.y = P.y;
-  Q.z = P.z;
-}
-
 void sw_set_affine(jac_point_t& Q, const sw_affine_t& T) {
   if (T.inf) {  // vartime: public point data
     jac_init(Q);

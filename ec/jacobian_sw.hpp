@@ -31,9 +31,8 @@ struct sw_curve_t {
 };
 sw_curve_t make_sw_curve(const fp2_t& A);
 
-// Q = P moved between the models: U = X + (A/3) Z^2 and back X = U - (A/3) Z^2 (1M + 1S).
+// Q = P moved to the short-Weierstrass model: U = X + (A/3) Z^2 (1M + 1S).
 void sw_from_montgomery(jac_point_t& Q, const jac_point_t& P, const sw_curve_t& c);
-void sw_to_montgomery(jac_point_t& Q, const jac_point_t& P, const sw_curve_t& c);
 
 // A finite point in affine form (x, y), or the point at infinity (inf true; x, y unused).
 struct sw_affine_t {

@@ -1,4 +1,4 @@
-// The polynomial products against a schoolbook product (tests/poly/poly_mul_test_util.hpp, which
+// The polynomial products against a schoolbook product (reference/poly_ref.hpp, which
 // uses only fp2_mul and fp2_add). The input picks the routine, the lengths (-4 to 300, so the
 // written-out sizes, every Karatsuba split and the long route are reached), coefficients (random,
 // all p - 1, or a mix with 0 and 1) and the arrangement of the arrays: separate, the output over
@@ -12,7 +12,7 @@
 #include <iso254/gf/fp2.hpp>
 #include <iso254/poly/poly-mul.hpp>
 #include "fuzz/fuzz_util.hpp"
-#include "tests/poly/poly_mul_test_util.hpp"
+#include "reference/poly_ref.hpp"
 
 using namespace iso254;
 using namespace iso254::polytest;

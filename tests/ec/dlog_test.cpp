@@ -2,7 +2,7 @@
 // logarithm on the genuine torsion bases, with the expected canonical pair computed by GMP and the
 // identity x([a]P + [b]Q) = x(R); the canonical boundaries and zero chunks; other bases of the
 // torsion; the inputs that have no logarithm (false, outputs cleared); the step routines for other
-// chunk and window lengths and off their span; the literal tripling route of the 3-power step; and
+// chunk and window lengths and off their span; the 3-power step against its literal route; and
 // the PARI/GP table when present.
 #include <iso254/ec/dlog.hpp>
 
@@ -25,6 +25,7 @@
 #include <iso254/ec/validation.hpp>
 #include <iso254/gf/fp.hpp>
 #include <iso254/gf/fp2.hpp>
+#include "reference/dlog_ref.hpp"
 #include "tests/support/vector_file.hpp"
 
 using namespace iso254;
@@ -146,7 +147,6 @@ struct Torsion {
   ec_curve_t E;
   Big n;
   dlog_fn dlog;
-  dlog_fn previous;  // the previous route (Montgomery-form formulas), which must agree
 
   // x([a]P + [b]Q) through the x-only biladder of the curve layer (exact for zero scalars too).
   ec_point_t point(const Big& a, const Big& b) const {
@@ -164,31 +164,25 @@ struct Torsion {
     return {point(k1, l1), point(k2, l2), point(dk, dl)};
   }
 
-  // Runs both routes on R: each must succeed with the canonical form of (a, b), and the pair it
-  // returns must map back to x(R).
+  // The logarithm of R must succeed with the canonical form of (a, b), and the pair it returns
+  // must map back to x(R).
   void expect_log(const ec_point_t& R, Big a, Big b) const {
     a = a.mod(n);
     b = b.mod(n);
     canonical(a, b, n);
-    for (dlog_fn f : {dlog, previous}) {
-      const char* route = f == dlog ? "route of the library" : "previous route";
-      std::uint64_t ga[4], gb[4];
-      EXPECT_TRUE(f(ga, gb, B, R, E)) << route;
-      EXPECT_EQ(Big(ga).hex(), a.hex()) << route;
-      EXPECT_EQ(Big(gb).hex(), b.hex()) << route;
-      EXPECT_TRUE(ec_is_equal(point(Big(ga), Big(gb)), R)) << route << ": x([a]P + [b]Q) != x(R)";
-    }
+    std::uint64_t ga[4], gb[4];
+    EXPECT_TRUE(dlog(ga, gb, B, R, E));
+    EXPECT_EQ(Big(ga).hex(), a.hex());
+    EXPECT_EQ(Big(gb).hex(), b.hex());
+    EXPECT_TRUE(ec_is_equal(point(Big(ga), Big(gb)), R)) << "x([a]P + [b]Q) != x(R)";
   }
-  // Both routes must fail and clear all eight output words.
+  // The logarithm must fail and clear all eight output words.
   void expect_no_log(const ec_basis_t& basis, const ec_point_t& R, const ec_curve_t& curve) const {
-    for (dlog_fn f : {dlog, previous}) {
-      const char* route = f == dlog ? "route of the library" : "previous route";
-      std::uint64_t ga[4], gb[4];
-      std::memset(ga, 0xa5, sizeof ga);
-      std::memset(gb, 0xa5, sizeof gb);
-      EXPECT_FALSE(f(ga, gb, basis, R, curve)) << route;
-      EXPECT_TRUE(Big(ga).is_zero() && Big(gb).is_zero()) << route << ": outputs not cleared";
-    }
+    std::uint64_t ga[4], gb[4];
+    std::memset(ga, 0xa5, sizeof ga);
+    std::memset(gb, 0xa5, sizeof gb);
+    EXPECT_FALSE(dlog(ga, gb, basis, R, curve));
+    EXPECT_TRUE(Big(ga).is_zero() && Big(gb).is_zero()) << "outputs not cleared";
   }
   void round_trip(const Big& a, const Big& b) const {
     SCOPED_TRACE(testing::Message() << name << " a=" << a.hex() << " b=" << b.hex());
@@ -196,20 +190,17 @@ struct Torsion {
   }
 };
 
-Torsion torsion(const char* name, void (*load_basis)(ec_basis_t&), const Big& n, dlog_fn dlog,
-                dlog_fn previous) {
-  Torsion t{name, {}, {}, n, dlog, previous};
+Torsion torsion(const char* name, void (*load_basis)(ec_basis_t&), const Big& n, dlog_fn dlog) {
+  Torsion t{name, {}, {}, n, dlog};
   load_basis(t.B);
   ec_curve_set_start(t.E);
   return t;
 }
 Torsion two_torsion() {
-  return torsion("2^126", ec_basis_load_2_torsion, Big(2, 126), ec_dlog_2,
-                 dlog_detail::ec_dlog_2_montgomery_vartime);
+  return torsion("2^126", ec_basis_load_2_torsion, Big(2, 126), ec_dlog_2);
 }
 Torsion three_torsion() {
-  return torsion("3^78", ec_basis_load_3_torsion, Big(3, 78), ec_dlog_3,
-                 dlog_detail::ec_dlog_3_montgomery_vartime);
+  return torsion("3^78", ec_basis_load_3_torsion, Big(3, 78), ec_dlog_3);
 }
 
 TEST(DlogConstants, MatchTheirDefinitions) {
@@ -550,8 +541,8 @@ TEST(Dlog2Step, OtherChunkAndWindowLengths) {
   }
 }
 
-// Both routes solve the digits, and fail with digits 0 on an R of order 3^40 or of order 2; the
-// fast one also on dependent tables.
+// ec_dlog_3_step and the literal route (reference/dlog_ref.hpp) solve the digits, and fail with
+// digits 0 on an R of order 3^40 or of order 2; ec_dlog_3_step also on dependent tables.
 TEST(Dlog3Step, FastAndLiteralRoutesGiveTheDigits) {
   const Lifted L = lift(three_torsion());
   std::vector<jac_point_t> TP(39), TQ(39);
@@ -575,8 +566,7 @@ TEST(Dlog3Step, FastAndLiteralRoutesGiveTheDigits) {
     DBLMUL(R, TP[38], d[0], TQ[38], d[1], L.A);
     std::uint64_t fa = 7, fb = 7, ra = 7, rb = 7;
     EXPECT_TRUE(ec_dlog_3_step(fa, fb, R, TP.data(), TQ.data(), L.A));
-    EXPECT_TRUE(
-        dlog_detail::ec_dlog_3_step_reference_vartime(ra, rb, R, TP.data(), TQ.data(), L.A));
+    EXPECT_TRUE(test::dlog_3_step_literal(ra, rb, R, TP.data(), TQ.data(), L.A));
     EXPECT_EQ(fa, d[0]);
     EXPECT_EQ(fb, d[1]);
     EXPECT_EQ(ra, d[0]);
@@ -590,8 +580,7 @@ TEST(Dlog3Step, FastAndLiteralRoutesGiveTheDigits) {
     SCOPED_TRACE(R == &of_order_2 ? "R of order 2" : "R of order 3^40");
     std::uint64_t fa = 7, fb = 7, ra = 7, rb = 7;
     EXPECT_FALSE(ec_dlog_3_step(fa, fb, *R, TP.data(), TQ.data(), L.A));
-    EXPECT_FALSE(
-        dlog_detail::ec_dlog_3_step_reference_vartime(ra, rb, *R, TP.data(), TQ.data(), L.A));
+    EXPECT_FALSE(test::dlog_3_step_literal(ra, rb, *R, TP.data(), TQ.data(), L.A));
     EXPECT_TRUE(fa == 0 && fb == 0 && ra == 0 && rb == 0);
   }
   std::uint64_t fa = 7, fb = 7;
@@ -747,8 +736,11 @@ TEST(DlogSwFormulas, SamePointsAsTheMontgomeryFormulas) {
       return T;
     };
     auto same = [&c](const jac_point_t& sw_point, const jac_point_t& want) {
-      jac_point_t got;
-      dlog_detail::sw_to_montgomery(got, sw_point, c);
+      jac_point_t got = sw_point;  // back to the Montgomery model: X = U - (A/3) Z^2
+      fp2_t t;
+      fp2_sqr(t, got.z);
+      fp2_mul(t, t, c.A3);
+      fp2_sub(got.x, got.x, t);
       return is_jac_equal(got, want);
     };
     jac_point_t O;
@@ -827,38 +819,6 @@ TEST(DlogSwFormulas, SamePointsAsTheMontgomeryFormulas) {
     dlog_detail::sw_tpl(got, O, c);
     EXPECT_TRUE(is_canonical_infinity(got));
   }
-}
-
-// The tripling of the 3-power tables against TPL, on E0 (A = 0) and on a curve with A != 0.
-TEST(DlogTripler, SamePointAsTpl) {
-  std::mt19937_64 rng(kSeed + 6);
-  fp2_t zero;
-  fp2_set(zero, 0);
-  for (const fp2_t& A : {zero, random_fp2(rng)}) {
-    const dlog_detail::sw_curve_t tr = dlog_detail::make_sw_curve(A);
-    for (int i = 0; i < 8; ++i) {
-      SCOPED_TRACE(i);
-      const jac_point_t P = random_point(rng, A);
-      jac_point_t want, got, self = P;
-      TPL(want, P, A);
-      dlog_detail::tpl_fast_vartime(got, P, tr);
-      EXPECT_TRUE(is_jac_equal(got, want));
-      EXPECT_FALSE(fp2_is_zero(got.z));
-      dlog_detail::tpl_fast_vartime(self, self, tr);  // in place
-      EXPECT_EQ(0, std::memcmp(&self, &got, sizeof got));
-    }
-  }
-  // Order 3 and infinity give the canonical infinity.
-  const Lifted L = lift(three_torsion());
-  const dlog_detail::sw_curve_t tr = dlog_detail::make_sw_curve(L.A);
-  jac_point_t T = L.P, O;
-  jac_init(O);
-  for (int i = 0; i < 77; ++i) dlog_detail::tpl_fast_vartime(T, T, tr);  // order 3
-  jac_point_t R;
-  dlog_detail::tpl_fast_vartime(R, T, tr);
-  EXPECT_EQ(0, std::memcmp(&R, &O, sizeof O));
-  dlog_detail::tpl_fast_vartime(R, O, tr);
-  EXPECT_EQ(0, std::memcmp(&R, &O, sizeof O));
 }
 
 }  // namespace

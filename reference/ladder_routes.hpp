@@ -1,4 +1,4 @@
-// tests/support/ladder_routes.hpp: the ladders as their algorithms define them, step for step, on
+// reference/ladder_routes.hpp: the ladders as their algorithms define them, step for step, on
 // the public x-only formulas, without the masks that handle the exceptional differences (O and
 // (0, 0), on which these routes return (0 : 0)). Outside those configurations the library's ladders
 // must give the very same records: the tests compare them word for word, and the curve benchmark
