@@ -115,17 +115,17 @@ BENCHMARK(BM_TPL);
 
 // The short-Weierstrass formulas of the logarithms, on the same point moved to that form.
 struct SwInputs {
-  dlog_detail::sw_curve_t c = dlog_detail::make_sw_curve(in().A);
+  ec_detail::sw_curve_t c = ec_detail::make_sw_curve(in().A);
   jac_point_t P, Q;
-  dlog_detail::sw_affine_t T;
+  ec_detail::sw_affine_t T;
   SwInputs() {
-    dlog_detail::sw_from_montgomery(P, in().P, c);
-    dlog_detail::sw_from_montgomery(Q, in().Q, c);
-    dlog_detail::sw_dbl(Q, Q, c);  // Z != 1
+    ec_detail::sw_from_montgomery(P, in().P, c);
+    ec_detail::sw_from_montgomery(Q, in().Q, c);
+    ec_detail::sw_dbl(Q, Q, c);  // Z != 1
     T.x = P.x;  // in().P has Z = 1
     T.y = P.y;
     T.inf = false;
-    dlog_detail::sw_dbl(P, P, c);
+    ec_detail::sw_dbl(P, P, c);
   }
 };
 SwInputs& sw() {
@@ -135,7 +135,7 @@ SwInputs& sw() {
 
 void BM_sw_dbl(benchmark::State& state) {
   jac_point_t P = sw().P;
-  for (auto _ : state) dlog_detail::sw_dbl(P, P, sw().c);
+  for (auto _ : state) ec_detail::sw_dbl(P, P, sw().c);
   benchmark::DoNotOptimize(P);
 }
 BENCHMARK(BM_sw_dbl);
@@ -144,7 +144,7 @@ BENCHMARK(BM_sw_dbl);
 void BM_sw_dbl_chain(benchmark::State& state) {
   jac_point_t P = sw().P, out;
   for (auto _ : state) {
-    dlog_detail::sw_dbl_chain(&out, 0, P, 64, sw().c);
+    ec_detail::sw_dbl_chain(&out, 0, P, 64, sw().c);
     P = out;
   }
   benchmark::DoNotOptimize(P);
@@ -155,21 +155,21 @@ BENCHMARK(BM_sw_dbl_chain);
 void BM_sw_add(benchmark::State& state) {
   jac_point_t P = sw().P;
   const jac_point_t Q = sw().Q;
-  for (auto _ : state) dlog_detail::sw_add(P, P, Q, sw().c);
+  for (auto _ : state) ec_detail::sw_add(P, P, Q, sw().c);
   benchmark::DoNotOptimize(P);
 }
 BENCHMARK(BM_sw_add);
 
 void BM_sw_madd(benchmark::State& state) {
   jac_point_t P = sw().Q;
-  for (auto _ : state) dlog_detail::sw_madd(P, P, sw().T, sw().c);
+  for (auto _ : state) ec_detail::sw_madd(P, P, sw().T, sw().c);
   benchmark::DoNotOptimize(P);
 }
 BENCHMARK(BM_sw_madd);
 
 void BM_sw_tpl(benchmark::State& state) {
   jac_point_t P = sw().P;
-  for (auto _ : state) dlog_detail::sw_tpl(P, P, sw().c);
+  for (auto _ : state) ec_detail::sw_tpl(P, P, sw().c);
   benchmark::DoNotOptimize(P);
 }
 BENCHMARK(BM_sw_tpl);

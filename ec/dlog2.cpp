@@ -9,8 +9,8 @@
 
 namespace iso254 {
 
-using dlog_detail::sw_affine_t;
-using dlog_detail::sw_curve_t;
+using ec_detail::sw_affine_t;
+using ec_detail::sw_curve_t;
 
 namespace {
 
@@ -35,32 +35,32 @@ class sw_step_ops {
       tg_.y[m] = T[m][0].y;
     }
   }
-  int match(const jac_point_t& C) const { return dlog_detail::match_target_vartime(tg_, C); }
+  int match(const jac_point_t& C) const { return ec_detail::match_target_vartime(tg_, C); }
   void dbl_chain(jac_point_t* out, std::ptrdiff_t stride, const jac_point_t& P, int count) const {
-    dlog_detail::sw_dbl_chain(out, stride, P, count, c_);
+    ec_detail::sw_dbl_chain(out, stride, P, count, c_);
   }
-  void set_entry(jac_point_t& R, int m, int k) const { dlog_detail::sw_set_affine(R, T_[m][k]); }
+  void set_entry(jac_point_t& R, int m, int k) const { ec_detail::sw_set_affine(R, T_[m][k]); }
   void add_entry(jac_point_t& R, const jac_point_t& P, int m, int k) const {
-    dlog_detail::sw_madd(R, P, T_[m][k], c_);
+    ec_detail::sw_madd(R, P, T_[m][k], c_);
   }
   void sub_entry(jac_point_t& R, const jac_point_t& P, int m, int k) const {
-    dlog_detail::sw_msub(R, P, T_[m][k], c_);
+    ec_detail::sw_msub(R, P, T_[m][k], c_);
   }
   void sub(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q) const {
-    dlog_detail::sw_sub(R, P, Q, c_);
+    ec_detail::sw_sub(R, P, Q, c_);
   }
 
  private:
   const sw_affine_t* T_[3];
   const sw_curve_t& c_;
-  dlog_detail::affine_targets_t tg_;
+  ec_detail::affine_targets_t tg_;
 };
 
 // Costs for the strategy of a chunk (hundredths of one fp2_mul; bench_dlog, medians of 3, AMD
 // EPYC): one doubling of sw_dbl_times 728, sw_msub 946, of which a point pays 3/4 on average (a
 // zero digit subtracts nothing).
 constexpr long kDblCost = 728, kSubCost = 946 * 3 / 4;
-constexpr dlog_detail::dlog_strategy_t kStrategy = dlog_detail::dlog_optimal_strategy(kDblCost, kSubCost);
+constexpr ec_detail::dlog_strategy_t kStrategy = ec_detail::dlog_optimal_strategy(kDblCost, kSubCost);
 
 // The operations of dlog_walk_vartime on the short-Weierstrass form: doubling chains, comparisons
 // with the affine order-2 targets T[m][0], and every digit subtraction one mixed subtraction of a
@@ -75,10 +75,10 @@ class sw_strategy_ops {
     }
   }
   void mul(jac_point_t& Q, const jac_point_t& P, int times) const {
-    dlog_detail::sw_dbl_times(Q, P, times, c_);
+    ec_detail::sw_dbl_times(Q, P, times, c_);
   }
   bool read(int j, const jac_point_t& X) {
-    m_ = dlog_detail::match_target_vartime(tg_, X);
+    m_ = ec_detail::match_target_vartime(tg_, X);
     if (m_ < 0) {  // vartime: digit of a public logarithm
       in_span &= fp2_is_zero(X.z);
       return false;
@@ -87,7 +87,7 @@ class sw_strategy_ops {
     db |= static_cast<std::uint64_t>(m_ != 0) << j;
     return true;
   }
-  void sub_digit(jac_point_t& X, int h) const { dlog_detail::sw_msub(X, X, T_[m_][h], c_); }
+  void sub_digit(jac_point_t& X, int h) const { ec_detail::sw_msub(X, X, T_[m_][h], c_); }
 
   std::uint64_t da = 0, db = 0;
   bool in_span = true;  // every point read was a target or infinity
@@ -95,7 +95,7 @@ class sw_strategy_ops {
  private:
   const sw_affine_t* T_[3];
   const sw_curve_t& c_;
-  dlog_detail::affine_targets_t tg_;
+  ec_detail::affine_targets_t tg_;
   int m_ = -1;
 };
 
@@ -189,38 +189,38 @@ bool dlog_2_step_on(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, 
 // chunk corrections) and 125 (the basis itself), for P, Q and P + Q.
 class sw_route {
  public:
-  explicit sw_route(const dlog_detail::lifted_t& L) : c_(dlog_detail::make_sw_curve(L.A)) {
+  explicit sw_route(const ec_detail::lifted_t& L) : c_(ec_detail::make_sw_curve(L.A)) {
     jac_point_t X[3];
-    dlog_detail::sw_from_montgomery(X[0], L.P, c_);
-    dlog_detail::sw_from_montgomery(X[1], L.Q, c_);
-    dlog_detail::sw_from_montgomery(R_, L.R, c_);
-    dlog_detail::sw_add(X[2], X[0], X[1], c_);
+    ec_detail::sw_from_montgomery(X[0], L.P, c_);
+    ec_detail::sw_from_montgomery(X[1], L.Q, c_);
+    ec_detail::sw_from_montgomery(R_, L.R, c_);
+    ec_detail::sw_add(X[2], X[0], X[1], c_);
     jac_point_t J[3][kKept];
     const jac_point_t* ptrs[3 * kKept];
     for (int m = 0; m < 3; ++m) {
       jac_point_t* const t = J[m];
       t[kBasis] = X[m];
-      dlog_detail::sw_dbl_times(t[kMid], X[m], kE1, c_);           // [2^63]X = T_X[62]
-      dlog_detail::sw_dbl_times(t[kN0 - 1], t[kMid], kE2, c_);     // T_X[31]
-      dlog_detail::sw_dbl_chain(&t[kN0 - 2], -1, t[kN0 - 1], kN0 - 1, c_);  // T_X[30..0]
+      ec_detail::sw_dbl_times(t[kMid], X[m], kE1, c_);           // [2^63]X = T_X[62]
+      ec_detail::sw_dbl_times(t[kN0 - 1], t[kMid], kE2, c_);     // T_X[31]
+      ec_detail::sw_dbl_chain(&t[kN0 - 2], -1, t[kN0 - 1], kN0 - 1, c_);  // T_X[30..0]
       for (int k = 0; k < kKept; ++k) ptrs[m * kKept + k] = &t[k];
     }
     fp2_t scratch[2 * 3 * kKept];
-    dlog_detail::sw_to_affine(&T_[0][0], ptrs, 3 * kKept, scratch);
+    ec_detail::sw_to_affine(&T_[0][0], ptrs, 3 * kKept, scratch);
   }
   const jac_point_t& R() const { return R_; }
   bool basis_has_full_order() const { return distinct_order_2(T_[0][0], T_[1][0]); }
   void dbl_times(jac_point_t& Q, const jac_point_t& P, int times) const {
-    dlog_detail::sw_dbl_times(Q, P, times, c_);
+    ec_detail::sw_dbl_times(Q, P, times, c_);
   }
   void dblmul_mid(jac_point_t& V, std::uint64_t da, std::uint64_t db) const {
-    dlog_detail::sw_dblmul(V, T_[0][kMid], &da, T_[1][kMid], &db, T_[2][kMid], 1, c_);
+    ec_detail::sw_dblmul(V, T_[0][kMid], &da, T_[1][kMid], &db, T_[2][kMid], 1, c_);
   }
   void dblmul_basis(jac_point_t& W, const std::uint64_t k[2], const std::uint64_t l[2]) const {
-    dlog_detail::sw_dblmul(W, T_[0][kBasis], k, T_[1][kBasis], l, T_[2][kBasis], 2, c_);
+    ec_detail::sw_dblmul(W, T_[0][kBasis], k, T_[1][kBasis], l, T_[2][kBasis], 2, c_);
   }
   void sub(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q) const {
-    dlog_detail::sw_sub(R, P, Q, c_);
+    ec_detail::sw_sub(R, P, Q, c_);
   }
   bool step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& V, int n) const {
     // The digits by the optimal strategy.
@@ -228,7 +228,7 @@ class sw_route {
     sw_strategy_ops ops(T, c_);
     jac_point_t stack[kN0];
     stack[0] = V;
-    dlog_detail::dlog_walk_vartime(ops, stack, kStrategy, n);
+    ec_detail::dlog_walk_vartime(ops, stack, kStrategy, n);
     da = ops.da;
     db = ops.db;
     return ops.in_span;
@@ -249,8 +249,8 @@ bool dlog_2_on(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, cons
                const ec_curve_t& E) {
   for (int i = 0; i < 4; ++i) a[i] = b[i] = 0;
 
-  dlog_detail::lifted_t L;
-  if (!dlog_detail::lift_basis_vartime(L, B, R, E)) return false;  // vartime: public inputs
+  ec_detail::lifted_t L;
+  if (!ec_detail::lift_basis_vartime(L, B, R, E)) return false;  // vartime: public inputs
   const sw_route route(L);
   if (!route.basis_has_full_order()) return false;  // vartime: public inputs
   if (fp2_is_zero(L.R.z)) return true;               // vartime: R = O, logarithm (0, 0)
@@ -276,8 +276,8 @@ bool dlog_2_on(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, cons
   mp_mul2(lo_a, two32, d1a_w);
   mp_mul2(lo_b, two32, d1b_w);
   const std::uint64_t d0a_w[4] = {d0a, 0, 0, 0}, d0b_w[4] = {d0b, 0, 0, 0};
-  dlog_detail::mp_add4(lo_a, lo_a, d0a_w);
-  dlog_detail::mp_add4(lo_b, lo_b, d0b_w);
+  ec_detail::mp_add4(lo_a, lo_a, d0a_w);
+  ec_detail::mp_add4(lo_b, lo_b, d0b_w);
 
   // W = R - [lo_a]P - [lo_b]Q = [2^63]([hi_a]P + [hi_b]Q).
   jac_point_t W;
@@ -298,24 +298,24 @@ bool dlog_2_on(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, cons
   mp_shiftl(hi_a, kN0, 4);
   mp_shiftl(hi_b, kN0, 4);
   const std::uint64_t d2a_w[4] = {d2a, 0, 0, 0}, d2b_w[4] = {d2b, 0, 0, 0};
-  dlog_detail::mp_add4(hi_a, hi_a, d2a_w);
-  dlog_detail::mp_add4(hi_b, hi_b, d2b_w);
+  ec_detail::mp_add4(hi_a, hi_a, d2a_w);
+  ec_detail::mp_add4(hi_b, hi_b, d2b_w);
   mp_shiftl(hi_a, kE1, 4);
   mp_shiftl(hi_b, kE1, 4);
 
-  dlog_detail::mp_add4(a, lo_a, hi_a);
-  dlog_detail::mp_add4(b, lo_b, hi_b);
+  ec_detail::mp_add4(a, lo_a, hi_a);
+  ec_detail::mp_add4(b, lo_b, hi_b);
 
   // Canonical form: of +-(a, b) mod 2^126 keep a <= 2^125, and b <= 2^125 when a is its own
   // negative (0 or 2^125).
-  const bool a_le = dlog_detail::mp_cmp4_vartime(a, TWOpFm1) <= 0;
-  const bool b_le = dlog_detail::mp_cmp4_vartime(b, TWOpFm1) <= 0;
-  const bool a_self_neg = dlog_detail::mp_is_zero4(a) || dlog_detail::mp_cmp4_vartime(a, TWOpFm1) == 0;
+  const bool a_le = ec_detail::mp_cmp4_vartime(a, TWOpFm1) <= 0;
+  const bool b_le = ec_detail::mp_cmp4_vartime(b, TWOpFm1) <= 0;
+  const bool a_self_neg = ec_detail::mp_is_zero4(a) || ec_detail::mp_cmp4_vartime(a, TWOpFm1) == 0;
   if (a_le && (b_le || !a_self_neg)) return true;  // vartime: public scalars
   std::uint64_t t[4] = {TWOpFm1[0], TWOpFm1[1], TWOpFm1[2], TWOpFm1[3]};
   mp_shiftl(t, 1, 4);  // 2^126
-  if (!dlog_detail::mp_is_zero4(a)) dlog_detail::mp_sub4(a, t, a);
-  if (!dlog_detail::mp_is_zero4(b)) dlog_detail::mp_sub4(b, t, b);
+  if (!ec_detail::mp_is_zero4(a)) ec_detail::mp_sub4(a, t, a);
+  if (!ec_detail::mp_is_zero4(b)) ec_detail::mp_sub4(b, t, b);
   return true;
 }
 
@@ -327,7 +327,7 @@ bool ec_dlog_2_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, 
   da = db = 0;
   if (n < 2 || n > kMaxChunk || c < 2 || c > n) return false;  // vartime: public lengths
   // The tables in affine form (one batched inversion), then shifted to the short-Weierstrass form.
-  const sw_curve_t sc = dlog_detail::make_sw_curve(A);
+  const sw_curve_t sc = ec_detail::make_sw_curve(A);
   const jac_point_t* const in[3] = {T_P, T_Q, T_PQ};
   const jac_point_t* ptrs[3 * kMaxChunk];
   for (int m = 0; m < 3; ++m) {
@@ -335,11 +335,11 @@ bool ec_dlog_2_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, 
   }
   sw_affine_t T[3 * kMaxChunk];
   fp2_t scratch[2 * 3 * kMaxChunk];
-  dlog_detail::sw_to_affine(T, ptrs, static_cast<std::size_t>(3 * n), scratch);
+  ec_detail::sw_to_affine(T, ptrs, static_cast<std::size_t>(3 * n), scratch);
   for (int k = 0; k < 3 * n; ++k) fp2_add(T[k].x, T[k].x, sc.A3);
   if (!distinct_order_2(T[0], T[n])) return false;  // vartime: public tables
   jac_point_t Rs;
-  dlog_detail::sw_from_montgomery(Rs, R, sc);
+  ec_detail::sw_from_montgomery(Rs, R, sc);
   const sw_affine_t* const tables[3] = {T, T + n, T + 2 * n};
   return dlog_2_step_on(da, db, Rs, n, c, sw_step_ops(tables, sc));
 }

@@ -9,8 +9,8 @@
 
 namespace iso254 {
 
-using dlog_detail::sw_affine_t;
-using dlog_detail::sw_curve_t;
+using ec_detail::sw_affine_t;
+using ec_detail::sw_curve_t;
 
 namespace {
 
@@ -65,8 +65,8 @@ constexpr int balanced(int u) { return u == 2 ? -1 : u; }
 bool is_order_3(const sw_affine_t& T, const sw_curve_t& c) {
   if (T.inf) return false;  // vartime: public point data
   jac_point_t J;
-  dlog_detail::sw_set_affine(J, T);
-  dlog_detail::sw_tpl(J, J, c);
+  ec_detail::sw_set_affine(J, T);
+  ec_detail::sw_tpl(J, J, c);
   return fp2_is_zero(J.z);
 }
 
@@ -80,13 +80,13 @@ struct sw_balanced_table {
     jac_point_t sums[kN][2];
     const jac_point_t* ptrs[4 * kN];
     for (int k = 0; k < kN; ++k) {
-      dlog_detail::sw_add(sums[k][0], T_P[k], T_Q[k], c);
-      dlog_detail::sw_sub(sums[k][1], T_P[k], T_Q[k], c);
+      ec_detail::sw_add(sums[k][0], T_P[k], T_Q[k], c);
+      ec_detail::sw_sub(sums[k][1], T_P[k], T_Q[k], c);
       const jac_point_t* const v[4] = {&T_P[k], &T_Q[k], &sums[k][0], &sums[k][1]};
       for (int j = 0; j < 4; ++j) ptrs[4 * k + j] = v[j];
     }
     fp2_t scratch[2 * 4 * kN];
-    dlog_detail::sw_to_affine(&C[0][0], ptrs, 4 * kN, scratch);
+    ec_detail::sw_to_affine(&C[0][0], ptrs, 4 * kN, scratch);
   }
   // T_P[0] and T_Q[0] of order 3 with T_Q[0] != +-T_P[0] (their sum and difference finite): then
   // T_P[38] and T_Q[38] generate the 3^39-torsion.
@@ -107,7 +107,7 @@ struct sw_balanced_table {
 // EPYC): sw_tpl 1330, sw_msub 946, of which a point pays 8/9 on average (a zero digit subtracts
 // nothing).
 constexpr long kTplCost = 1330, kSubCost = 946 * 8 / 9;
-constexpr dlog_detail::dlog_strategy_t kStrategy = dlog_detail::dlog_optimal_strategy(kTplCost, kSubCost);
+constexpr ec_detail::dlog_strategy_t kStrategy = ec_detail::dlog_optimal_strategy(kTplCost, kSubCost);
 
 // The operations of dlog_walk_vartime on the short-Weierstrass form: triplings, comparisons with
 // the eight affine order-3 targets, and every digit subtraction one mixed addition or subtraction
@@ -129,12 +129,12 @@ class sw_strategy_ops {
     }
   }
   void mul(jac_point_t& Q, const jac_point_t& P, int times) const {
-    dlog_detail::sw_tpl(Q, P, c_);
-    for (int i = 1; i < times; ++i) dlog_detail::sw_tpl(Q, Q, c_);
+    ec_detail::sw_tpl(Q, P, c_);
+    for (int i = 1; i < times; ++i) ec_detail::sw_tpl(Q, Q, c_);
   }
   bool read(int, const jac_point_t& X) {
     int u, v;
-    const int k = dlog_detail::match_target_vartime(tg_, X);
+    const int k = ec_detail::match_target_vartime(tg_, X);
     if (k < 0) in_span_ &= fp2_is_zero(X.z);  // vartime: public point data
     digit_of(u, v, k);
     eu_ = balanced(u);
@@ -148,9 +148,9 @@ class sw_strategy_ops {
     int sign;
     const sw_affine_t& e = t_.at(sign, eu_, ev_, h);
     if (sign > 0) {  // vartime: digit of a public logarithm
-      dlog_detail::sw_msub(X, X, e, c_);
+      ec_detail::sw_msub(X, X, e, c_);
     } else {
-      dlog_detail::sw_madd(X, X, e, c_);
+      ec_detail::sw_madd(X, X, e, c_);
     }
   }
   // The digits as da, db in [0, 3^39); false, with da = db = 0, if a point read was neither a
@@ -164,7 +164,7 @@ class sw_strategy_ops {
  private:
   const sw_balanced_table& t_;
   const sw_curve_t& c_;
-  dlog_detail::affine_targets_t tg_;
+  ec_detail::affine_targets_t tg_;
   int eu_ = 0, ev_ = 0;
   std::int64_t sa_ = 0, sb_ = 0, pow_ = 1;
   bool in_span_ = true;
@@ -176,7 +176,7 @@ bool dlog_3_strategy(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R,
   sw_strategy_ops ops(t, c);
   jac_point_t stack[kN];
   stack[0] = R;
-  dlog_detail::dlog_walk_vartime(ops, stack, kStrategy, kN);
+  ec_detail::dlog_walk_vartime(ops, stack, kStrategy, kN);
   return ops.digits(da, db);
 }
 
@@ -184,33 +184,33 @@ bool dlog_3_strategy(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R,
 // are kept, as the affine combination table.
 class sw_route {
  public:
-  explicit sw_route(const dlog_detail::lifted_t& L) : c_(dlog_detail::make_sw_curve(L.A)) {
+  explicit sw_route(const ec_detail::lifted_t& L) : c_(ec_detail::make_sw_curve(L.A)) {
     jac_point_t X[2], T[2][kN];
-    dlog_detail::sw_from_montgomery(X[0], L.P, c_);
-    dlog_detail::sw_from_montgomery(X[1], L.Q, c_);
-    dlog_detail::sw_from_montgomery(R_, L.R, c_);
+    ec_detail::sw_from_montgomery(X[0], L.P, c_);
+    ec_detail::sw_from_montgomery(X[1], L.Q, c_);
+    ec_detail::sw_from_montgomery(R_, L.R, c_);
     for (int m = 0; m < 2; ++m) {
       tpl_times(T[m][kN - 1], X[m], kF - kN);  // [3^39]X = T_X[38]
-      for (int k = kN - 2; k >= 0; --k) dlog_detail::sw_tpl(T[m][k], T[m][k + 1], c_);
+      for (int k = kN - 2; k >= 0; --k) ec_detail::sw_tpl(T[m][k], T[m][k + 1], c_);
     }
     table_.build(T[0], T[1], c_);
     jac_point_t S;
-    dlog_detail::sw_add(S, X[0], X[1], c_);
+    ec_detail::sw_add(S, X[0], X[1], c_);
     const jac_point_t* const basis[3] = {&X[0], &X[1], &S};
     fp2_t scratch[6];
-    dlog_detail::sw_to_affine(basis_, basis, 3, scratch);
+    ec_detail::sw_to_affine(basis_, basis, 3, scratch);
   }
   const jac_point_t& R() const { return R_; }
   bool basis_has_full_order() const { return table_.independent_order_3(c_); }
   void tpl_times(jac_point_t& Q, const jac_point_t& P, int times) const {
     Q = P;
-    for (int i = 0; i < times; ++i) dlog_detail::sw_tpl(Q, Q, c_);
+    for (int i = 0; i < times; ++i) ec_detail::sw_tpl(Q, Q, c_);
   }
   void dblmul_basis(jac_point_t& V, std::uint64_t k, std::uint64_t l) const {
-    dlog_detail::sw_dblmul(V, basis_[0], &k, basis_[1], &l, basis_[2], 1, c_);
+    ec_detail::sw_dblmul(V, basis_[0], &k, basis_[1], &l, basis_[2], 1, c_);
   }
   void sub(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q) const {
-    dlog_detail::sw_sub(R, P, Q, c_);
+    ec_detail::sw_sub(R, P, Q, c_);
   }
   bool step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& V) const {
     return dlog_3_strategy(da, db, V, table_, c_);
@@ -229,8 +229,8 @@ bool dlog_3_on(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, cons
                const ec_curve_t& E) {
   for (int i = 0; i < 4; ++i) a[i] = b[i] = 0;
 
-  dlog_detail::lifted_t L;
-  if (!dlog_detail::lift_basis_vartime(L, B, R, E)) return false;  // vartime: public inputs
+  ec_detail::lifted_t L;
+  if (!ec_detail::lift_basis_vartime(L, B, R, E)) return false;  // vartime: public inputs
   const sw_route route(L);
   if (!route.basis_has_full_order()) return false;  // vartime: public inputs
   if (fp2_is_zero(L.R.z)) return true;               // vartime: R = O, logarithm (0, 0)
@@ -252,15 +252,15 @@ bool dlog_3_on(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, cons
   mp_mul2(a, THREEpE, d1a_w);
   mp_mul2(b, THREEpE, d1b_w);
   const std::uint64_t d0a_w[4] = {d0a, 0, 0, 0}, d0b_w[4] = {d0b, 0, 0, 0};
-  dlog_detail::mp_add4(a, a, d0a_w);
-  dlog_detail::mp_add4(b, b, d0b_w);
+  ec_detail::mp_add4(a, a, d0a_w);
+  ec_detail::mp_add4(b, b, d0b_w);
 
   // Canonical form: of +-(a, b) mod 3^78 keep a <= (3^78 - 1)/2, and b <= (3^78 - 1)/2 if a = 0.
-  if (dlog_detail::mp_cmp4_vartime(a, THREEpFdiv2) > 0) {  // vartime: public scalars
-    dlog_detail::mp_sub4(a, THREEpF, a);
-    if (!dlog_detail::mp_is_zero4(b)) dlog_detail::mp_sub4(b, THREEpF, b);
-  } else if (dlog_detail::mp_is_zero4(a) && dlog_detail::mp_cmp4_vartime(b, THREEpFdiv2) > 0) {
-    dlog_detail::mp_sub4(b, THREEpF, b);
+  if (ec_detail::mp_cmp4_vartime(a, THREEpFdiv2) > 0) {  // vartime: public scalars
+    ec_detail::mp_sub4(a, THREEpF, a);
+    if (!ec_detail::mp_is_zero4(b)) ec_detail::mp_sub4(b, THREEpF, b);
+  } else if (ec_detail::mp_is_zero4(a) && ec_detail::mp_cmp4_vartime(b, THREEpFdiv2) > 0) {
+    ec_detail::mp_sub4(b, THREEpF, b);
   }
   return true;
 }
@@ -270,13 +270,13 @@ bool dlog_3_on(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, cons
 bool ec_dlog_3_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R,
                     const jac_point_t* T_P, const jac_point_t* T_Q, const fp2_t& A) {
   // The tables on the short-Weierstrass form, then the affine combination table.
-  const sw_curve_t c = dlog_detail::make_sw_curve(A);
+  const sw_curve_t c = ec_detail::make_sw_curve(A);
   jac_point_t T[2][kN], Rs;
   for (int k = 0; k < kN; ++k) {
-    dlog_detail::sw_from_montgomery(T[0][k], T_P[k], c);
-    dlog_detail::sw_from_montgomery(T[1][k], T_Q[k], c);
+    ec_detail::sw_from_montgomery(T[0][k], T_P[k], c);
+    ec_detail::sw_from_montgomery(T[1][k], T_Q[k], c);
   }
-  dlog_detail::sw_from_montgomery(Rs, R, c);
+  ec_detail::sw_from_montgomery(Rs, R, c);
   sw_balanced_table table;
   table.build(T[0], T[1], c);
   if (!table.independent_order_3(c)) {  // vartime: public tables

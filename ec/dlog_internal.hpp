@@ -7,9 +7,9 @@
 #include <iso254/ec/jacobian.hpp>
 
 #include "ec/jacobian_sw.hpp"
-#include "ec/optimal_strategy.hpp"
+#include "ec/shared/optimal_strategy.hpp"
 
-namespace iso254::dlog_detail {
+namespace iso254::ec_detail {
 
 // The front end of both logarithms: one inversion turns B, R and E into affine data, the three
 // x-coordinates are lifted to full points (z = 1), and the sign of Q is fixed so that P - Q has
@@ -59,14 +59,14 @@ int match_target_vartime(const affine_targets_t& t, const jac_point_t& C);
 // h (T_X[k] = [l^(n-1-k)]X0), before its height drops by one. This is the tree of the isogeny
 // chains with the digit subtraction in place of the point evaluation: with mul the cost of one
 // multiplication by l and sub the mean cost of the subtractions of one point (zero digits cost
-// nothing), the tree of ec/optimal_strategy.hpp with move = sub; the left subtree of i leaves is
-// headed by [l^(n-i)] of the node.
+// nothing), the tree of ec/shared/optimal_strategy.hpp with move = sub; the left subtree of i
+// leaves is headed by [l^(n-i)] of the node.
 inline constexpr int DLOG_MAX_LEAVES = 64;
 
-using dlog_strategy_t = strategy_detail::optimal_strategy_t<DLOG_MAX_LEAVES>;
+using dlog_strategy_t = ec_detail::optimal_strategy_t<DLOG_MAX_LEAVES>;
 
 constexpr dlog_strategy_t dlog_optimal_strategy(long mul, long sub) {
-  return strategy_detail::optimal_strategy<DLOG_MAX_LEAVES>(mul, sub);
+  return ec_detail::optimal_strategy<DLOG_MAX_LEAVES>(mul, sub);
 }
 
 // The traversal of s over n leaves (1 <= n <= DLOG_MAX_LEAVES). stack holds n points (jac_point_t
@@ -95,4 +95,4 @@ void dlog_walk_vartime(Ops& ops, Point* stack, const dlog_strategy_t& s, int n) 
   }
 }
 
-}  // namespace iso254::dlog_detail
+}  // namespace iso254::ec_detail

@@ -209,7 +209,7 @@ void mp_mul2(std::uint64_t c[4], const std::uint64_t a[2], const std::uint64_t b
 }
 
 // The short-Weierstrass formulas of ec/jacobian_sw.hpp.
-namespace dlog_detail {
+namespace ec_detail {
 
 namespace {
 
@@ -560,6 +560,6 @@ void sw_dblmul(jac_point_t& R, const sw_affine_t& P, const std::uint64_t* k, con
   R = r;
 }
 
-}  // namespace dlog_detail
+}  // namespace ec_detail
 
 }  // namespace iso254

@@ -21,7 +21,7 @@
 #include <iso254/ec/jacobian.hpp>
 #include <iso254/gf/fp2.hpp>
 
-namespace iso254::dlog_detail {
+namespace iso254::ec_detail {
 
 // The short-Weierstrass form of y^2 = x^3 + A x^2 + x.
 struct sw_curve_t {
@@ -80,4 +80,4 @@ void sw_tpl(jac_point_t& Q, const jac_point_t& P, const sw_curve_t& c);
 void sw_dblmul(jac_point_t& R, const sw_affine_t& P, const std::uint64_t* k, const sw_affine_t& Q,
                const std::uint64_t* l, const sw_affine_t& S, int nwords, const sw_curve_t& c);
 
-}  // namespace iso254::dlog_detail
+}  // namespace iso254::ec_detail

@@ -53,8 +53,8 @@ constexpr int kTable = 1 << (kWindow - 1);  // odd powers b^1, b^3, ..., b^(2^W 
 constexpr std::uint8_t kNone = 0xff;
 
 consteval bool low_bits_are_ones() {
-  if (gf_consts::EXP_3DIV4[0] != ~0ULL) return false;
-  return (gf_consts::EXP_3DIV4[1] & ((1ULL << (kLowOnes - 64)) - 1)) == (1ULL << (kLowOnes - 64)) - 1;
+  if (gf_detail::EXP_3DIV4[0] != ~0ULL) return false;
+  return (gf_detail::EXP_3DIV4[1] & ((1ULL << (kLowOnes - 64)) - 1)) == (1ULL << (kLowOnes - 64)) - 1;
 }
 static_assert(low_bits_are_ones(), "(p - 3)/4 ends in 124 ones");
 
@@ -67,7 +67,7 @@ struct ExpStep {
 constexpr int exp_bit(int i) {
   const int j = i + kLowOnes;
   if (j >= 256) return 0;
-  return static_cast<int>((gf_consts::EXP_3DIV4[static_cast<unsigned>(j) / 64] >> (j % 64)) & 1);
+  return static_cast<int>((gf_detail::EXP_3DIV4[static_cast<unsigned>(j) / 64] >> (j % 64)) & 1);
 }
 
 constexpr int exp_top_bit() {

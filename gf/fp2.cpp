@@ -1,14 +1,6 @@
 #include <iso254/gf/fp2.hpp>
 
-#include <algorithm>
-
-#include "gf/fp_constants.hpp"
-#include "gf/fp_internal.hpp"
-
 namespace iso254 {
-
-static_assert(std::equal(gf_consts::P_SQUARED.begin(), gf_consts::P_SQUARED.end(), gf_detail::P_SQUARED),
-              "the p^2 table of the lazy reduction");
 
 namespace {
 

@@ -1,24 +1,9 @@
-// gf/fp_internal.hpp (internal): masked selection and the lazy GF(p) forms of the exponentiation
-// chains.
+// gf/fp_internal.hpp (internal): the lazy GF(p) forms of the exponentiation chains.
 #pragma once
 
 #include <iso254/gf/fp2.hpp>
 
 namespace iso254::gf_detail {
-
-// ---- masked selection ------------------------------------------------------------------------
-
-// a = t where mask is all ones; a keeps its value where mask is zero. The mask passes the barrier
-// here, where it is used: a mask combined from others could otherwise become a branch.
-inline void fp_select_into(fp_t& a, const fp_t& t, std::uint64_t mask) {
-  mask = value_barrier(mask);
-  for (int i = 0; i < 4; ++i) a.limb[i] = (mask & t.limb[i]) | (~mask & a.limb[i]);
-}
-
-inline void fp2_select_into(fp2_t& a, const fp2_t& t, std::uint64_t mask) {
-  fp_select_into(a.re, t.re, mask);
-  fp_select_into(a.im, t.im, mask);
-}
 
 // ---- lazy forms -------------------------------------------------------------------------------
 //

@@ -84,7 +84,7 @@ consteval bool modulus62_is_p() {
     x.v[i + 1] += x.v[i] >> 62;
     x.v[i] &= static_cast<std::int64_t>(kM62);
   }
-  const signed62 want = to_signed62(gf_consts::P.data());
+  const signed62 want = to_signed62(gf_detail::P.data());
   for (int i = 0; i < 5; ++i)
     if (x.v[i] != want.v[i]) return false;
   return true;
@@ -303,7 +303,7 @@ void normalize(signed62& d, std::int64_t f_top) {
 struct inverse_state {
   signed62 d, e, f, g;
   explicit inverse_state(const fp_t& a)
-      : d{{0, 0, 0, 0, 0}}, e(to_signed62(gf_consts::R2_MOD_P.data())), f(kP62), g(to_signed62(a.limb)) {}
+      : d{{0, 0, 0, 0, 0}}, e(to_signed62(gf_detail::R2_MOD_P.data())), f(kP62), g(to_signed62(a.limb)) {}
 
   void finish(fp_t& out, std::int64_t f_top) {
     normalize(d, f_top);

@@ -228,17 +228,17 @@ TEST(DlogWords, AddSubCmpMatchGmpAtCarryEdges) {
       std::uint64_t sum[4], diff[4], want_sum[4], want_diff[4];
       A.plus(B).mod(two256).words(want_sum);
       A.minus(B).mod(two256).words(want_diff);
-      dlog_detail::mp_add4(sum, a.data(), b.data());
-      dlog_detail::mp_sub4(diff, a.data(), b.data());
+      ec_detail::mp_add4(sum, a.data(), b.data());
+      ec_detail::mp_sub4(diff, a.data(), b.data());
       std::uint64_t in_a[4] = {a[0], a[1], a[2], a[3]}, in_b[4] = {b[0], b[1], b[2], b[3]};
-      dlog_detail::mp_sub4(in_a, in_a, b.data());  // c is a
-      dlog_detail::mp_sub4(in_b, a.data(), in_b);  // c is b
+      ec_detail::mp_sub4(in_a, in_a, b.data());  // c is a
+      ec_detail::mp_sub4(in_b, a.data(), in_b);  // c is b
       const int cmp = A.cmp(B);
       const bool ok = std::memcmp(sum, want_sum, sizeof sum) == 0 &&
                       std::memcmp(diff, want_diff, sizeof diff) == 0 &&
                       std::memcmp(in_a, want_diff, sizeof in_a) == 0 &&
                       std::memcmp(in_b, want_diff, sizeof in_b) == 0 &&
-                      dlog_detail::mp_cmp4_vartime(a.data(), b.data()) == (cmp > 0) - (cmp < 0);
+                      ec_detail::mp_cmp4_vartime(a.data(), b.data()) == (cmp > 0) - (cmp < 0);
       if (!ok && ++failures <= 5) ADD_FAILURE() << "a = " << A.hex() << ", b = " << B.hex();
     }
   }
@@ -479,8 +479,8 @@ struct Lifted {
 };
 Lifted lift(const Torsion& t) {
   Lifted L;
-  dlog_detail::lifted_t l;
-  EXPECT_TRUE(dlog_detail::lift_basis_vartime(l, t.B, t.B.P, t.E));
+  ec_detail::lifted_t l;
+  EXPECT_TRUE(ec_detail::lift_basis_vartime(l, t.B, t.B.P, t.E));
   L.A = l.A;
   L.P = l.P;
   L.Q = l.Q;
@@ -690,9 +690,9 @@ struct ScalarWalk {
 };
 
 TEST(DlogStrategy, WalkFindsEveryDigitForEveryLength) {
-  const dlog_detail::dlog_strategy_t strategies[] = {
-      dlog_detail::dlog_optimal_strategy(1330, 841), dlog_detail::dlog_optimal_strategy(728, 709),
-      dlog_detail::dlog_optimal_strategy(1, 1000), dlog_detail::dlog_optimal_strategy(1000, 1)};
+  const ec_detail::dlog_strategy_t strategies[] = {
+      ec_detail::dlog_optimal_strategy(1330, 841), ec_detail::dlog_optimal_strategy(728, 709),
+      ec_detail::dlog_optimal_strategy(1, 1000), ec_detail::dlog_optimal_strategy(1000, 1)};
   std::mt19937_64 rng(kSeed + 9);
   for (const std::uint64_t l : {2, 3}) {
     for (int n = 1; n <= (l == 2 ? 64 : 39); ++n) {
@@ -705,9 +705,9 @@ TEST(DlogStrategy, WalkFindsEveryDigitForEveryLength) {
         for (const auto& sec : secrets) {
           SCOPED_TRACE(testing::Message() << "l=" << l << " n=" << n << " a=" << sec[0]);
           ScalarWalk w = w0;
-          ScalarWalk::Pt stack[dlog_detail::DLOG_MAX_LEAVES];
+          ScalarWalk::Pt stack[ec_detail::DLOG_MAX_LEAVES];
           stack[0] = {sec[0], sec[1]};
-          dlog_detail::dlog_walk_vartime(w, stack, s, n);
+          ec_detail::dlog_walk_vartime(w, stack, s, n);
           EXPECT_TRUE(w.ok && w.next == n);
           EXPECT_EQ(w.da, sec[0]);
           EXPECT_EQ(w.db, sec[1]);
@@ -722,17 +722,17 @@ TEST(DlogSwFormulas, SamePointsAsTheMontgomeryFormulas) {
   fp2_t zero;
   fp2_set(zero, 0);
   for (const fp2_t& A : {zero, random_fp2(rng)}) {
-    const dlog_detail::sw_curve_t c = dlog_detail::make_sw_curve(A);
+    const ec_detail::sw_curve_t c = ec_detail::make_sw_curve(A);
     auto to_sw = [&c](const jac_point_t& P) {
       jac_point_t Q;
-      dlog_detail::sw_from_montgomery(Q, P, c);
+      ec_detail::sw_from_montgomery(Q, P, c);
       return Q;
     };
     auto affine = [](const jac_point_t& P) {
-      dlog_detail::sw_affine_t T;
+      ec_detail::sw_affine_t T;
       const jac_point_t* const ptr[1] = {&P};
       fp2_t scratch[2];
-      dlog_detail::sw_to_affine(&T, ptr, 1, scratch);
+      ec_detail::sw_to_affine(&T, ptr, 1, scratch);
       return T;
     };
     auto same = [&c](const jac_point_t& sw_point, const jac_point_t& want) {
@@ -754,69 +754,69 @@ TEST(DlogSwFormulas, SamePointsAsTheMontgomeryFormulas) {
       jac_point_t want, got;
 
       DBL(want, P, A);
-      dlog_detail::sw_dbl(got, Ps, c);
+      ec_detail::sw_dbl(got, Ps, c);
       EXPECT_TRUE(same(got, want)) << "sw_dbl";
       jac_point_t chain[5];
-      dlog_detail::sw_dbl_chain(chain, 1, Ps, 5, c);
+      ec_detail::sw_dbl_chain(chain, 1, Ps, 5, c);
       jac_point_t w = P;
       for (int k = 0; k < 5; ++k) {
         DBL(w, w, A);
         EXPECT_TRUE(same(chain[k], w)) << "sw_dbl_chain " << k;
       }
-      dlog_detail::sw_dbl_times(got, Ps, 5, c);
+      ec_detail::sw_dbl_times(got, Ps, 5, c);
       EXPECT_TRUE(same(got, w)) << "sw_dbl_times";
 
       ADD(want, P, Q, A);
-      dlog_detail::sw_add(got, Ps, Qs, c);
+      ec_detail::sw_add(got, Ps, Qs, c);
       EXPECT_TRUE(same(got, want)) << "sw_add";
-      dlog_detail::sw_madd(got, Ps, affine(Qs), c);
+      ec_detail::sw_madd(got, Ps, affine(Qs), c);
       EXPECT_TRUE(same(got, want)) << "sw_madd";
-      dlog_detail::jac_sub_vartime(want, P, Q, A);
-      dlog_detail::sw_sub(got, Ps, Qs, c);
+      ec_detail::jac_sub_vartime(want, P, Q, A);
+      ec_detail::sw_sub(got, Ps, Qs, c);
       EXPECT_TRUE(same(got, want)) << "sw_sub";
-      dlog_detail::sw_msub(got, Ps, affine(Qs), c);
+      ec_detail::sw_msub(got, Ps, affine(Qs), c);
       EXPECT_TRUE(same(got, want)) << "sw_msub";
 
       TPL(want, P, A);
-      dlog_detail::sw_tpl(got, Ps, c);
+      ec_detail::sw_tpl(got, Ps, c);
       EXPECT_TRUE(same(got, want)) << "sw_tpl";
 
       const std::uint64_t k = rng(), l = rng() >> 7;
       DBLMUL(want, P, k, Q, l, A);
       jac_point_t S;
-      dlog_detail::sw_add(S, Ps, Qs, c);
-      dlog_detail::sw_dblmul(got, affine(Ps), &k, affine(Qs), &l, affine(S), 1, c);
+      ec_detail::sw_add(S, Ps, Qs, c);
+      ec_detail::sw_dblmul(got, affine(Ps), &k, affine(Qs), &l, affine(S), 1, c);
       EXPECT_TRUE(same(got, want)) << "sw_dblmul";
 
       // Special cases.
       DBL(want, P, A);
-      dlog_detail::sw_add(got, Ps, Ps, c);
+      ec_detail::sw_add(got, Ps, Ps, c);
       EXPECT_TRUE(same(got, want)) << "sw_add P + P";
-      dlog_detail::sw_madd(got, Ps, affine(Ps), c);
+      ec_detail::sw_madd(got, Ps, affine(Ps), c);
       EXPECT_TRUE(same(got, want)) << "sw_madd P + P";
       const jac_point_t Ms = to_sw(minus_p);
-      dlog_detail::sw_add(got, Ps, Ms, c);
+      ec_detail::sw_add(got, Ps, Ms, c);
       EXPECT_TRUE(is_canonical_infinity(got)) << "sw_add P - P";
-      dlog_detail::sw_madd(got, Ps, affine(Ms), c);
+      ec_detail::sw_madd(got, Ps, affine(Ms), c);
       EXPECT_TRUE(is_canonical_infinity(got)) << "sw_madd P - P";
-      dlog_detail::sw_add(got, O, Qs, c);
+      ec_detail::sw_add(got, O, Qs, c);
       EXPECT_EQ(0, std::memcmp(&got, &Qs, sizeof got)) << "sw_add O + Q";
-      dlog_detail::sw_add(got, Ps, O, c);
+      ec_detail::sw_add(got, Ps, O, c);
       EXPECT_EQ(0, std::memcmp(&got, &Ps, sizeof got)) << "sw_add P + O";
-      dlog_detail::sw_madd(got, O, affine(Qs), c);
+      ec_detail::sw_madd(got, O, affine(Qs), c);
       EXPECT_TRUE(same(got, Q)) << "sw_madd O + Q";
-      dlog_detail::sw_madd(got, Ps, affine(O), c);
+      ec_detail::sw_madd(got, Ps, affine(O), c);
       EXPECT_EQ(0, std::memcmp(&got, &Ps, sizeof got)) << "sw_madd P + O";
       EXPECT_TRUE(affine(O).inf);
     }
     jac_point_t got;
-    dlog_detail::sw_add(got, O, O, c);
+    ec_detail::sw_add(got, O, O, c);
     EXPECT_TRUE(is_canonical_infinity(got));
-    dlog_detail::sw_dbl(got, O, c);
+    ec_detail::sw_dbl(got, O, c);
     EXPECT_TRUE(is_canonical_infinity(got));
-    dlog_detail::sw_dbl_chain(&got, 0, O, 3, c);
+    ec_detail::sw_dbl_chain(&got, 0, O, 3, c);
     EXPECT_TRUE(is_canonical_infinity(got));
-    dlog_detail::sw_tpl(got, O, c);
+    ec_detail::sw_tpl(got, O, c);
     EXPECT_TRUE(is_canonical_infinity(got));
   }
 }
