@@ -1,8 +1,7 @@
 // bench_dlog: the Jacobian formulas (the public ones on the Montgomery form and the internal
-// short-Weierstrass ones the logarithms use), both discrete logarithms and their previous routes,
-// the GF(p^2) operations they are priced in, and PARI's elllog as the peer, all in one run. After
-// the table it prints each operation as a multiple of fp2_mul and the ratios against their targets:
-//   previous route / ec_dlog_2, previous route / ec_dlog_3   >= 1.25
+// short-Weierstrass ones the logarithms use), both discrete logarithms, the GF(p^2) operations
+// they are priced in, and PARI's elllog as the peer, all in one run. After the table it prints
+// each operation as a multiple of fp2_mul and the ratios against their targets:
 //   PARI elllog (2^126) / ec_dlog_2   >= 50 and >= 110
 //   PARI elllog (3^78)  / ec_dlog_3   >= 50 and >= 110
 // The peer solves the one-dimensional problem R = [a]P on the same basis point P (our logarithms
@@ -11,7 +10,6 @@
 
 #include <cstdio>
 #include <random>
-#include <string>
 
 #include "bench/bench_support.hpp"
 #include "ec/dlog_internal.hpp"
@@ -117,17 +115,17 @@ BENCHMARK(BM_TPL);
 
 // The short-Weierstrass formulas of the logarithms, on the same point moved to that form.
 struct SwInputs {
-  dlog_detail::sw_curve_t c = dlog_detail::make_sw_curve(in().A);
+  ec_detail::sw_curve_t c = ec_detail::make_sw_curve(in().A);
   jac_point_t P, Q;
-  dlog_detail::sw_affine_t T;
+  ec_detail::sw_affine_t T;
   SwInputs() {
-    dlog_detail::sw_from_montgomery(P, in().P, c);
-    dlog_detail::sw_from_montgomery(Q, in().Q, c);
-    dlog_detail::sw_dbl(Q, Q, c);  // Z != 1
+    ec_detail::sw_from_montgomery(P, in().P, c);
+    ec_detail::sw_from_montgomery(Q, in().Q, c);
+    ec_detail::sw_dbl(Q, Q, c);  // Z != 1
     T.x = P.x;  // in().P has Z = 1
     T.y = P.y;
     T.inf = false;
-    dlog_detail::sw_dbl(P, P, c);
+    ec_detail::sw_dbl(P, P, c);
   }
 };
 SwInputs& sw() {
@@ -137,7 +135,7 @@ SwInputs& sw() {
 
 void BM_sw_dbl(benchmark::State& state) {
   jac_point_t P = sw().P;
-  for (auto _ : state) dlog_detail::sw_dbl(P, P, sw().c);
+  for (auto _ : state) ec_detail::sw_dbl(P, P, sw().c);
   benchmark::DoNotOptimize(P);
 }
 BENCHMARK(BM_sw_dbl);
@@ -146,7 +144,7 @@ BENCHMARK(BM_sw_dbl);
 void BM_sw_dbl_chain(benchmark::State& state) {
   jac_point_t P = sw().P, out;
   for (auto _ : state) {
-    dlog_detail::sw_dbl_chain(&out, 0, P, 64, sw().c);
+    ec_detail::sw_dbl_chain(&out, 0, P, 64, sw().c);
     P = out;
   }
   benchmark::DoNotOptimize(P);
@@ -157,21 +155,21 @@ BENCHMARK(BM_sw_dbl_chain);
 void BM_sw_add(benchmark::State& state) {
   jac_point_t P = sw().P;
   const jac_point_t Q = sw().Q;
-  for (auto _ : state) dlog_detail::sw_add(P, P, Q, sw().c);
+  for (auto _ : state) ec_detail::sw_add(P, P, Q, sw().c);
   benchmark::DoNotOptimize(P);
 }
 BENCHMARK(BM_sw_add);
 
 void BM_sw_madd(benchmark::State& state) {
   jac_point_t P = sw().Q;
-  for (auto _ : state) dlog_detail::sw_madd(P, P, sw().T, sw().c);
+  for (auto _ : state) ec_detail::sw_madd(P, P, sw().T, sw().c);
   benchmark::DoNotOptimize(P);
 }
 BENCHMARK(BM_sw_madd);
 
 void BM_sw_tpl(benchmark::State& state) {
   jac_point_t P = sw().P;
-  for (auto _ : state) dlog_detail::sw_tpl(P, P, sw().c);
+  for (auto _ : state) ec_detail::sw_tpl(P, P, sw().c);
   benchmark::DoNotOptimize(P);
 }
 BENCHMARK(BM_sw_tpl);
@@ -193,19 +191,8 @@ void time_dlog(benchmark::State& state, dlog_fn dlog, const ec_basis_t& B, const
 void BM_ec_dlog_2(benchmark::State& state) { time_dlog(state, ec_dlog_2, in().B2, in().R2); }
 BENCHMARK(BM_ec_dlog_2)->Unit(benchmark::kMicrosecond);
 
-// The previous route: DBL / ADD on the Montgomery form with projective tables.
-void BM_ec_dlog_2_montgomery_route(benchmark::State& state) {
-  time_dlog(state, dlog_detail::ec_dlog_2_montgomery_vartime, in().B2, in().R2);
-}
-BENCHMARK(BM_ec_dlog_2_montgomery_route)->Unit(benchmark::kMicrosecond);
-
 void BM_ec_dlog_3(benchmark::State& state) { time_dlog(state, ec_dlog_3, in().B3, in().R3); }
 BENCHMARK(BM_ec_dlog_3)->Unit(benchmark::kMicrosecond);
-
-void BM_ec_dlog_3_montgomery_route(benchmark::State& state) {
-  time_dlog(state, dlog_detail::ec_dlog_3_montgomery_vartime, in().B3, in().R3);
-}
-BENCHMARK(BM_ec_dlog_3_montgomery_route)->Unit(benchmark::kMicrosecond);
 
 #if ISO254_HAVE_PARI
 // elllog(E, [a]P, P, l^e) on the basis point P of our logarithm (x from the same table).
@@ -249,8 +236,7 @@ void print_ratios(const Timings& ns) {
   std::printf("\nIn multiples of fp2_mul (%.1f ns):\n", M);
   for (const char* name :
        {"BM_fp2_sqr", "BM_DBL", "BM_ADD", "BM_TPL", "BM_sw_dbl", "BM_sw_add", "BM_sw_madd",
-        "BM_sw_tpl", "BM_ec_dlog_2", "BM_ec_dlog_2_montgomery_route", "BM_ec_dlog_3",
-        "BM_ec_dlog_3_montgomery_route", "BM_pari_elllog_2", "BM_pari_elllog_3"}) {
+        "BM_sw_tpl", "BM_ec_dlog_2", "BM_ec_dlog_3", "BM_pari_elllog_2", "BM_pari_elllog_3"}) {
     if (get(name) > 0) std::printf("  %-30s %12.1f M\n", name + 3, get(name) / M);
   }
   std::printf("\nRatios against targets:\n");
@@ -258,12 +244,6 @@ void print_ratios(const Timings& ns) {
     const bool ok = cmp[0] == '<' ? ratio <= target : ratio >= target;
     std::printf("  %-44s %8.2f  (target %s %g: %s)\n", what, ratio, cmp, target, ok ? "met" : "MISSED");
   };
-  for (const char* n : {"2", "3"}) {
-    const std::string ours = std::string("BM_ec_dlog_") + n;
-    const std::string what = "previous route / ec_dlog_" + std::string(n);
-    if (get(ours.c_str()) > 0 && get((ours + "_montgomery_route").c_str()) > 0)
-      line(what.c_str(), get((ours + "_montgomery_route").c_str()) / get(ours.c_str()), ">=", 1.25);
-  }
   if (get("BM_pari_elllog_2") > 0 && get("BM_ec_dlog_2") > 0) {
     line("PARI elllog 2^126 / ec_dlog_2", get("BM_pari_elllog_2") / get("BM_ec_dlog_2"), ">=", 50);
     line("PARI elllog 2^126 / ec_dlog_2", get("BM_pari_elllog_2") / get("BM_ec_dlog_2"), ">=", 110);

@@ -1,6 +1,6 @@
 // bench_ec: the x-only formulas and ladders, the GF(p^2) operations they are priced in, PARI's
 // ellmul as the peer of the single-scalar ladder, and the ladders' plain routes (the steps of their
-// algorithms without the masks for the exceptional differences, tests/support/ladder_routes.hpp);
+// algorithms without the masks for the exceptional differences, reference/ladder_routes.hpp);
 // the canonical torsion bases (search and hint) on a curve of the class reached by a chain, with
 // PARI's random-point route as their peer; all in one run. After the table it prints each
 // operation as a multiple of fp2_mul and the ratios against their targets:
@@ -25,7 +25,7 @@
 #include <string>
 
 #include "bench/bench_support.hpp"
-#include "tests/support/ladder_routes.hpp"
+#include "reference/ladder_routes.hpp"
 #include <iso254/ec/basis.hpp>
 #include <iso254/ec/ec.hpp>
 #include <iso254/ec/torsion_constants.hpp>

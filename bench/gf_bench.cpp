@@ -77,13 +77,6 @@ void BM_fp_sub(benchmark::State& st) {
 }
 BENCHMARK(BM_fp_sub);
 
-// The previous fp_sub: the C form of the core (two carry chains; GCC splits the second one).
-void BM_fp_sub_c_form(benchmark::State& st) {
-  alignas(64) fp_t a = bench_fp(), b = bench_fp();
-  timed(st, [&] { lumo_portable::sub(a.limb, a.limb, b.limb); benchmark::DoNotOptimize(a); });
-}
-BENCHMARK(BM_fp_sub_c_form);
-
 void BM_fp_mul(benchmark::State& st) {
   alignas(64) fp_t a = bench_fp(), b = bench_fp();
   timed(st, [&] { fp_mul(a, a, b); benchmark::DoNotOptimize(a); });
@@ -141,50 +134,21 @@ void BM_fp_inv_vartime(benchmark::State& st) {
 }
 BENCHMARK(BM_fp_inv_vartime);
 
-// The route fp_inv had before the division steps.
-void BM_fp_inv_by_exponentiation(benchmark::State& st) {
-  alignas(64) fp_t a = bench_fp();
-  timed(st, [&] { gf_detail::fp_inv_by_exponentiation(a); benchmark::DoNotOptimize(a); });
-}
-BENCHMARK(BM_fp_inv_by_exponentiation);
-
-// The division-step route fp_inv had before the 15-step runs on one-word rows.
-void BM_fp_inv_by_59_step_batches(benchmark::State& st) {
-  alignas(64) fp_t a = bench_fp();
-  timed(st, [&] { gf_detail::fp_inv_by_59_step_batches(a); benchmark::DoNotOptimize(a); });
-}
-BENCHMARK(BM_fp_inv_by_59_step_batches);
-
 void BM_fp_sqrt(benchmark::State& st) {
   alignas(64) fp_t a = bench_fp();
   timed(st, [&] { fp_sqrt(a); benchmark::DoNotOptimize(a); });
 }
 BENCHMARK(BM_fp_sqrt);
 
-// The chain on fully reduced products (each with its final subtraction): the route fp_sqrt had
-// before the lazy products.
-void BM_fp_sqrt_reduced_chain(benchmark::State& st) {
-  alignas(64) fp_t a = bench_fp();
-  timed(st, [&] { gf_detail::fp_sqrt_reduced(a); benchmark::DoNotOptimize(a); });
-}
-BENCHMARK(BM_fp_sqrt_reduced_chain);
-
-template <bool (*kIsSquare)(const fp_t&)>
-void is_square_bench(benchmark::State& st) {
+void BM_fp_is_square(benchmark::State& st) {
   alignas(64) fp_t a = bench_fp();
   timed(st, [&] {
-    const bool s = kIsSquare(a);
+    const bool s = fp_is_square(a);
     benchmark::DoNotOptimize(s);
     a.limb[0] ^= static_cast<std::uint64_t>(s);  // feed the result back
   });
 }
-
-void BM_fp_is_square(benchmark::State& st) { is_square_bench<fp_is_square>(st); }
 BENCHMARK(BM_fp_is_square);
-
-// The route fp_is_square had before the lazy products.
-void BM_fp_is_square_reduced_chain(benchmark::State& st) { is_square_bench<gf_detail::fp_is_square_reduced>(st); }
-BENCHMARK(BM_fp_is_square_reduced_chain);
 
 // ---- GF(p^2) ----------------------------------------------------------------------------------
 
@@ -265,25 +229,17 @@ void BM_fp2_inv_vartime(benchmark::State& st) {
 }
 BENCHMARK(BM_fp2_inv_vartime);
 
-template <void (*kSqrt)(fp2_t&)>
-void fp2_sqrt_bench(benchmark::State& st) {
+void BM_fp2_sqrt(benchmark::State& st) {
   alignas(64) fp2_t a = bench_fp2();
   fp2_sqr(a, a);
   timed(st, [&] {
     fp2_t s = a;
-    kSqrt(s);
+    fp2_sqrt(s);
     benchmark::DoNotOptimize(s);
     a.re.limb[0] ^= s.re.limb[0] & 0;  // keep the input a square
   });
 }
-
-void BM_fp2_sqrt(benchmark::State& st) { fp2_sqrt_bench<fp2_sqrt>(st); }
 BENCHMARK(BM_fp2_sqrt);
-
-// The route fp2_sqrt had before: separate fp_is_square and fp_sqrt chains on fully reduced
-// products, and two inversions.
-void BM_fp2_sqrt_separate_chains(benchmark::State& st) { fp2_sqrt_bench<gf_detail::fp2_sqrt_separate_chains>(st); }
-BENCHMARK(BM_fp2_sqrt_separate_chains);
 
 // ---- multiplier limit -------------------------------------------------------------------------
 

@@ -224,7 +224,7 @@ void BM_chain_strategy(benchmark::State& state) {
     run_chain(l, pts, 3);
     benchmark::DoNotOptimize(pts);
   }
-  using namespace chain_detail;
+  using namespace isogeny_detail;
   const int steps = l == 2 ? 63 : 78;
   const chain_counts_t c = chain_count(l == 2 ? CHAIN4_STRATEGY.split : CHAIN3_STRATEGY.split, steps, false);
   const double counted = l == 2 ? double(c.muls * CHAIN4_MUL + c.evals * CHAIN4_EVAL) / double(CHAIN4_STRATEGY.cost[steps])
@@ -555,14 +555,14 @@ void print_ratios(const Timings& ns) {
     if (get(arg("BM_chain_pari", l)) > 0) std::printf("   PARI %12.0f M", get(arg("BM_chain_pari", l)) / M);
     std::printf("\n         cost model: multiplication %.2f M, evaluation %.2f M (ratio %.2f; the tables use %.2f)\n",
                 mul, eval, mul / eval,
-                l == 2 ? double(chain_detail::CHAIN4_MUL) / chain_detail::CHAIN4_EVAL
-                       : double(chain_detail::CHAIN3_MUL) / chain_detail::CHAIN3_EVAL);
-    const auto& st = l == 2 ? chain_detail::CHAIN4_STRATEGY.cost : chain_detail::CHAIN3_STRATEGY.cost;
-    const chain_detail::chain_counts_t cnt =
-        chain_detail::chain_count(l == 2 ? chain_detail::CHAIN4_STRATEGY.split : chain_detail::CHAIN3_STRATEGY.split,
+                l == 2 ? double(isogeny_detail::CHAIN4_MUL) / isogeny_detail::CHAIN4_EVAL
+                       : double(isogeny_detail::CHAIN3_MUL) / isogeny_detail::CHAIN3_EVAL);
+    const auto& st = l == 2 ? isogeny_detail::CHAIN4_STRATEGY.cost : isogeny_detail::CHAIN3_STRATEGY.cost;
+    const isogeny_detail::chain_counts_t cnt =
+        isogeny_detail::chain_count(l == 2 ? isogeny_detail::CHAIN4_STRATEGY.split : isogeny_detail::CHAIN3_STRATEGY.split,
                                   steps, false);
-    const long m_unit = l == 2 ? chain_detail::CHAIN4_MUL : chain_detail::CHAIN3_MUL;
-    const long e_unit = l == 2 ? chain_detail::CHAIN4_EVAL : chain_detail::CHAIN3_EVAL;
+    const long m_unit = l == 2 ? isogeny_detail::CHAIN4_MUL : isogeny_detail::CHAIN3_MUL;
+    const long e_unit = l == 2 ? isogeny_detail::CHAIN4_EVAL : isogeny_detail::CHAIN3_EVAL;
     const double counted = double(cnt.muls * m_unit + cnt.evals * e_unit) / double(st[steps]);
     const double model = cnt.muls * mul + (cnt.evals + 3.0 * steps) * eval;
     std::printf("         %ld multiplications, %ld evaluations of strategy points: %.3f x the optimum;"

@@ -15,7 +15,6 @@
 #include <iso254/poly/poly-mul.hpp>
 
 #include "poly/poly_mul_long.hpp"
-#include "bench/poly_mul_previous.hpp"
 
 using namespace iso254;
 
@@ -146,12 +145,6 @@ void BM_poly_mul_karatsuba(benchmark::State& state) {
   run_route(state, poly_detail::poly_mul_karatsuba);
 }
 void BM_poly_mul_long(benchmark::State& state) { run_route(state, poly_detail::poly_mul_long); }
-// poly_mul as it was before its leaves became straight-line code (bench/poly_mul_previous.cpp),
-// for the ratio new / previous in one run.
-void BM_poly_mul_previous(benchmark::State& state) {
-  run_route(state, iso254_bench::poly_mul_previous);
-}
-BENCHMARK(BM_poly_mul_previous)->Apply(polybench::product_lengths);
 BENCHMARK(BM_poly_mul_karatsuba)
     ->Apply(polybench::crossover_lengths)
     ->Apply(polybench::long_lengths);

@@ -9,9 +9,8 @@
 
 namespace iso254 {
 
-using dlog_detail::jac_sub_vartime;
-using dlog_detail::sw_affine_t;
-using dlog_detail::sw_curve_t;
+using ec_detail::sw_affine_t;
+using ec_detail::sw_curve_t;
 
 namespace {
 
@@ -24,41 +23,9 @@ constexpr int kMaxChunk = 64;
 
 static_assert(kE1 == 63 && kE2 == 31 && kN0 == 32 && kWindow == 16);
 
-// The operations of a chunk solve on the Montgomery form: DBL and ADD, projective tables T[m]
-// (m = 0, 1, 2 for P, Q, P + Q). The comparison targets T[m][0] are put in affine form (one
-// inversion).
-class montgomery_step_ops {
- public:
-  montgomery_step_ops(const jac_point_t* const T[3], const fp2_t& A) : T_{T[0], T[1], T[2]}, A_(A) {
-    const jac_point_t* const targets[3] = {&T[0][0], &T[1][0], &T[2][0]};
-    dlog_detail::affine_targets_vartime(tg_, targets, 3);
-  }
-  int match(const jac_point_t& C) const { return dlog_detail::match_target_vartime(tg_, C); }
-  // out[k * stride] = [2^(k+1)]P for k < count.
-  void dbl_chain(jac_point_t* out, std::ptrdiff_t stride, const jac_point_t& P, int count) const {
-    jac_point_t Q = P;
-    for (int k = 0; k < count; ++k) {
-      DBL(Q, Q, A_);
-      out[k * stride] = Q;
-    }
-  }
-  void set_entry(jac_point_t& R, int m, int k) const { R = T_[m][k]; }
-  void add_entry(jac_point_t& R, const jac_point_t& P, int m, int k) const { ADD(R, P, T_[m][k], A_); }
-  void sub_entry(jac_point_t& R, const jac_point_t& P, int m, int k) const {
-    jac_sub_vartime(R, P, T_[m][k], A_);
-  }
-  void sub(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q) const {
-    jac_sub_vartime(R, P, Q, A_);
-  }
-
- private:
-  const jac_point_t* T_[3];
-  const fp2_t& A_;
-  dlog_detail::affine_targets_t tg_;
-};
-
-// The same on the short-Weierstrass form with affine tables: mixed additions, doubling chains in
-// modified Jacobian coordinates, and targets that are already affine.
+// The operations of a chunk solve on the short-Weierstrass form, with affine tables T[m] (m = 0, 1,
+// 2 for P, Q, P + Q): mixed additions, doubling chains in modified Jacobian coordinates, and
+// comparison targets T[m][0] that are already affine.
 class sw_step_ops {
  public:
   sw_step_ops(const sw_affine_t* const T[3], const sw_curve_t& c) : T_{T[0], T[1], T[2]}, c_(c) {
@@ -68,32 +35,32 @@ class sw_step_ops {
       tg_.y[m] = T[m][0].y;
     }
   }
-  int match(const jac_point_t& C) const { return dlog_detail::match_target_vartime(tg_, C); }
+  int match(const jac_point_t& C) const { return ec_detail::match_target_vartime(tg_, C); }
   void dbl_chain(jac_point_t* out, std::ptrdiff_t stride, const jac_point_t& P, int count) const {
-    dlog_detail::sw_dbl_chain(out, stride, P, count, c_);
+    ec_detail::sw_dbl_chain(out, stride, P, count, c_);
   }
-  void set_entry(jac_point_t& R, int m, int k) const { dlog_detail::sw_set_affine(R, T_[m][k]); }
+  void set_entry(jac_point_t& R, int m, int k) const { ec_detail::sw_set_affine(R, T_[m][k]); }
   void add_entry(jac_point_t& R, const jac_point_t& P, int m, int k) const {
-    dlog_detail::sw_madd(R, P, T_[m][k], c_);
+    ec_detail::sw_madd(R, P, T_[m][k], c_);
   }
   void sub_entry(jac_point_t& R, const jac_point_t& P, int m, int k) const {
-    dlog_detail::sw_msub(R, P, T_[m][k], c_);
+    ec_detail::sw_msub(R, P, T_[m][k], c_);
   }
   void sub(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q) const {
-    dlog_detail::sw_sub(R, P, Q, c_);
+    ec_detail::sw_sub(R, P, Q, c_);
   }
 
  private:
   const sw_affine_t* T_[3];
   const sw_curve_t& c_;
-  dlog_detail::affine_targets_t tg_;
+  ec_detail::affine_targets_t tg_;
 };
 
 // Costs for the strategy of a chunk (hundredths of one fp2_mul; bench_dlog, medians of 3, AMD
 // EPYC): one doubling of sw_dbl_times 728, sw_msub 946, of which a point pays 3/4 on average (a
 // zero digit subtracts nothing).
 constexpr long kDblCost = 728, kSubCost = 946 * 3 / 4;
-constexpr dlog_detail::dlog_strategy_t kStrategy = dlog_detail::dlog_optimal_strategy(kDblCost, kSubCost);
+constexpr ec_detail::dlog_strategy_t kStrategy = ec_detail::dlog_optimal_strategy(kDblCost, kSubCost);
 
 // The operations of dlog_walk_vartime on the short-Weierstrass form: doubling chains, comparisons
 // with the affine order-2 targets T[m][0], and every digit subtraction one mixed subtraction of a
@@ -108,10 +75,10 @@ class sw_strategy_ops {
     }
   }
   void mul(jac_point_t& Q, const jac_point_t& P, int times) const {
-    dlog_detail::sw_dbl_times(Q, P, times, c_);
+    ec_detail::sw_dbl_times(Q, P, times, c_);
   }
   bool read(int j, const jac_point_t& X) {
-    m_ = dlog_detail::match_target_vartime(tg_, X);
+    m_ = ec_detail::match_target_vartime(tg_, X);
     if (m_ < 0) {  // vartime: digit of a public logarithm
       in_span &= fp2_is_zero(X.z);
       return false;
@@ -120,7 +87,7 @@ class sw_strategy_ops {
     db |= static_cast<std::uint64_t>(m_ != 0) << j;
     return true;
   }
-  void sub_digit(jac_point_t& X, int h) const { dlog_detail::sw_msub(X, X, T_[m_][h], c_); }
+  void sub_digit(jac_point_t& X, int h) const { ec_detail::sw_msub(X, X, T_[m_][h], c_); }
 
   std::uint64_t da = 0, db = 0;
   bool in_span = true;  // every point read was a target or infinity
@@ -128,7 +95,7 @@ class sw_strategy_ops {
  private:
   const sw_affine_t* T_[3];
   const sw_curve_t& c_;
-  dlog_detail::affine_targets_t tg_;
+  ec_detail::affine_targets_t tg_;
   int m_ = -1;
 };
 
@@ -137,17 +104,11 @@ class sw_strategy_ops {
 bool distinct_order_2(const sw_affine_t& T, const sw_affine_t& U) {
   return !T.inf && !U.inf && fp2_is_zero(T.y) && fp2_is_zero(U.y) && !fp2_is_equal(T.x, U.x);
 }
-bool distinct_order_2(const jac_point_t& T, const jac_point_t& U) {
-  return !fp2_is_zero(T.z) && !fp2_is_zero(U.z) && fp2_is_zero(T.y) && fp2_is_zero(U.y) &&
-         !is_jac_equal(T, U);
-}
 
-// The windowed bit-by-bit solve of one chunk (ec_dlog_2_step and the previous route), on the
-// operations of a route. False, with da = db = 0, if a comparison point is neither a target nor
-// infinity: R is not in the 2^n-torsion.
-template <class Ops>
+// The windowed bit-by-bit solve of one chunk (ec_dlog_2_step). False, with da = db = 0, if a
+// comparison point is neither a target nor infinity: R is not in the 2^n-torsion.
 bool dlog_2_step_on(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, int n, int c,
-                    const Ops& ops) {
+                    const sw_step_ops& ops) {
   const std::uint64_t add_a[3] = {1, 0, 1}, add_b[3] = {0, 1, 1};
   std::uint64_t ra = 0, rb = 0;
   bool in_span = true;
@@ -223,84 +184,43 @@ bool dlog_2_step_on(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, 
   return in_span;
 }
 
-// The previous route of the whole logarithm: DBL, ADD, DBLMUL and DBLMUL2 on the Montgomery form,
-// with the full projective tables T_X[k] = [2^(125-k)]X for X = P, Q, P + Q.
-class montgomery_route {
- public:
-  explicit montgomery_route(const dlog_detail::lifted_t& L) : A_(L.A), R_(L.R) {
-    TP_[kF - 1] = L.P;
-    TQ_[kF - 1] = L.Q;
-    ADD(TPQ_[kF - 1], L.P, L.Q, A_);
-    for (int k = kF - 2; k >= 0; --k) {
-      DBL(TP_[k], TP_[k + 1], A_);
-      DBL(TQ_[k], TQ_[k + 1], A_);
-      DBL(TPQ_[k], TPQ_[k + 1], A_);
-    }
-  }
-  const jac_point_t& R() const { return R_; }
-  bool basis_has_full_order() const { return distinct_order_2(TP_[0], TQ_[0]); }
-  void dbl_times(jac_point_t& Q, const jac_point_t& P, int times) const {
-    Q = P;
-    for (int i = 0; i < times; ++i) DBL(Q, Q, A_);
-  }
-  // V = [2^63]([da]P + [db]Q); W = [k]P + [l]Q for two-word k, l.
-  void dblmul_mid(jac_point_t& V, std::uint64_t da, std::uint64_t db) const {
-    DBLMUL(V, TP_[kF - 1 - kE1], da, TQ_[kF - 1 - kE1], db, A_);
-  }
-  void dblmul_basis(jac_point_t& W, const std::uint64_t k[2], const std::uint64_t l[2]) const {
-    DBLMUL2(W, TP_[kF - 1], k, TQ_[kF - 1], l, A_);
-  }
-  void sub(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q) const {
-    jac_sub_vartime(R, P, Q, A_);
-  }
-  bool step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& V, int n) const {
-    const jac_point_t* const T[3] = {TP_, TQ_, TPQ_};
-    return dlog_2_step_on(da, db, V, n, kWindow, montgomery_step_ops(T, A_));
-  }
-
- private:
-  const fp2_t& A_;
-  const jac_point_t& R_;
-  jac_point_t TP_[kF], TQ_[kF], TPQ_[kF];
-};
-
 // The route of ec_dlog_2: the short-Weierstrass form, with only the table entries that are read
 // kept, in affine form after one batched inversion: entries 0..31 (the chunk solves), 62 (the
 // chunk corrections) and 125 (the basis itself), for P, Q and P + Q.
 class sw_route {
  public:
-  explicit sw_route(const dlog_detail::lifted_t& L) : c_(dlog_detail::make_sw_curve(L.A)) {
+  explicit sw_route(const ec_detail::lifted_t& L) : c_(ec_detail::make_sw_curve(L.A)) {
     jac_point_t X[3];
-    dlog_detail::sw_from_montgomery(X[0], L.P, c_);
-    dlog_detail::sw_from_montgomery(X[1], L.Q, c_);
-    dlog_detail::sw_from_montgomery(R_, L.R, c_);
-    dlog_detail::sw_add(X[2], X[0], X[1], c_);
+    ec_detail::sw_from_montgomery(X[0], L.P, c_);
+    ec_detail::sw_from_montgomery(X[1], L.Q, c_);
+    ec_detail::sw_from_montgomery(R_, L.R, c_);
+    ec_detail::sw_add(X[2], X[0], X[1], c_);
     jac_point_t J[3][kKept];
     const jac_point_t* ptrs[3 * kKept];
     for (int m = 0; m < 3; ++m) {
       jac_point_t* const t = J[m];
       t[kBasis] = X[m];
-      dlog_detail::sw_dbl_times(t[kMid], X[m], kE1, c_);           // [2^63]X = T_X[62]
-      dlog_detail::sw_dbl_times(t[kN0 - 1], t[kMid], kE2, c_);     // T_X[31]
-      dlog_detail::sw_dbl_chain(&t[kN0 - 2], -1, t[kN0 - 1], kN0 - 1, c_);  // T_X[30..0]
+      ec_detail::sw_dbl_times(t[kMid], X[m], kE1, c_);           // [2^63]X = T_X[62]
+      ec_detail::sw_dbl_times(t[kN0 - 1], t[kMid], kE2, c_);     // T_X[31]
+      ec_detail::sw_dbl_chain(&t[kN0 - 2], -1, t[kN0 - 1], kN0 - 1, c_);  // T_X[30..0]
       for (int k = 0; k < kKept; ++k) ptrs[m * kKept + k] = &t[k];
     }
     fp2_t scratch[2 * 3 * kKept];
-    dlog_detail::sw_to_affine(&T_[0][0], ptrs, 3 * kKept, scratch);
+    ec_detail::sw_to_affine(&T_[0][0], ptrs, 3 * kKept, scratch);
   }
   const jac_point_t& R() const { return R_; }
   bool basis_has_full_order() const { return distinct_order_2(T_[0][0], T_[1][0]); }
   void dbl_times(jac_point_t& Q, const jac_point_t& P, int times) const {
-    dlog_detail::sw_dbl_times(Q, P, times, c_);
+    ec_detail::sw_dbl_times(Q, P, times, c_);
   }
   void dblmul_mid(jac_point_t& V, std::uint64_t da, std::uint64_t db) const {
-    dlog_detail::sw_dblmul(V, T_[0][kMid], &da, T_[1][kMid], &db, T_[2][kMid], 1, c_);
+    ec_detail::sw_dblmul(V, T_[0][kMid], &da, T_[1][kMid], &db, T_[2][kMid], 1, c_);
   }
   void dblmul_basis(jac_point_t& W, const std::uint64_t k[2], const std::uint64_t l[2]) const {
-    dlog_detail::sw_dblmul(W, T_[0][kBasis], k, T_[1][kBasis], l, T_[2][kBasis], 2, c_);
+    ec_detail::sw_dblmul(W, T_[0][kBasis], k, T_[1][kBasis], l, T_[2][kBasis], 2, c_);
   }
   void sub(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q) const {
-    dlog_detail::sw_sub(R, P, Q, c_);
+    ec_detail::sw_sub(R, P, Q, c_);
   }
   bool step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& V, int n) const {
     // The digits by the optimal strategy.
@@ -308,7 +228,7 @@ class sw_route {
     sw_strategy_ops ops(T, c_);
     jac_point_t stack[kN0];
     stack[0] = V;
-    dlog_detail::dlog_walk_vartime(ops, stack, kStrategy, n);
+    ec_detail::dlog_walk_vartime(ops, stack, kStrategy, n);
     da = ops.da;
     db = ops.db;
     return ops.in_span;
@@ -323,16 +243,15 @@ class sw_route {
   sw_affine_t T_[3][kKept];
 };
 
-// The logarithm on a route: the checks of the basis, chunks, their corrections, the digits put
-// together and the canonical form. a and b stay zero until every check has passed.
-template <class Route>
+// The logarithm: the checks of the basis, chunks, their corrections, the digits put together and
+// the canonical form. a and b stay zero until every check has passed.
 bool dlog_2_on(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, const ec_point_t& R,
                const ec_curve_t& E) {
   for (int i = 0; i < 4; ++i) a[i] = b[i] = 0;
 
-  dlog_detail::lifted_t L;
-  if (!dlog_detail::lift_basis_vartime(L, B, R, E)) return false;  // vartime: public inputs
-  const Route route(L);
+  ec_detail::lifted_t L;
+  if (!ec_detail::lift_basis_vartime(L, B, R, E)) return false;  // vartime: public inputs
+  const sw_route route(L);
   if (!route.basis_has_full_order()) return false;  // vartime: public inputs
   if (fp2_is_zero(L.R.z)) return true;               // vartime: R = O, logarithm (0, 0)
 
@@ -357,8 +276,8 @@ bool dlog_2_on(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, cons
   mp_mul2(lo_a, two32, d1a_w);
   mp_mul2(lo_b, two32, d1b_w);
   const std::uint64_t d0a_w[4] = {d0a, 0, 0, 0}, d0b_w[4] = {d0b, 0, 0, 0};
-  dlog_detail::mp_add4(lo_a, lo_a, d0a_w);
-  dlog_detail::mp_add4(lo_b, lo_b, d0b_w);
+  ec_detail::mp_add4(lo_a, lo_a, d0a_w);
+  ec_detail::mp_add4(lo_b, lo_b, d0b_w);
 
   // W = R - [lo_a]P - [lo_b]Q = [2^63]([hi_a]P + [hi_b]Q).
   jac_point_t W;
@@ -379,24 +298,24 @@ bool dlog_2_on(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, cons
   mp_shiftl(hi_a, kN0, 4);
   mp_shiftl(hi_b, kN0, 4);
   const std::uint64_t d2a_w[4] = {d2a, 0, 0, 0}, d2b_w[4] = {d2b, 0, 0, 0};
-  dlog_detail::mp_add4(hi_a, hi_a, d2a_w);
-  dlog_detail::mp_add4(hi_b, hi_b, d2b_w);
+  ec_detail::mp_add4(hi_a, hi_a, d2a_w);
+  ec_detail::mp_add4(hi_b, hi_b, d2b_w);
   mp_shiftl(hi_a, kE1, 4);
   mp_shiftl(hi_b, kE1, 4);
 
-  dlog_detail::mp_add4(a, lo_a, hi_a);
-  dlog_detail::mp_add4(b, lo_b, hi_b);
+  ec_detail::mp_add4(a, lo_a, hi_a);
+  ec_detail::mp_add4(b, lo_b, hi_b);
 
   // Canonical form: of +-(a, b) mod 2^126 keep a <= 2^125, and b <= 2^125 when a is its own
   // negative (0 or 2^125).
-  const bool a_le = dlog_detail::mp_cmp4_vartime(a, TWOpFm1) <= 0;
-  const bool b_le = dlog_detail::mp_cmp4_vartime(b, TWOpFm1) <= 0;
-  const bool a_self_neg = dlog_detail::mp_is_zero4(a) || dlog_detail::mp_cmp4_vartime(a, TWOpFm1) == 0;
+  const bool a_le = ec_detail::mp_cmp4_vartime(a, TWOpFm1) <= 0;
+  const bool b_le = ec_detail::mp_cmp4_vartime(b, TWOpFm1) <= 0;
+  const bool a_self_neg = ec_detail::mp_is_zero4(a) || ec_detail::mp_cmp4_vartime(a, TWOpFm1) == 0;
   if (a_le && (b_le || !a_self_neg)) return true;  // vartime: public scalars
   std::uint64_t t[4] = {TWOpFm1[0], TWOpFm1[1], TWOpFm1[2], TWOpFm1[3]};
   mp_shiftl(t, 1, 4);  // 2^126
-  if (!dlog_detail::mp_is_zero4(a)) dlog_detail::mp_sub4(a, t, a);
-  if (!dlog_detail::mp_is_zero4(b)) dlog_detail::mp_sub4(b, t, b);
+  if (!ec_detail::mp_is_zero4(a)) ec_detail::mp_sub4(a, t, a);
+  if (!ec_detail::mp_is_zero4(b)) ec_detail::mp_sub4(b, t, b);
   return true;
 }
 
@@ -408,7 +327,7 @@ bool ec_dlog_2_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, 
   da = db = 0;
   if (n < 2 || n > kMaxChunk || c < 2 || c > n) return false;  // vartime: public lengths
   // The tables in affine form (one batched inversion), then shifted to the short-Weierstrass form.
-  const sw_curve_t sc = dlog_detail::make_sw_curve(A);
+  const sw_curve_t sc = ec_detail::make_sw_curve(A);
   const jac_point_t* const in[3] = {T_P, T_Q, T_PQ};
   const jac_point_t* ptrs[3 * kMaxChunk];
   for (int m = 0; m < 3; ++m) {
@@ -416,24 +335,18 @@ bool ec_dlog_2_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R, 
   }
   sw_affine_t T[3 * kMaxChunk];
   fp2_t scratch[2 * 3 * kMaxChunk];
-  dlog_detail::sw_to_affine(T, ptrs, static_cast<std::size_t>(3 * n), scratch);
+  ec_detail::sw_to_affine(T, ptrs, static_cast<std::size_t>(3 * n), scratch);
   for (int k = 0; k < 3 * n; ++k) fp2_add(T[k].x, T[k].x, sc.A3);
   if (!distinct_order_2(T[0], T[n])) return false;  // vartime: public tables
   jac_point_t Rs;
-  dlog_detail::sw_from_montgomery(Rs, R, sc);
+  ec_detail::sw_from_montgomery(Rs, R, sc);
   const sw_affine_t* const tables[3] = {T, T + n, T + 2 * n};
   return dlog_2_step_on(da, db, Rs, n, c, sw_step_ops(tables, sc));
 }
 
 bool ec_dlog_2(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, const ec_point_t& R,
                const ec_curve_t& E) {
-  return dlog_2_on<sw_route>(a, b, B, R, E);
-}
-
-bool dlog_detail::ec_dlog_2_montgomery_vartime(std::uint64_t a[4], std::uint64_t b[4],
-                                               const ec_basis_t& B, const ec_point_t& R,
-                                               const ec_curve_t& E) {
-  return dlog_2_on<montgomery_route>(a, b, B, R, E);
+  return dlog_2_on(a, b, B, R, E);
 }
 
 }  // namespace iso254

@@ -1,13 +1,13 @@
 // Front end and word helpers shared by ec_dlog_2 and ec_dlog_3.
 #include "ec/dlog_internal.hpp"
 
-#include "ec/ct_mask.hpp"
+#include "ec/xonly_internal.hpp"
 
 #include <iso254/ec/validation.hpp>
 #include <iso254/gf/fp.hpp>
 #include <iso254/gf/fp2.hpp>
 
-namespace iso254::dlog_detail {
+namespace iso254::ec_detail {
 
 namespace {
 
@@ -167,4 +167,4 @@ void mp_sub4(std::uint64_t c[4], const std::uint64_t a[4], const std::uint64_t b
 
 bool mp_is_zero4(const std::uint64_t a[4]) { return (a[0] | a[1] | a[2] | a[3]) == 0; }
 
-}  // namespace iso254::dlog_detail
+}  // namespace iso254::ec_detail

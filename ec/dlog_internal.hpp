@@ -7,9 +7,9 @@
 #include <iso254/ec/jacobian.hpp>
 
 #include "ec/jacobian_sw.hpp"
-#include "ec/optimal_strategy.hpp"
+#include "ec/shared/optimal_strategy.hpp"
 
-namespace iso254::dlog_detail {
+namespace iso254::ec_detail {
 
 // The front end of both logarithms: one inversion turns B, R and E into affine data, the three
 // x-coordinates are lifted to full points (z = 1), and the sign of Q is fixed so that P - Q has
@@ -59,14 +59,14 @@ int match_target_vartime(const affine_targets_t& t, const jac_point_t& C);
 // h (T_X[k] = [l^(n-1-k)]X0), before its height drops by one. This is the tree of the isogeny
 // chains with the digit subtraction in place of the point evaluation: with mul the cost of one
 // multiplication by l and sub the mean cost of the subtractions of one point (zero digits cost
-// nothing), the tree of ec/optimal_strategy.hpp with move = sub; the left subtree of i leaves is
-// headed by [l^(n-i)] of the node.
+// nothing), the tree of ec/shared/optimal_strategy.hpp with move = sub; the left subtree of i
+// leaves is headed by [l^(n-i)] of the node.
 inline constexpr int DLOG_MAX_LEAVES = 64;
 
-using dlog_strategy_t = strategy_detail::optimal_strategy_t<DLOG_MAX_LEAVES>;
+using dlog_strategy_t = ec_detail::optimal_strategy_t<DLOG_MAX_LEAVES>;
 
 constexpr dlog_strategy_t dlog_optimal_strategy(long mul, long sub) {
-  return strategy_detail::optimal_strategy<DLOG_MAX_LEAVES>(mul, sub);
+  return ec_detail::optimal_strategy<DLOG_MAX_LEAVES>(mul, sub);
 }
 
 // The traversal of s over n leaves (1 <= n <= DLOG_MAX_LEAVES). stack holds n points (jac_point_t
@@ -95,30 +95,4 @@ void dlog_walk_vartime(Ops& ops, Point* stack, const dlog_strategy_t& s, int n) 
   }
 }
 
-// Tripling on the Montgomery form for the previous route of ec_dlog_3: TPL (DBL then ADD) costs
-// 20M + 11S; this one shifts to the short-Weierstrass form (sw_curve_t), triples there with sw_tpl
-// and shifts back. The same point as TPL in another projective representative (the canonical
-// infinity where 3P = 0 or P is at infinity). Q may be P.
-void tpl_fast_vartime(jac_point_t& Q, const jac_point_t& P, const sw_curve_t& c);
-
-// The previous routes of ec_dlog_2 and ec_dlog_3, kept as references for the tests and the
-// benchmark: the same skeletons on the Jacobian formulas of the Montgomery form (DBL, ADD, DBLMUL,
-// DBLMUL2; for the 3-power tables the tripling that shifts in and out of the short-Weierstrass
-// form at every call) with projective tables. The same outputs and results as ec_dlog_2 and
-// ec_dlog_3, the checks included.
-[[nodiscard]] bool ec_dlog_2_montgomery_vartime(std::uint64_t a[4], std::uint64_t b[4],
-                                                const ec_basis_t& B, const ec_point_t& R,
-                                                const ec_curve_t& E);
-[[nodiscard]] bool ec_dlog_3_montgomery_vartime(std::uint64_t a[4], std::uint64_t b[4],
-                                                const ec_basis_t& B, const ec_point_t& R,
-                                                const ec_curve_t& E);
-
-// ec_dlog_3_step by the literal route (comparisons by is_jac_equal on the projective targets, and
-// phase 2 triples the digit combination of the chunk basis instead of reading it from the tables):
-// the same digits, more work; false (da = db = 0) when R is not in the 3^39-torsion, as
-// ec_dlog_3_step, whose check of the tables it does not repeat. For tests.
-[[nodiscard]] bool ec_dlog_3_step_reference_vartime(std::uint64_t& da, std::uint64_t& db,
-                                                    const jac_point_t& R, const jac_point_t* T_P,
-                                                    const jac_point_t* T_Q, const fp2_t& A);
-
-}  // namespace iso254::dlog_detail
+}  // namespace iso254::ec_detail

@@ -1,14 +1,14 @@
 #include <iso254/ec/encoding.hpp>
 
-#include "ec/ct_mask.hpp"
+#include "ec/shared/xonly.hpp"
+#include "gf/shared/ct.hpp"
 
 namespace iso254 {
 
-using ec_detail::ct_barrier;
-using ec_detail::ct_mask;
-using ec_detail::fp2_select;
-using ec_detail::fp2_zero_mask;
 using ec_detail::point_select;
+using gf_detail::ct_mask;
+using gf_detail::fp2_select;
+using gf_detail::fp2_zero_mask;
 
 namespace {
 
@@ -58,10 +58,9 @@ bool ec_point_decode(ec_point_t& P, const std::uint8_t in[EC_POINT_ENCODED_BYTES
   ec_point_t inf;
   ec_init(inf);
   point_select(R, R, inf, infinity);
-  // The cases exclude each other. The combined mask passes the barrier again: the optimiser may
-  // otherwise turn a selection by an OR of masks into a branch on it.
+  // The cases exclude each other.
   const ec_point_t none{};
-  point_select(P, none, R, ct_barrier(infinity | finite));
+  point_select(P, none, R, infinity | finite);
   return static_cast<bool>((infinity | finite) & 1);
 }
 

@@ -209,7 +209,7 @@ void mp_mul2(std::uint64_t c[4], const std::uint64_t a[2], const std::uint64_t b
 }
 
 // The short-Weierstrass formulas of ec/jacobian_sw.hpp.
-namespace dlog_detail {
+namespace ec_detail {
 
 namespace {
 
@@ -269,15 +269,6 @@ void sw_from_montgomery(jac_point_t& Q, const jac_point_t& P, const sw_curve_t& 
   fp2_sqr(t, P.z);
   fp2_mul(t, t, c.A3);
   fp2_add(Q.x, P.x, t);
-  Q.y = P.y;
-  Q.z = P.z;
-}
-
-void sw_to_montgomery(jac_point_t& Q, const jac_point_t& P, const sw_curve_t& c) {
-  fp2_t t;
-  fp2_sqr(t, P.z);
-  fp2_mul(t, t, c.A3);
-  fp2_sub(Q.x, P.x, t);
   Q.y = P.y;
   Q.z = P.z;
 }
@@ -569,6 +560,6 @@ void sw_dblmul(jac_point_t& R, const sw_affine_t& P, const std::uint64_t* k, con
   R = r;
 }
 
-}  // namespace dlog_detail
+}  // namespace ec_detail
 
 }  // namespace iso254

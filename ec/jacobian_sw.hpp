@@ -21,7 +21,7 @@
 #include <iso254/ec/jacobian.hpp>
 #include <iso254/gf/fp2.hpp>
 
-namespace iso254::dlog_detail {
+namespace iso254::ec_detail {
 
 // The short-Weierstrass form of y^2 = x^3 + A x^2 + x.
 struct sw_curve_t {
@@ -31,9 +31,8 @@ struct sw_curve_t {
 };
 sw_curve_t make_sw_curve(const fp2_t& A);
 
-// Q = P moved between the models: U = X + (A/3) Z^2 and back X = U - (A/3) Z^2 (1M + 1S).
+// Q = P moved to the short-Weierstrass model: U = X + (A/3) Z^2 (1M + 1S).
 void sw_from_montgomery(jac_point_t& Q, const jac_point_t& P, const sw_curve_t& c);
-void sw_to_montgomery(jac_point_t& Q, const jac_point_t& P, const sw_curve_t& c);
 
 // A finite point in affine form (x, y), or the point at infinity (inf true; x, y unused).
 struct sw_affine_t {
@@ -81,4 +80,4 @@ void sw_tpl(jac_point_t& Q, const jac_point_t& P, const sw_curve_t& c);
 void sw_dblmul(jac_point_t& R, const sw_affine_t& P, const std::uint64_t* k, const sw_affine_t& Q,
                const std::uint64_t* l, const sw_affine_t& S, int nwords, const sw_curve_t& c);
 
-}  // namespace iso254::dlog_detail
+}  // namespace iso254::ec_detail

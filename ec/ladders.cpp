@@ -2,7 +2,7 @@
 // and the word-level masked selection and exchange.
 //
 // Constant time in the scalars and the points: fixed iteration counts, word indices that depend on
-// the loop counter only, and every choice made by a mask (through ec_detail::ct_barrier).
+// the loop counter only, and every choice made by a mask (through the value barrier, gf/shared/ct.hpp).
 //
 // Exceptional differences. A differential addition R + S with difference D = R - S gives (0 : 0)
 // exactly when D is the point at infinity O or (0, 0) (then S = R or S = R + (0, 0)); with any other
@@ -13,23 +13,23 @@
 #include <cstdint>
 #include <functional>
 
-#include "ec/ct_mask.hpp"
 #include "ec/xonly_internal.hpp"
+#include "gf/shared/ct.hpp"
 #include <iso254/gf/fp.hpp>
 
 namespace iso254 {
 
-using ec_detail::ct_barrier;
-using ec_detail::ct_mask;
 using ec_detail::dbl_a24;
 using ec_detail::dbl_add;
 using ec_detail::diff_add;
-using ec_detail::fp2_zero_mask;
 using ec_detail::point_select;
 using ec_detail::point_swap;
 using ec_detail::point_swap_coords;
 using ec_detail::verify_not_null;
-using ec_detail::words_zero_mask;
+using gf_detail::ct_mask;
+using gf_detail::fp2_zero_mask;
+using gf_detail::value_barrier;
+using gf_detail::words_zero_mask;
 
 namespace {
 
@@ -105,7 +105,7 @@ void ladder3pt_a24(ec_point_t& R, const std::uint64_t m[4], const ec_point_t& P,
   std::uint64_t prev = 0;
   for (int w = 0; w < 4; w++) {
     for (int b = 0; b < 64; b++) {
-      const std::uint64_t mask = ct_barrier(((m[w] >> b) & 1) - 1);  // all ones for a 0 bit
+      const std::uint64_t mask = value_barrier(((m[w] >> b) & 1) - 1);  // all ones for a 0 bit
       point_swap(R1, R2, mask ^ prev);
       const std::uint64_t at_inf = fp2_zero_mask(R2.z), at_zero = fp2_zero_mask(R2.x) & ~at_inf;
       dbl_add(R0, R1, R0, R1, R2, A24);
@@ -376,7 +376,7 @@ void ec_biscalar_mul(ec_point_t& S, const ec_curve_t& E, const std::uint64_t k[4
 void select_ct(std::uint64_t* out, const std::uint64_t* a, const std::uint64_t* b, std::uint64_t mask,
                int n) {
   if (n <= 0) return;
-  mask = ct_barrier(mask);
+  mask = value_barrier(mask);
   const std::less<const std::uint64_t*> before;  // total order on addresses (public data)
   const std::uint64_t* o = out;
   const bool a_clear = (a == o) || before(a + n - 1, o) || before(o + n - 1, a);
@@ -401,7 +401,7 @@ void select_ct(std::uint64_t* out, const std::uint64_t* a, const std::uint64_t* 
 }
 
 void swap_ct(std::uint64_t* a, std::uint64_t* b, std::uint64_t mask, int n) {
-  mask = ct_barrier(mask);
+  mask = value_barrier(mask);
   for (int i = 0; i < n; i++) {
     const std::uint64_t t = mask & (a[i] ^ b[i]);
     a[i] ^= t;

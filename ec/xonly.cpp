@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "ec/ct_mask.hpp"
 #include "ec/xonly_internal.hpp"
 #include <iso254/gf/fp.hpp>
 
@@ -62,7 +61,7 @@ bool ec_is_equal(const ec_point_t& P, const ec_point_t& Q) {
 }
 
 void swap_points(ec_point_t& P, ec_point_t& Q, std::uint64_t mask) {
-  ec_detail::point_swap(P, Q, ec_detail::ct_barrier(mask));
+  ec_detail::point_swap(P, Q, mask);
 }
 
 namespace {

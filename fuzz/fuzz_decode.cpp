@@ -16,7 +16,7 @@
 #include <iso254/gf/encoding.hpp>
 #include <iso254/gf/fp2.hpp>
 #include "fuzz/fuzz_util.hpp"
-#include "tests/support/field_ref.hpp"
+#include "reference/field_ref.hpp"
 
 using namespace iso254;
 using namespace iso254::test;

@@ -1,5 +1,5 @@
-// GF(p) and GF(p^2) against the GMP reference of tests/support, which shares no arithmetic with
-// the library. The input gives four raw 256-bit patterns: the conversions take them as they are
+// GF(p) and GF(p^2) against the GMP model of reference/field_ref.hpp, which shares no arithmetic
+// with the library. The input gives four raw 256-bit patterns: the conversions take them as they are
 // (also >= p); the arithmetic takes their values mod p, put into Montgomery form by GMP. Every
 // result must be canonical (limbs below p) and equal the reference, also when the output is one
 // of the inputs.
@@ -9,7 +9,7 @@
 #include <iso254/gf/fp.hpp>
 #include <iso254/gf/fp2.hpp>
 #include "fuzz/fuzz_util.hpp"
-#include "tests/support/field_ref.hpp"
+#include "reference/field_ref.hpp"
 
 using namespace iso254;
 using namespace iso254::test;

@@ -1,5 +1,5 @@
-// The polynomial products against a schoolbook product (tests/poly/poly_mul_test_util.hpp, which
-// uses only fp2_mul and fp2_add), and the larger ones against the Karatsuba route (see
+// The polynomial products against a schoolbook product (reference/poly_ref.hpp, which uses
+// only fp2_mul and fp2_add), and the larger ones against the Karatsuba route (see
 // reference_product). The input picks the routine, the lengths (-4 to 700, so the
 // written-out sizes, every Karatsuba split, the scratch on the heap and both sides of the switch
 // to the transforms at POLY_MUL_LONG_LENGTH are reached), coefficients (random, all p - 1, or a
@@ -15,7 +15,7 @@
 #include <iso254/poly/poly-mul.hpp>
 #include "fuzz/fuzz_util.hpp"
 #include "poly/poly_mul_long.hpp"
-#include "tests/poly/poly_mul_test_util.hpp"
+#include "reference/poly_ref.hpp"
 
 using namespace iso254;
 using namespace iso254::polytest;

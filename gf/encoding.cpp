@@ -2,7 +2,7 @@
 
 #include <iso254/gf/fp_lumo256.hpp>
 
-#include "gf/fp_internal.hpp"
+#include "gf/shared/ct.hpp"
 
 namespace iso254 {
 
@@ -68,7 +68,7 @@ bool fp_decode(fp_t& a, const std::uint8_t in[FP_ENCODED_BYTES]) {
   fp_t t;
   const std::uint64_t ok = load_le(t, in);
   a = fp_t{};  // the output is written, never read: it may be uninitialised
-  gf_detail::fp_select_into(a, t, ok);
+  gf_detail::fp_select(a, a, t, ok);
   return static_cast<bool>(ok & 1);
 }
 
@@ -81,7 +81,7 @@ bool fp2_decode(fp2_t& a, const std::uint8_t in[FP2_ENCODED_BYTES]) {
   fp2_t t;
   const std::uint64_t ok = load_le(t.re, in) & load_le(t.im, in + FP_ENCODED_BYTES);
   a = fp2_t{};  // as in fp_decode
-  gf_detail::fp2_select_into(a, t, ok);
+  gf_detail::fp2_select(a, a, t, ok);
   return static_cast<bool>(ok & 1);
 }
 

@@ -53,8 +53,8 @@ constexpr int kTable = 1 << (kWindow - 1);  // odd powers b^1, b^3, ..., b^(2^W 
 constexpr std::uint8_t kNone = 0xff;
 
 consteval bool low_bits_are_ones() {
-  if (gf_consts::EXP_3DIV4[0] != ~0ULL) return false;
-  return (gf_consts::EXP_3DIV4[1] & ((1ULL << (kLowOnes - 64)) - 1)) == (1ULL << (kLowOnes - 64)) - 1;
+  if (gf_detail::EXP_3DIV4[0] != ~0ULL) return false;
+  return (gf_detail::EXP_3DIV4[1] & ((1ULL << (kLowOnes - 64)) - 1)) == (1ULL << (kLowOnes - 64)) - 1;
 }
 static_assert(low_bits_are_ones(), "(p - 3)/4 ends in 124 ones");
 
@@ -67,7 +67,7 @@ struct ExpStep {
 constexpr int exp_bit(int i) {
   const int j = i + kLowOnes;
   if (j >= 256) return 0;
-  return static_cast<int>((gf_consts::EXP_3DIV4[static_cast<unsigned>(j) / 64] >> (j % 64)) & 1);
+  return static_cast<int>((gf_detail::EXP_3DIV4[static_cast<unsigned>(j) / 64] >> (j % 64)) & 1);
 }
 
 constexpr int exp_top_bit() {
@@ -179,65 +179,60 @@ static_assert(every_step_squares(), "runs of squarings are never empty (square_n
 static_assert(plan_squarings() <= 251, "one squaring per exponent bit");
 static_assert(plan_multiplications() <= 44, "a few dozen multiplications");
 
-// The products a chain runs on: fully reduced ones on fp_t, or lazy ones below 2p on fp_lazy_t
-// (one full reduction at the end of the chain gives the same bits).
-struct ReducedProducts {
-  using elem = fp_t;
-  static fp_t from(const fp_t& a) { return a; }
-  static void sqr(fp_t& c, const fp_t& a) { fp_sqr(c, a); }
-  static void sqr_n(fp_t& x, unsigned n) {
-    for (unsigned k = 0; k < n; ++k) fp_sqr(x, x);
-  }
-  static void mul(fp_t& c, const fp_t& a, const fp_t& b) { fp_mul(c, a, b); }
-  static void mul_reduced(fp_t& c, const fp_t& a, const fp_t& b) { fp_mul(c, a, b); }
-};
+using gf_detail::fp_lazy_t;
 
-struct LazyProducts {
-  using elem = gf_detail::fp_lazy_t;
-  static elem from(const fp_t& a) { return gf_detail::fp_to_lazy(a); }
-  static void sqr(elem& c, const elem& a) { gf_detail::fp_sqr_lazy(c, a); }
-  static void sqr_n(elem& x, unsigned n) { gf_detail::fp_sqr_n_lazy(x, n); }
-  static void mul(elem& c, const elem& a, const elem& b) { gf_detail::fp_mul_lazy(c, a, b); }
-  static void mul_reduced(fp_t& c, const elem& a, const elem& b) { gf_detail::fp_mul_reduced(c, a, b); }
-};
-
-// The locals are 32-byte aligned, so that no element straddles two cache lines (a split load
-// after a split store adds about 12 cycles to a dependent product).
-template <class Ops>
-void exp3div4_chain(typename Ops::elem& c, const typename Ops::elem& a) {
-  using elem = typename Ops::elem;
+// The chain runs on lazy products below 2p (gf/fp_internal.hpp); one full reduction at its end
+// gives the bits of the chain on fully reduced products. The locals are 32-byte aligned, so that no
+// element straddles two cache lines (a split load after a split store adds about 12 cycles to a
+// dependent product).
+void exp3div4_chain(fp_lazy_t& c, const fp_lazy_t& a) {
   // z[k] holds a^(2^k - 1) for the lengths the chain reuses (1, 3, 6, 12, 31, 62, ...).
-  alignas(32) elem z[kLowOnes + 1];
+  alignas(32) fp_lazy_t z[kLowOnes + 1];
   z[1] = a;
-  alignas(32) elem x = a;
+  alignas(32) fp_lazy_t x = a;
   for (const OnesStep& s : kOnes) {
-    Ops::sqr_n(x, s.add);
-    Ops::mul(x, x, z[s.add]);
+    gf_detail::fp_sqr_n_lazy(x, s.add);
+    gf_detail::fp_mul_lazy(x, x, z[s.add]);
     z[s.from + s.add] = x;
   }
   // x = a^(2^124 - 1); b = a^(2^124).
-  alignas(32) const elem ones = x;
-  alignas(32) elem table[kTable];
-  alignas(32) elem b2;
-  Ops::mul(table[0], ones, a);
-  Ops::sqr(b2, table[0]);
-  for (int k = 1; k < kTable; ++k) Ops::mul(table[k], table[k - 1], b2);
+  alignas(32) const fp_lazy_t ones = x;
+  alignas(32) fp_lazy_t table[kTable];
+  alignas(32) fp_lazy_t b2;
+  gf_detail::fp_mul_lazy(table[0], ones, a);
+  gf_detail::fp_sqr_lazy(b2, table[0]);
+  for (int k = 1; k < kTable; ++k) gf_detail::fp_mul_lazy(table[k], table[k - 1], b2);
   x = table[kExpPlan.first];
   for (const ExpStep& st : kExpPlan.steps) {
-    Ops::sqr_n(x, st.sq);
-    if (st.idx != kNone) Ops::mul(x, x, table[st.idx]);  // public exponent digit
+    gf_detail::fp_sqr_n_lazy(x, st.sq);
+    if (st.idx != kNone) gf_detail::fp_mul_lazy(x, x, table[st.idx]);  // public exponent digit
   }
-  Ops::mul(c, x, ones);
+  gf_detail::fp_mul_lazy(c, x, ones);
+}
+
+}  // namespace
+
+namespace gf_detail {
+
+void fp_exp3div4_lazy(fp_lazy_t& c, const fp_lazy_t& a) { exp3div4_chain(c, a); }
+
+}  // namespace gf_detail
+
+void fp_exp3div4(fp_t& c, const fp_t& a) {
+  ISO254_VERIFY_FP("fp_exp3div4", a);
+  fp_lazy_t t;
+  exp3div4_chain(t, gf_detail::fp_to_lazy(a));
+  gf_detail::fp_from_lazy(c, t);
 }
 
 // a^((p-1)/2) = 1, from the chain value t = a^((p-3)/4) as t^2 * a.
-template <class Ops>
-bool is_square_by(const fp_t& a) {
-  alignas(32) const typename Ops::elem x = Ops::from(a);
-  alignas(32) typename Ops::elem t;
-  exp3div4_chain<Ops>(t, x);
-  Ops::sqr(t, t);
-  Ops::mul(t, t, x);
+bool fp_is_square(const fp_t& a) {
+  ISO254_VERIFY_FP("fp_is_square", a);
+  alignas(32) const fp_lazy_t x = gf_detail::fp_to_lazy(a);
+  alignas(32) fp_lazy_t t;
+  exp3div4_chain(t, x);
+  gf_detail::fp_sqr_lazy(t, t);
+  gf_detail::fp_mul_lazy(t, t, x);
   fp_t plain;
   fiat_p256_from_montgomery(plain.limb, t.limb);  // any pattern below 2^256; reduced result
   const std::uint64_t w = (plain.limb[0] ^ 1) | plain.limb[1] | plain.limb[2] | plain.limb[3];
@@ -245,43 +240,12 @@ bool is_square_by(const fp_t& a) {
 }
 
 // a = a^((p+1)/4) = a^((p-3)/4) * a.
-template <class Ops>
-void sqrt_by(fp_t& a) {
-  alignas(32) const typename Ops::elem x = Ops::from(a);
-  alignas(32) typename Ops::elem t;
-  exp3div4_chain<Ops>(t, x);
-  Ops::mul_reduced(a, t, x);
-}
-
-}  // namespace
-
-namespace gf_detail {
-
-void fp_exp3div4_lazy(fp_lazy_t& c, const fp_lazy_t& a) { exp3div4_chain<LazyProducts>(c, a); }
-
-void fp_exp3div4_reduced(fp_t& c, const fp_t& a) { exp3div4_chain<ReducedProducts>(c, a); }
-
-void fp_sqrt_reduced(fp_t& a) { sqrt_by<ReducedProducts>(a); }
-
-bool fp_is_square_reduced(const fp_t& a) { return is_square_by<ReducedProducts>(a); }
-
-}  // namespace gf_detail
-
-void fp_exp3div4(fp_t& c, const fp_t& a) {
-  ISO254_VERIFY_FP("fp_exp3div4", a);
-  gf_detail::fp_lazy_t t;
-  exp3div4_chain<LazyProducts>(t, gf_detail::fp_to_lazy(a));
-  gf_detail::fp_from_lazy(c, t);
-}
-
-bool fp_is_square(const fp_t& a) {
-  ISO254_VERIFY_FP("fp_is_square", a);
-  return is_square_by<LazyProducts>(a);
-}
-
 void fp_sqrt(fp_t& a) {
   ISO254_VERIFY_FP("fp_sqrt", a);
-  sqrt_by<LazyProducts>(a);
+  alignas(32) const fp_lazy_t x = gf_detail::fp_to_lazy(a);
+  alignas(32) fp_lazy_t t;
+  exp3div4_chain(t, x);
+  gf_detail::fp_mul_reduced(a, t, x);
 }
 
 // ---- word routines --------------------------------------------------------------------------

@@ -1,14 +1,6 @@
 #include <iso254/gf/fp2.hpp>
 
-#include <algorithm>
-
-#include "gf/fp_constants.hpp"
-#include "gf/fp_internal.hpp"
-
 namespace iso254 {
-
-static_assert(std::equal(gf_consts::P_SQUARED.begin(), gf_consts::P_SQUARED.end(), gf_detail::P_SQUARED),
-              "the p^2 table of the lazy reduction");
 
 namespace {
 
@@ -75,8 +67,8 @@ bool sqrt_and_test(fp_t& z, fp_t& x, const fp_t& t) {
 // The norm method with one chain per candidate root. For t = (re +- d)/2 the chain value z gives
 // the root x0 = z*t and 1/x0 = z / t^((p-1)/2): z if t is a square (or 0, where z = x0 = 0), -z
 // otherwise. For im = 0 a single chain serves both cases: (p+1)/4 is even, so
-// fp_sqrt(-re) = fp_sqrt(re). Every value is the one of the step-by-step route
-// (fp2_sqrt_separate_chains), non-squares included.
+// fp_sqrt(-re) = fp_sqrt(re). Every value is the one of the norm method read step by step
+// (separate square tests and roots, 1/2 and 1/(2 x0) by inversions), non-squares included.
 void fp2_sqrt(fp2_t& a) {
   ISO254_VERIFY_FP2("fp2_sqrt", a);
   // vartime: square roots are taken of public values only.
@@ -108,43 +100,6 @@ void fp2_sqrt(fp2_t& a) {
   fp_mul(a.im, z, a.im);
   a.re = x0;
 }
-
-namespace gf_detail {
-
-void fp2_sqrt_separate_chains(fp2_t& a) {
-  if (fp_is_zero(a.im)) {  // vartime
-    if (fp_is_square_reduced(a.re)) {  // vartime
-      fp_sqrt_reduced(a.re);
-    } else {
-      fp_neg(a.im, a.re);
-      fp_sqrt_reduced(a.im);
-      fp_set(a.re, 0);
-    }
-    return;
-  }
-  fp_t delta, t, h, x0, u;
-  fp_sqr(delta, a.re);
-  fp_sqr(t, a.im);
-  fp_add(delta, delta, t);
-  fp_sqrt_reduced(delta);
-  fp_set_small(h, 2);
-  fp_inv_vartime(h);
-  fp_add(t, a.re, delta);
-  fp_mul(t, t, h);
-  if (!fp_is_square_reduced(t)) {  // vartime
-    fp_sub(t, a.re, delta);
-    fp_mul(t, t, h);
-  }
-  x0 = t;
-  fp_sqrt_reduced(x0);
-  u = x0;
-  fp_inv_vartime(u);
-  fp_mul(u, u, h);
-  fp_mul(a.im, u, a.im);
-  a.re = x0;
-}
-
-}  // namespace gf_detail
 
 void fp2_set_small(fp2_t& x, std::uint64_t re, std::uint64_t im) {
   fp_set_small(x.re, re);

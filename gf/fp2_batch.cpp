@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "gf/cpu_check.hpp"
-#include "gf/fp_internal.hpp"
+#include "gf/shared/ct.hpp"
 
 namespace iso254 {
 
@@ -77,17 +77,11 @@ void fp2_sub_batch(fp2_t* c, const fp2_t* a, const fp2_t* b, std::size_t n) {
 
 namespace {
 
-// All ones iff a = 0, else zero (no branch).
-std::uint64_t zero_mask(const fp2_t& a) {
-  std::uint64_t w = 0;
-  for (int i = 0; i < 4; i++) w |= a.re.limb[i] | a.im.limb[i];
-  return gf_detail::value_barrier(((w | (0 - w)) >> 63) - 1);
-}
+using gf_detail::fp2_zero_mask;
 
-// x = a, or the element 1 where a = 0 (mask m = zero_mask(a)).
+// x = a, or the element 1 where a = 0 (mask m = fp2_zero_mask(a)).
 void nonzero_or_one(fp2_t& x, const fp2_t& a, const fp2_t& one, std::uint64_t m) {
-  x = a;
-  gf_detail::fp2_select_into(x, one, m);
+  gf_detail::fp2_select(x, a, one, m);
 }
 
 }  // namespace
@@ -98,23 +92,23 @@ void fp2_inv_batch(fp2_t* c, const fp2_t* a, std::size_t n) {
   fp2_t one, x;
   fp2_set_one(one);
   // c[k] = a'[0] ... a'[k], with a'[j] = a[j], or 1 where a[j] = 0.
-  nonzero_or_one(c[0], a[0], one, zero_mask(a[0]));
+  nonzero_or_one(c[0], a[0], one, fp2_zero_mask(a[0]));
   for (std::size_t k = 1; k < n; k++) {
-    nonzero_or_one(x, a[k], one, zero_mask(a[k]));
+    nonzero_or_one(x, a[k], one, fp2_zero_mask(a[k]));
     fp2_mul(c[k], c[k - 1], x);
   }
   fp2_t inv = c[n - 1];  // never zero
   fp2_inv(inv);
   // Invariant: inv = (a'[0] ... a'[k])^-1.
   for (std::size_t k = n - 1; k > 0; k--) {
-    const std::uint64_t m = zero_mask(a[k]);
+    const std::uint64_t m = fp2_zero_mask(a[k]);
     nonzero_or_one(x, a[k], one, m);
     fp2_mul(c[k], inv, c[k - 1]);
-    gf_detail::fp2_select_into(c[k], zero, m);
+    gf_detail::fp2_select(c[k], c[k], zero, m);
     fp2_mul(inv, inv, x);
   }
   c[0] = inv;
-  gf_detail::fp2_select_into(c[0], zero, zero_mask(a[0]));
+  gf_detail::fp2_select(c[0], c[0], zero, fp2_zero_mask(a[0]));
 }
 
 const char* fp2_batch_route() { return route().name; }

@@ -8,9 +8,10 @@
 #include <array>
 #include <cstdint>
 
+#include <iso254/gf/fp2.hpp>
 #include <iso254/gf/fp_lumo256.hpp>
 
-namespace iso254::gf_consts {
+namespace iso254::gf_detail {
 
 using limbs4 = std::array<std::uint64_t, 4>;
 
@@ -28,10 +29,6 @@ inline constexpr limbs4 EXP_3DIV4 = {0xffffffffffffffffULL, 0x4fffffffffffffffUL
 // 2^-735 * R mod p: the divstep pre-computation.
 inline constexpr limbs4 DIVSTEP_PRECOMP = {0xf4f4c02e8534d819ULL, 0xa812c765a8a96251ULL,
                                            0x97e440e8f429829fULL, 0x0b74271d4f8e7d19ULL};
-// p^2 as eight limbs (used to keep a difference of double-width products non-negative).
-inline constexpr std::array<std::uint64_t, 8> P_SQUARED = {
-    0x0000000000000001ULL, 0x8000000000000000ULL, 0xb78fa2f000c474edULL, 0x3fb08a28546e3522ULL,
-    0x90ab5a84d0450615ULL, 0xb340e0591d6870adULL, 0x99c982dd37d973c2ULL, 0x064c70942f2576d2ULL};
 
 // ---- compile-time derivations --------------------------------------------------------------
 namespace derive {
@@ -159,6 +156,6 @@ static_assert(derive::r_mod_p() == R_MOD_P, "R mod p");
 static_assert(derive::r2_mod_p() == R2_MOD_P, "R^2 mod p");
 static_assert(derive::exp_3div4() == EXP_3DIV4, "(p - 3) / 4");
 static_assert(derive::divstep_precomp() == DIVSTEP_PRECOMP, "2^-735 * R mod p");
-static_assert(derive::p_squared() == P_SQUARED, "p^2");
+static_assert(derive::p_squared() == std::to_array(P_SQUARED), "p^2 (fp2.hpp: the table of the lazy reduction)");
 
-}  // namespace iso254::gf_consts
+}  // namespace iso254::gf_detail

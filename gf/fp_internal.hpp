@@ -1,25 +1,9 @@
-// gf/fp_internal.hpp (internal): masked selection, the lazy GF(p) forms of the exponentiation chains, and reference
-// routes of the field layer, kept for the tests and the benchmarks that compare the library's
-// routes with them.
+// gf/fp_internal.hpp (internal): the lazy GF(p) forms of the exponentiation chains.
 #pragma once
 
 #include <iso254/gf/fp2.hpp>
 
 namespace iso254::gf_detail {
-
-// ---- masked selection ------------------------------------------------------------------------
-
-// a = t where mask is all ones; a keeps its value where mask is zero. The mask passes the barrier
-// here, where it is used: a mask combined from others could otherwise become a branch.
-inline void fp_select_into(fp_t& a, const fp_t& t, std::uint64_t mask) {
-  mask = value_barrier(mask);
-  for (int i = 0; i < 4; ++i) a.limb[i] = (mask & t.limb[i]) | (~mask & a.limb[i]);
-}
-
-inline void fp2_select_into(fp2_t& a, const fp2_t& t, std::uint64_t mask) {
-  fp_select_into(a.re, t.re, mask);
-  fp_select_into(a.im, t.im, mask);
-}
 
 // ---- lazy forms -------------------------------------------------------------------------------
 //
@@ -87,36 +71,11 @@ inline void fp_from_lazy(fp_t& c, const fp_lazy_t& a) {
 // c = a^((p - 3)/4), below 2p: the addition chain of fp_exp3div4 on lazy products (a below 2p).
 void fp_exp3div4_lazy(fp_lazy_t& c, const fp_lazy_t& a);
 
-// ---- reference routes -------------------------------------------------------------------------
-
-// The exponentiation chains on fully reduced products (each product ends with its final
-// subtraction): the routes fp_exp3div4, fp_sqrt and fp_is_square had before the lazy forms, with
-// the same results. Constant time.
-void fp_exp3div4_reduced(fp_t& c, const fp_t& a);
-void fp_sqrt_reduced(fp_t& a);
-bool fp_is_square_reduced(const fp_t& a);
-
-// fp2_sqrt as the norm method reads step by step, on the routes above: fp_is_square and fp_sqrt
-// as separate chains, 1/2 and 1/(2*x0) by fp_inv_vartime. The route fp2_sqrt had before it
-// shared one chain between the test and the root; same results. Variable time.
-void fp2_sqrt_separate_chains(fp2_t& a);
-
-// a = a^(p - 2) = a^-1 (0 stays 0): fp_exp3div4, two squarings and a product; constant time.
-// The route fp_inv had before the division steps.
-void fp_inv_by_exponentiation(fp_t& a);
-
-// The half-delta steps of the constant-time inversions (gf/fp_inv.cpp): fp_inv runs
-// FP_INV_BATCHES batches of FP_INV_BATCH_STEPS, fp_inv_by_59_step_batches FP_INV_59_BATCHES of
-// FP_INV_59_BATCH_STEPS. Every input reaches g = 0 within them, and so its inverse, when they
-// reach the bound of the analysis the file cites (tests/gf/fp_inv_bound_test.cpp derives it for p).
+// The half-delta steps of the constant-time inversion (gf/fp_inv.cpp): fp_inv runs
+// FP_INV_BATCHES batches of FP_INV_BATCH_STEPS. Every input reaches g = 0 within them, and so its
+// inverse, when they reach the bound of the analysis the file cites (tests/gf/fp_inv_bound_test.cpp
+// derives it for p).
 inline constexpr int FP_INV_BATCH_STEPS = 60;
 inline constexpr int FP_INV_BATCHES = 10;
-inline constexpr int FP_INV_59_BATCH_STEPS = 59;
-inline constexpr int FP_INV_59_BATCHES = 10;
-
-// fp_inv as 10 batches of 59 half-delta steps, each run as 30 + 29 steps on rows packed as two
-// 32-bit entries per word (f and g in words of their own); every batch updates f, g, d and e. The
-// route fp_inv had before the 15-step runs with whole rows in one word; same results. Constant time.
-void fp_inv_by_59_step_batches(fp_t& a);
 
 }  // namespace iso254::gf_detail

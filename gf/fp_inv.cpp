@@ -87,7 +87,7 @@ consteval bool modulus62_is_p() {
     x.v[i + 1] += x.v[i] >> 62;
     x.v[i] &= static_cast<std::int64_t>(kM62);
   }
-  const signed62 want = to_signed62(gf_consts::P.data());
+  const signed62 want = to_signed62(gf_detail::P.data());
   for (int i = 0; i < 5; ++i)
     if (x.v[i] != want.v[i]) return false;
   return true;
@@ -101,98 +101,6 @@ constexpr int kRun = 15;  // steps per packed run
 static_assert(gf_detail::FP_INV_BATCH_STEPS == 4 * kRun && 4 * kRun <= 62,
               "four runs per batch, entries scaled to 2^62");
 static_assert(gf_detail::FP_INV_BATCHES * gf_detail::FP_INV_BATCH_STEPS >= kSteps, "fp_inv");
-static_assert(gf_detail::FP_INV_59_BATCH_STEPS == 30 + 29 &&
-                  gf_detail::FP_INV_59_BATCHES * gf_detail::FP_INV_59_BATCH_STEPS >= kSteps,
-              "the previous route: batches of 30 + 29");
-
-// The previous route (gf_detail::fp_inv_by_59_step_batches) runs its batches here.
-//
-// n <= 30 half-delta steps on the low words of f and g (zeta = -(delta + 1/2)). Step: with
-// swap = (zeta < 0 and g odd), g <- (g + (g odd ? (zeta < 0 ? -f : f) : 0)) / 2 and f <- g on a swap.
-// The rows of the matrix are packed as u + v 2^32 (the row of f) and q + r 2^32 (the row of g),
-// entries below 2^30 in magnitude; instead of halving the row of g, the row of f is doubled. The
-// result is the matrix scaled by 2^n. No branch and no index depends on the data: masks in C,
-// conditional moves in the assembly loop (one step of g is four dependent instructions there).
-std::int64_t divsteps_packed(int n, std::int64_t zeta, std::uint64_t f, std::uint64_t g, transition& t) {
-  std::uint64_t uv = 1, qr = 1ULL << 32;
-#if ISO254_GF_BMI2
-  std::uint64_t t1, t2, t3, t4;
-  std::uint64_t z = static_cast<std::uint64_t>(zeta);
-  __asm__(
-      "1:\n\t"
-      "movq %[g], %[t1]\n\t"
-      "subq %[f], %[t1]\n\t"            // g - f
-      "leaq (%[g],%[f]), %[t2]\n\t"     // g + f
-      "movq %[qr], %[t3]\n\t"
-      "subq %[uv], %[t3]\n\t"           // qr - uv
-      "leaq (%[qr],%[uv]), %[t4]\n\t"   // qr + uv
-      "testq %[z], %[z]\n\t"
-      "cmovsq %[t1], %[t2]\n\t"         // the addend's sign: minus when zeta < 0
-      "cmovsq %[t3], %[t4]\n\t"
-      "movq %[g], %[t1]\n\t"
-      "shlq $63, %[t1]\n\t"
-      "movq %[z], %[t3]\n\t"
-      "notq %[t3]\n\t"                  // -zeta - 1
-      "andq %[z], %[t1]\n\t"            // sign: swap (zeta < 0 and g odd)
-      "cmovsq %[g], %[f]\n\t"           // swap: f <- g, row of f <- row of g, zeta <- -zeta - 1
-      "cmovsq %[qr], %[uv]\n\t"
-      "cmovsq %[t3], %[z]\n\t"
-      "testq $1, %[g]\n\t"
-      "cmovnzq %[t2], %[g]\n\t"         // g odd: add
-      "cmovnzq %[t4], %[qr]\n\t"
-      "decq %[z]\n\t"
-      "shrq $1, %[g]\n\t"
-      "addq %[uv], %[uv]\n\t"
-      "decl %[n]\n\t"
-      "jnz 1b"
-      : [f] "+r"(f), [g] "+r"(g), [z] "+r"(z), [uv] "+r"(uv), [qr] "+r"(qr), [n] "+r"(n),
-        [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4)
-      :
-      : "cc");
-  zeta = static_cast<std::int64_t>(z);
-#else
-  for (int i = 0; i < n; ++i) {
-    // c1: zeta < 0; c2: g odd.
-    const std::uint64_t c1 = gf_detail::value_barrier(static_cast<std::uint64_t>(zeta >> 63));
-    const std::uint64_t c2 = gf_detail::value_barrier(0 - (g & 1));
-    const std::uint64_t x = (f ^ c1) - c1, y = (uv ^ c1) - c1;
-    g += x & c2;
-    qr += y & c2;
-    const std::uint64_t swap = c1 & c2;
-    zeta = static_cast<std::int64_t>((static_cast<std::uint64_t>(zeta) ^ swap) - 1);
-    f += g & swap;
-    uv += qr & swap;
-    g >>= 1;
-    uv <<= 1;
-  }
-#endif
-  const auto low = [](std::uint64_t w) { return static_cast<std::int64_t>(w << 32) >> 32; };
-  const auto high = [](std::uint64_t w, std::int64_t lo) {
-    return static_cast<std::int64_t>(w - static_cast<std::uint64_t>(lo)) >> 32;
-  };
-  t.u = low(uv);
-  t.v = high(uv, t.u);
-  t.q = low(qr);
-  t.r = high(qr, t.q);
-  return zeta;
-}
-
-// 59 half-delta steps as 30 + 29 packed ones: the low words of f and g after the first 30 come
-// from the first matrix (bits 30..61 of u f + v g are exact), and the product of the two matrices,
-// times 2^3, is the batch scaled by 2^62.
-std::int64_t divsteps_59(std::int64_t zeta, std::uint64_t f, std::uint64_t g, transition& t) {
-  transition a, b;
-  zeta = divsteps_packed(30, zeta, f, g, a);
-  const auto w = [](std::int64_t x) { return static_cast<std::uint64_t>(x); };
-  const std::uint64_t f1 = (w(a.u) * f + w(a.v) * g) >> 30;
-  const std::uint64_t g1 = (w(a.q) * f + w(a.r) * g) >> 30;
-  zeta = divsteps_packed(29, zeta, f1, g1, b);
-  t.u = (b.u * a.u + b.v * a.q) * 8;
-  t.v = (b.u * a.v + b.v * a.r) * 8;
-  t.q = (b.q * a.u + b.r * a.q) * 8;
-  t.r = (b.q * a.v + b.r * a.r) * 8;
-  return zeta;
-}
 
 // 15 half-delta steps with a whole row in one word. Scaled by 2^i after step i, the rows are
 // (F, u, v) with F = 2^i f and (G, q, r) with G = 2^i g; a step is then the same linear map on all
@@ -399,7 +307,7 @@ void normalize(signed62& d, std::int64_t f_top) {
 struct inverse_state {
   signed62 d, e, f, g;
   explicit inverse_state(const fp_t& a)
-      : d{{0, 0, 0, 0, 0}}, e(to_signed62(gf_consts::R2_MOD_P.data())), f(kP62), g(to_signed62(a.limb)) {}
+      : d{{0, 0, 0, 0, 0}}, e(to_signed62(gf_detail::R2_MOD_P.data())), f(kP62), g(to_signed62(a.limb)) {}
 
   void finish(fp_t& out, std::int64_t f_top) {
     normalize(d, f_top);
@@ -429,22 +337,6 @@ void fp_inv(fp_t& a) {
   s.finish(a, static_cast<std::int64_t>(low));
 }
 
-namespace gf_detail {
-
-void fp_inv_by_59_step_batches(fp_t& a) {
-  inverse_state s(a);
-  std::int64_t zeta = -1;  // delta = 1/2
-  for (int i = 0; i < FP_INV_59_BATCHES; ++i) {
-    transition t;
-    zeta = divsteps_59(zeta, static_cast<std::uint64_t>(s.f.v[0]), static_cast<std::uint64_t>(s.g.v[0]), t);
-    update_fg<false>(s.f, s.g, t, 5);
-    update_de(s.d, s.e, t);
-  }
-  s.finish(a, s.f.v[4]);
-}
-
-}  // namespace gf_detail
-
 void fp_inv_vartime(fp_t& a) {
   ISO254_VERIFY_FP("fp_inv_vartime", a);
   inverse_state s(a);
@@ -470,17 +362,5 @@ void fp_inv_vartime(fp_t& a) {
   }
   s.finish(a, s.f.v[len - 1]);
 }
-
-namespace gf_detail {
-
-void fp_inv_by_exponentiation(fp_t& a) {
-  fp_t t;
-  fp_exp3div4(t, a);
-  fp_sqr(t, t);
-  fp_sqr(t, t);
-  fp_mul(a, t, a);
-}
-
-}  // namespace gf_detail
 
 }  // namespace iso254

@@ -3,16 +3,14 @@
 #include <array>
 
 #include "gf/fp_constants.hpp"
+#include "gf/shared/ct.hpp"
 
 namespace iso254 {
 
 namespace {
 
+using gf_detail::ct_mask;
 using gf_detail::u128;
-
-inline std::uint64_t mask_of(std::uint64_t bit) {  // 0/1 -> all zeros / all ones
-  return gf_detail::value_barrier(0 - (bit & 1));
-}
 
 }  // namespace
 
@@ -30,7 +28,7 @@ void fiat_p256_to_montgomery(std::uint64_t out1[4], const std::uint64_t arg1[4])
   // a * R^2 < 2^256 * p for every a below 2^256 (R^2 mod p < p), so one Montgomery product
   // reduces any 256-bit input fully.
   std::uint64_t t[8];
-  lumo_core::mul_wide(t, arg1, gf_consts::R2_MOD_P.data());
+  lumo_core::mul_wide(t, arg1, gf_detail::R2_MOD_P.data());
   lumo_core::redc(out1, t);
 }
 
@@ -40,7 +38,7 @@ void fiat_p256_nonzero(std::uint64_t* out1, const std::uint64_t arg1[4]) {
 
 void fiat_p256_selectznz(std::uint64_t out1[4], fiat_p256_uint1 arg1, const std::uint64_t arg2[4],
                          const std::uint64_t arg3[4]) {
-  const std::uint64_t m = mask_of(arg1);
+  const std::uint64_t m = ct_mask(arg1);
   for (int i = 0; i < 4; ++i) out1[i] = (arg3[i] & m) | (arg2[i] & ~m);
 }
 
@@ -58,16 +56,16 @@ void fiat_p256_from_bytes(std::uint64_t out1[4], const std::uint8_t arg1[32]) {
 }
 
 void fiat_p256_set_one(std::uint64_t out1[4]) {
-  for (int i = 0; i < 4; ++i) out1[i] = gf_consts::R_MOD_P[i];
+  for (int i = 0; i < 4; ++i) out1[i] = gf_detail::R_MOD_P[i];
 }
 
 void fiat_p256_msat(std::uint64_t out1[5]) {
-  for (int i = 0; i < 4; ++i) out1[i] = gf_consts::P[i];
+  for (int i = 0; i < 4; ++i) out1[i] = gf_detail::P[i];
   out1[4] = 0;
 }
 
 void fiat_p256_divstep_precomp(std::uint64_t out1[4]) {
-  for (int i = 0; i < 4; ++i) out1[i] = gf_consts::DIVSTEP_PRECOMP[i];
+  for (int i = 0; i < 4; ++i) out1[i] = gf_detail::DIVSTEP_PRECOMP[i];
 }
 
 void fiat_p256_divstep(std::uint64_t* out1, std::uint64_t out2[5], std::uint64_t out3[5],
@@ -82,8 +80,8 @@ void fiat_p256_divstep(std::uint64_t* out1, std::uint64_t out2[5], std::uint64_t
   // swap = (d > 0) and g odd; d > 0 as a signed word means: sign bit clear and d != 0.
   const std::uint64_t d_positive = ((d | (0 - d)) >> 63) & ((~d) >> 63);
   const std::uint64_t g_odd = g[0] & 1;
-  const std::uint64_t swap = mask_of(d_positive & g_odd);
-  const std::uint64_t godd_m = mask_of(g_odd);
+  const std::uint64_t swap = ct_mask(d_positive & g_odd);
+  const std::uint64_t godd_m = ct_mask(g_odd);
 
   // d' = swap ? 1 - d : 1 + d
   const std::uint64_t d_out = ((1 - d) & swap) | ((1 + d) & ~swap);

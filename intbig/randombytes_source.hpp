@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace iso254::detail {
+namespace iso254::intbig_detail {
 
 // The largest request made of the source in one call.
 inline constexpr std::size_t kRandomChunk = (std::size_t{1} << 25) - 1;
@@ -18,4 +18,4 @@ using random_source_fn = ssize_t (*)(void* buf, std::size_t len, unsigned int fl
 // randombytes_from: randombytes on source (randombytes passes getrandom).
 int randombytes_from(random_source_fn source, unsigned char* buf, std::uint64_t n);
 
-}  // namespace iso254::detail
+}  // namespace iso254::intbig_detail

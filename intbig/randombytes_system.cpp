@@ -9,7 +9,7 @@
 
 namespace iso254 {
 
-namespace detail {
+namespace intbig_detail {
 
 int randombytes_from(random_source_fn source, unsigned char* buf, std::uint64_t n) {
   std::uint64_t offset = 0;
@@ -27,10 +27,10 @@ int randombytes_from(random_source_fn source, unsigned char* buf, std::uint64_t 
   return 0;
 }
 
-}  // namespace detail
+}  // namespace intbig_detail
 
 int randombytes(unsigned char* buf, std::uint64_t n) {
-  return detail::randombytes_from(&::getrandom, buf, n);
+  return intbig_detail::randombytes_from(&::getrandom, buf, n);
 }
 
 void randombytes_init() {}

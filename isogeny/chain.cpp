@@ -2,8 +2,8 @@
 // in local records, so any number of chains may run at once.
 #include <iso254/isogeny/chain.hpp>
 
-#include "ec/ct_mask.hpp"
-#include "ec/xonly_internal.hpp"
+#include "ec/shared/xonly.hpp"
+#include "gf/shared/ct.hpp"
 #include "isogeny/even_formulas.hpp"
 #include "isogeny/chain_strategy.hpp"
 #include <iso254/gf/fp2.hpp>
@@ -12,14 +12,12 @@ namespace iso254 {
 
 namespace {
 
-using chain_detail::CHAIN_STACK;
-using ec_detail::ct_mask;
+using isogeny_detail::CHAIN_STACK;
 using ec_detail::curve_a24_select;
 using ec_detail::dbl_a24;
-using ec_detail::fp2_select;
 using ec_detail::point_select;
-
-std::uint64_t zero_mask(const fp2_t& a) { return ct_mask(static_cast<std::uint64_t>(fp2_is_zero(a))); }
+using gf_detail::fp2_select;
+using gf_detail::fp2_zero_mask;
 
 // ---------------------------------------------------------------------------------------------
 // The order check. K has exact order 2^e (3^e) iff the first step's kernel [2^(e-2)]K ([3^(e-1)]K)
@@ -28,13 +26,13 @@ std::uint64_t zero_mask(const fp2_t& a) { return ct_mask(static_cast<std::uint64
 // whole check. Records with z = 0 and (0 : 0) fail it: their multiples keep z = 0.
 
 // All ones if P is O: z = 0 and x != 0, so (0 : 0) is not.
-std::uint64_t infinity_mask(const ec_point_t& P) { return zero_mask(P.z) & ~zero_mask(P.x); }
+std::uint64_t infinity_mask(const ec_point_t& P) { return fp2_zero_mask(P.z) & ~fp2_zero_mask(P.x); }
 
 // All ones if K has exact order 4: [2]K has z != 0 and [4]K = O. 8M + 4S.
 std::uint64_t order_4_mask(const ec_point_t& K, const ec_curve_a24_t& A24) {
   ec_point_t T;
   dbl_a24(T, K, A24);
-  const std::uint64_t twice_finite = ~zero_mask(T.z);
+  const std::uint64_t twice_finite = ~fp2_zero_mask(T.z);
   dbl_a24(T, T, A24);
   return twice_finite & infinity_mask(T);
 }
@@ -44,14 +42,14 @@ std::uint64_t order_4_mask(const ec_point_t& K, const ec_curve_a24_t& A24) {
 std::uint64_t order_2_mask(const ec_point_t& K, const ec_curve_a24_t& A24) {
   ec_point_t T;
   dbl_a24(T, K, A24);
-  return ~zero_mask(K.z) & ~zero_mask(K.x) & infinity_mask(T);
+  return ~fp2_zero_mask(K.z) & ~fp2_zero_mask(K.x) & infinity_mask(T);
 }
 
 // All ones if K has exact order 3: z != 0 and [3]K = O. 7M + 5S.
 std::uint64_t order_3_mask(const ec_point_t& K, const ec_curve_a24_t& A24) {
   ec_point_t T;
   xTPL(T, K, A24);
-  return ~zero_mask(K.z) & infinity_mask(T);
+  return ~fp2_zero_mask(K.z) & infinity_mask(T);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -96,7 +94,7 @@ void iso4s_codomain(ec_curve_a24_t& B, iso4s_t& c, const ec_point_t& K,
                     const ec_curve_a24_t& A24) {
   fp2_t d, nd;
   fp2_sub(d, K.x, K.z);
-  c.minus = ~zero_mask(d);
+  c.minus = ~fp2_zero_mask(d);
   fp2_sub(d, A24.x, A24.z);
   fp2_neg(nd, d);
   c.u1 = A24.z;
@@ -115,8 +113,7 @@ void iso4s_eval(ec_point_t& R, const iso4s_t& c, const ec_point_t& P) {
   fp2_sub(t.z, P.x, P.z);
   fp2_sqr(t.z, t.z);
   fp2_sub(xz4, t.x, t.z);
-  ec_detail::swap_words4(t.x.re.limb, t.z.re.limb, c.minus);
-  ec_detail::swap_words4(t.x.im.limb, t.z.im.limb, c.minus);
+  ec_detail::point_swap_coords(t, c.minus);
   fp2_mul(r, t.z, c.u1);
   fp2_mul(R.z, xz4, c.u2);
   fp2_mul(R.z, R.z, t.z);
@@ -240,7 +237,7 @@ struct chain4_steps : chain_state_t {
     valid = order_4_mask(K, A24);
     fp2_t x2z2;
     fp2_mul(x2z2, c.xmz, c.xpz);  // X^2 - Z^2
-    const std::uint64_t singular = zero_mask(x2z2);
+    const std::uint64_t singular = fp2_zero_mask(x2z2);
     iso4s_t cs;
     ec_curve_a24_t Bs;
     iso4s_codomain(Bs, cs, K, A24);
@@ -291,7 +288,7 @@ bool isogeny_chain_2(ec_curve_a24_t& B, ec_point_t* pts, int n, const ec_curve_a
   s.n = n;
   const bool odd = (e & 1) != 0;
   if (e == 1) s.valid = order_2_mask(s.pt[0], s.A24);  // vartime: public length
-  chain_detail::chain_walk(s, chain_detail::CHAIN4_STRATEGY.split, e / 2, odd);
+  isogeny_detail::chain_walk(s, isogeny_detail::CHAIN4_STRATEGY.split, e / 2, odd);
   if (odd) {  // the root, now of order 2, is the kernel of the last step
     iso2_t c;
     iso2_codomain(s.A24, c, s.pt[0]);
@@ -309,7 +306,7 @@ bool isogeny_chain_3(ec_curve_a24_t& B, ec_point_t* pts, int n, const ec_curve_a
   s.pt[0] = K;
   s.user = pts;
   s.n = n;
-  chain_detail::chain_walk(s, chain_detail::CHAIN3_STRATEGY.split, e, false);
+  isogeny_detail::chain_walk(s, isogeny_detail::CHAIN3_STRATEGY.split, e, false);
   curve_a24_select(B, B, s.A24, s.valid);
   return s.valid != 0;
 }

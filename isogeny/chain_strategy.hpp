@@ -6,7 +6,7 @@
 // the m kernel points: at a node of n leaves the point is multiplied by l^(n - i) to head the left
 // subtree of i leaves, and then goes itself through those i steps (i evaluations) to head the right
 // subtree of n - i leaves. With mul the cost of one multiplication by l and eval that of one point
-// evaluation, the cheapest tree (ec/optimal_strategy.hpp) costs C(1) = 0,
+// evaluation, the cheapest tree (ec/shared/optimal_strategy.hpp) costs C(1) = 0,
 // C(n) = min_i C(i) + C(n - i) + (n - i) mul + i eval, and split[n] is the smallest minimising i.
 //
 // Costs (hundredths of one fp2_mul), measured by bench_isogeny in one run (medians of 5
@@ -26,9 +26,9 @@
 
 #include <cstdint>
 
-#include "ec/optimal_strategy.hpp"
+#include "ec/shared/optimal_strategy.hpp"
 
-namespace iso254::chain_detail {
+namespace iso254::isogeny_detail {
 
 inline constexpr long CHAIN4_MUL = 1070, CHAIN4_EVAL = 828;
 inline constexpr long CHAIN3_MUL = 1082, CHAIN3_EVAL = 461;
@@ -40,11 +40,11 @@ inline constexpr int CHAIN_MAX_LEAVES = 78;
 inline constexpr int CHAIN_STACK = CHAIN_MAX_LEAVES + 2;
 
 template <int N>
-using chain_strategy_t = strategy_detail::optimal_strategy_t<N>;
+using chain_strategy_t = ec_detail::optimal_strategy_t<N>;
 
 template <int N>
 constexpr chain_strategy_t<N> chain_optimal(long mul, long eval) {
-  return strategy_detail::optimal_strategy<N>(mul, eval);
+  return ec_detail::optimal_strategy<N>(mul, eval);
 }
 
 inline constexpr auto CHAIN4_STRATEGY = chain_optimal<CHAIN4_MAX_LEAVES>(CHAIN4_MUL, CHAIN4_EVAL);
@@ -95,4 +95,4 @@ inline chain_counts_t chain_count(const std::uint8_t* split, int leaves, bool od
   return c;
 }
 
-}  // namespace iso254::chain_detail
+}  // namespace iso254::isogeny_detail

@@ -47,7 +47,7 @@
 
 namespace iso254 {
 
-namespace kps_detail {
+namespace isogeny_detail {
 
 constexpr int max3(const int (&t)[3]) {
   int m = t[0];
@@ -76,25 +76,25 @@ constexpr int max_velu_d() {
   return static_cast<int>(d);
 }
 
-}  // namespace kps_detail
+}  // namespace isogeny_detail
 
-inline constexpr int KPS_I_CAPACITY = kps_detail::max_int(KPS_S_MAX_I, kps_detail::max3(sizeI));
+inline constexpr int KPS_I_CAPACITY = isogeny_detail::max_int(KPS_S_MAX_I, isogeny_detail::max3(sizeI));
 // J and XZJ4 always get entries 0 and 1.
 inline constexpr int KPS_J_CAPACITY =
-    kps_detail::max_int(2, kps_detail::max_int(KPS_S_MAX_J, kps_detail::max3(sizeJ)));
+    isogeny_detail::max_int(2, isogeny_detail::max_int(KPS_S_MAX_J, isogeny_detail::max3(sizeJ)));
 // I leaves and leaves[] hold at least two entries (the giant-step points I0 and I1 are stored
 // whatever sI is).
-inline constexpr int KPS_LEAF_CAPACITY = kps_detail::max_int(2, KPS_I_CAPACITY);
+inline constexpr int KPS_LEAF_CAPACITY = isogeny_detail::max_int(2, KPS_I_CAPACITY);
 // R0 has max(sI, 2 sJ - sI + 1) coefficients, at most max(sI, 2 sJ) since sI >= 1.
-inline constexpr int KPS_R0_CAPACITY = kps_detail::max_int(KPS_I_CAPACITY, 2 * KPS_J_CAPACITY);
-inline constexpr int KPS_HI_NODES = kps_detail::tree_nodes(KPS_I_CAPACITY);
-inline constexpr int KPS_EJ_NODES = kps_detail::tree_nodes(KPS_J_CAPACITY);
+inline constexpr int KPS_R0_CAPACITY = isogeny_detail::max_int(KPS_I_CAPACITY, 2 * KPS_J_CAPACITY);
+inline constexpr int KPS_HI_NODES = isogeny_detail::tree_nodes(KPS_I_CAPACITY);
+inline constexpr int KPS_EJ_NODES = isogeny_detail::tree_nodes(KPS_J_CAPACITY);
 
-static_assert(kps_detail::tables_consistent(), "(l - 1)/2 = 2 sI sJ + sK for every table entry");
-static_assert(KPS_I_CAPACITY >= kps_detail::max3(sizeI), "I covers the tables");
-static_assert(KPS_J_CAPACITY >= kps_detail::max3(sizeJ), "J covers the tables");
-static_assert(KPS_K_CAPACITY >= kps_detail::max3(sizeK), "K covers the square-root tables");
-static_assert(KPS_K_CAPACITY >= kps_detail::max_velu_d(), "K covers the Vélu sets of the tables");
+static_assert(isogeny_detail::tables_consistent(), "(l - 1)/2 = 2 sI sJ + sK for every table entry");
+static_assert(KPS_I_CAPACITY >= isogeny_detail::max3(sizeI), "I covers the tables");
+static_assert(KPS_J_CAPACITY >= isogeny_detail::max3(sizeJ), "J covers the tables");
+static_assert(KPS_K_CAPACITY >= isogeny_detail::max3(sizeK), "K covers the square-root tables");
+static_assert(KPS_K_CAPACITY >= isogeny_detail::max_velu_d(), "K covers the Vélu sets of the tables");
 static_assert(KPS_K_CAPACITY >= static_cast<int>((KPS_SQRT_THRESHOLD - 1) / 2),
               "K covers Vélu for every degree below the threshold");
 static_assert(2 * KPS_K_CAPACITY >= 5, "K holds the five degree-4 slots");

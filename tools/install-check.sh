@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the ways a project adopts iso254, building only the library targets:
 #   1. installs the static build given (default build/release, configured if needed) and a shared
-#      build configured here (libraries only), each into a temporary prefix;
+#      build configured here (libraries only), each into a temporary prefix; neither install holds
+#      anything of reference/ (the references of the tests), and no installed library defines it;
 #   2. for each install: every installed header compiles as C++17 with the project's warnings as
 #      errors, and iso254/iso254.hpp includes them all; examples/isogeny_walk builds through
 #      find_package(iso254) and through pkg-config (with -Wall -Wextra -Wpedantic -Werror), as C++17
@@ -68,6 +69,16 @@ quiet cmake -S . -B "$tmp/shared-build" "${library[@]}" -DBUILD_SHARED_LIBS=ON -
   -DISO254_BUILD_TESTS=OFF -DISO254_BUILD_BENCH=OFF -DISO254_BUILD_PROGRAMS=OFF -DISO254_PYTHON=OFF
 quiet cmake --build "$tmp/shared-build" -j "$jobs"
 quiet cmake --install "$tmp/shared-build" --prefix "$tmp/shared"
+
+# What checks does not ship: reference/ has no install rule and no layer compiles its sources.
+leaked=$(find "$tmp/static" "$tmp/shared" -name '*reference*')
+in_libs=$(find "$tmp/static" "$tmp/shared" -name 'libiso254_*' -type f -exec nm -C --defined-only {} + |
+  grep -c 'iso254::test::' || true)
+if [ -z "$leaked" ] && [ "$in_libs" = 0 ]; then
+  echo "-- installs: nothing of reference/, in no file and in no library"
+else
+  fail "reference/ shipped: files '$(paste -sd' ' <<<"$leaked")', $in_libs symbols in the libraries"
+fi
 
 pkgconf() {  # <prefix> <pkg-config arguments...>: pkg-config on the iso254.pc of that install
   local pcdir

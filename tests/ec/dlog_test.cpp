@@ -2,7 +2,7 @@
 // logarithm on the genuine torsion bases, with the expected canonical pair computed by GMP and the
 // identity x([a]P + [b]Q) = x(R); the canonical boundaries and zero chunks; other bases of the
 // torsion; the inputs that have no logarithm (false, outputs cleared); the step routines for other
-// chunk and window lengths and off their span; the literal tripling route of the 3-power step; and
+// chunk and window lengths and off their span; the 3-power step against its literal route; and
 // the PARI/GP table when present.
 #include <iso254/ec/dlog.hpp>
 
@@ -25,6 +25,7 @@
 #include <iso254/ec/validation.hpp>
 #include <iso254/gf/fp.hpp>
 #include <iso254/gf/fp2.hpp>
+#include "reference/dlog_ref.hpp"
 #include "tests/support/vector_file.hpp"
 
 using namespace iso254;
@@ -146,7 +147,6 @@ struct Torsion {
   ec_curve_t E;
   Big n;
   dlog_fn dlog;
-  dlog_fn previous;  // the previous route (Montgomery-form formulas), which must agree
 
   // x([a]P + [b]Q) through the x-only biladder of the curve layer (exact for zero scalars too).
   ec_point_t point(const Big& a, const Big& b) const {
@@ -164,31 +164,25 @@ struct Torsion {
     return {point(k1, l1), point(k2, l2), point(dk, dl)};
   }
 
-  // Runs both routes on R: each must succeed with the canonical form of (a, b), and the pair it
-  // returns must map back to x(R).
+  // The logarithm of R must succeed with the canonical form of (a, b), and the pair it returns
+  // must map back to x(R).
   void expect_log(const ec_point_t& R, Big a, Big b) const {
     a = a.mod(n);
     b = b.mod(n);
     canonical(a, b, n);
-    for (dlog_fn f : {dlog, previous}) {
-      const char* route = f == dlog ? "route of the library" : "previous route";
-      std::uint64_t ga[4], gb[4];
-      EXPECT_TRUE(f(ga, gb, B, R, E)) << route;
-      EXPECT_EQ(Big(ga).hex(), a.hex()) << route;
-      EXPECT_EQ(Big(gb).hex(), b.hex()) << route;
-      EXPECT_TRUE(ec_is_equal(point(Big(ga), Big(gb)), R)) << route << ": x([a]P + [b]Q) != x(R)";
-    }
+    std::uint64_t ga[4], gb[4];
+    EXPECT_TRUE(dlog(ga, gb, B, R, E));
+    EXPECT_EQ(Big(ga).hex(), a.hex());
+    EXPECT_EQ(Big(gb).hex(), b.hex());
+    EXPECT_TRUE(ec_is_equal(point(Big(ga), Big(gb)), R)) << "x([a]P + [b]Q) != x(R)";
   }
-  // Both routes must fail and clear all eight output words.
+  // The logarithm must fail and clear all eight output words.
   void expect_no_log(const ec_basis_t& basis, const ec_point_t& R, const ec_curve_t& curve) const {
-    for (dlog_fn f : {dlog, previous}) {
-      const char* route = f == dlog ? "route of the library" : "previous route";
-      std::uint64_t ga[4], gb[4];
-      std::memset(ga, 0xa5, sizeof ga);
-      std::memset(gb, 0xa5, sizeof gb);
-      EXPECT_FALSE(f(ga, gb, basis, R, curve)) << route;
-      EXPECT_TRUE(Big(ga).is_zero() && Big(gb).is_zero()) << route << ": outputs not cleared";
-    }
+    std::uint64_t ga[4], gb[4];
+    std::memset(ga, 0xa5, sizeof ga);
+    std::memset(gb, 0xa5, sizeof gb);
+    EXPECT_FALSE(dlog(ga, gb, basis, R, curve));
+    EXPECT_TRUE(Big(ga).is_zero() && Big(gb).is_zero()) << "outputs not cleared";
   }
   void round_trip(const Big& a, const Big& b) const {
     SCOPED_TRACE(testing::Message() << name << " a=" << a.hex() << " b=" << b.hex());
@@ -196,20 +190,17 @@ struct Torsion {
   }
 };
 
-Torsion torsion(const char* name, void (*load_basis)(ec_basis_t&), const Big& n, dlog_fn dlog,
-                dlog_fn previous) {
-  Torsion t{name, {}, {}, n, dlog, previous};
+Torsion torsion(const char* name, void (*load_basis)(ec_basis_t&), const Big& n, dlog_fn dlog) {
+  Torsion t{name, {}, {}, n, dlog};
   load_basis(t.B);
   ec_curve_set_start(t.E);
   return t;
 }
 Torsion two_torsion() {
-  return torsion("2^126", ec_basis_load_2_torsion, Big(2, 126), ec_dlog_2,
-                 dlog_detail::ec_dlog_2_montgomery_vartime);
+  return torsion("2^126", ec_basis_load_2_torsion, Big(2, 126), ec_dlog_2);
 }
 Torsion three_torsion() {
-  return torsion("3^78", ec_basis_load_3_torsion, Big(3, 78), ec_dlog_3,
-                 dlog_detail::ec_dlog_3_montgomery_vartime);
+  return torsion("3^78", ec_basis_load_3_torsion, Big(3, 78), ec_dlog_3);
 }
 
 TEST(DlogConstants, MatchTheirDefinitions) {
@@ -237,17 +228,17 @@ TEST(DlogWords, AddSubCmpMatchGmpAtCarryEdges) {
       std::uint64_t sum[4], diff[4], want_sum[4], want_diff[4];
       A.plus(B).mod(two256).words(want_sum);
       A.minus(B).mod(two256).words(want_diff);
-      dlog_detail::mp_add4(sum, a.data(), b.data());
-      dlog_detail::mp_sub4(diff, a.data(), b.data());
+      ec_detail::mp_add4(sum, a.data(), b.data());
+      ec_detail::mp_sub4(diff, a.data(), b.data());
       std::uint64_t in_a[4] = {a[0], a[1], a[2], a[3]}, in_b[4] = {b[0], b[1], b[2], b[3]};
-      dlog_detail::mp_sub4(in_a, in_a, b.data());  // c is a
-      dlog_detail::mp_sub4(in_b, a.data(), in_b);  // c is b
+      ec_detail::mp_sub4(in_a, in_a, b.data());  // c is a
+      ec_detail::mp_sub4(in_b, a.data(), in_b);  // c is b
       const int cmp = A.cmp(B);
       const bool ok = std::memcmp(sum, want_sum, sizeof sum) == 0 &&
                       std::memcmp(diff, want_diff, sizeof diff) == 0 &&
                       std::memcmp(in_a, want_diff, sizeof in_a) == 0 &&
                       std::memcmp(in_b, want_diff, sizeof in_b) == 0 &&
-                      dlog_detail::mp_cmp4_vartime(a.data(), b.data()) == (cmp > 0) - (cmp < 0);
+                      ec_detail::mp_cmp4_vartime(a.data(), b.data()) == (cmp > 0) - (cmp < 0);
       if (!ok && ++failures <= 5) ADD_FAILURE() << "a = " << A.hex() << ", b = " << B.hex();
     }
   }
@@ -488,8 +479,8 @@ struct Lifted {
 };
 Lifted lift(const Torsion& t) {
   Lifted L;
-  dlog_detail::lifted_t l;
-  EXPECT_TRUE(dlog_detail::lift_basis_vartime(l, t.B, t.B.P, t.E));
+  ec_detail::lifted_t l;
+  EXPECT_TRUE(ec_detail::lift_basis_vartime(l, t.B, t.B.P, t.E));
   L.A = l.A;
   L.P = l.P;
   L.Q = l.Q;
@@ -550,8 +541,8 @@ TEST(Dlog2Step, OtherChunkAndWindowLengths) {
   }
 }
 
-// Both routes solve the digits, and fail with digits 0 on an R of order 3^40 or of order 2; the
-// fast one also on dependent tables.
+// ec_dlog_3_step and the literal route (reference/dlog_ref.hpp) solve the digits, and fail with
+// digits 0 on an R of order 3^40 or of order 2; ec_dlog_3_step also on dependent tables.
 TEST(Dlog3Step, FastAndLiteralRoutesGiveTheDigits) {
   const Lifted L = lift(three_torsion());
   std::vector<jac_point_t> TP(39), TQ(39);
@@ -575,8 +566,7 @@ TEST(Dlog3Step, FastAndLiteralRoutesGiveTheDigits) {
     DBLMUL(R, TP[38], d[0], TQ[38], d[1], L.A);
     std::uint64_t fa = 7, fb = 7, ra = 7, rb = 7;
     EXPECT_TRUE(ec_dlog_3_step(fa, fb, R, TP.data(), TQ.data(), L.A));
-    EXPECT_TRUE(
-        dlog_detail::ec_dlog_3_step_reference_vartime(ra, rb, R, TP.data(), TQ.data(), L.A));
+    EXPECT_TRUE(test::dlog_3_step_literal(ra, rb, R, TP.data(), TQ.data(), L.A));
     EXPECT_EQ(fa, d[0]);
     EXPECT_EQ(fb, d[1]);
     EXPECT_EQ(ra, d[0]);
@@ -590,8 +580,7 @@ TEST(Dlog3Step, FastAndLiteralRoutesGiveTheDigits) {
     SCOPED_TRACE(R == &of_order_2 ? "R of order 2" : "R of order 3^40");
     std::uint64_t fa = 7, fb = 7, ra = 7, rb = 7;
     EXPECT_FALSE(ec_dlog_3_step(fa, fb, *R, TP.data(), TQ.data(), L.A));
-    EXPECT_FALSE(
-        dlog_detail::ec_dlog_3_step_reference_vartime(ra, rb, *R, TP.data(), TQ.data(), L.A));
+    EXPECT_FALSE(test::dlog_3_step_literal(ra, rb, *R, TP.data(), TQ.data(), L.A));
     EXPECT_TRUE(fa == 0 && fb == 0 && ra == 0 && rb == 0);
   }
   std::uint64_t fa = 7, fb = 7;
@@ -701,9 +690,9 @@ struct ScalarWalk {
 };
 
 TEST(DlogStrategy, WalkFindsEveryDigitForEveryLength) {
-  const dlog_detail::dlog_strategy_t strategies[] = {
-      dlog_detail::dlog_optimal_strategy(1330, 841), dlog_detail::dlog_optimal_strategy(728, 709),
-      dlog_detail::dlog_optimal_strategy(1, 1000), dlog_detail::dlog_optimal_strategy(1000, 1)};
+  const ec_detail::dlog_strategy_t strategies[] = {
+      ec_detail::dlog_optimal_strategy(1330, 841), ec_detail::dlog_optimal_strategy(728, 709),
+      ec_detail::dlog_optimal_strategy(1, 1000), ec_detail::dlog_optimal_strategy(1000, 1)};
   std::mt19937_64 rng(kSeed + 9);
   for (const std::uint64_t l : {2, 3}) {
     for (int n = 1; n <= (l == 2 ? 64 : 39); ++n) {
@@ -716,9 +705,9 @@ TEST(DlogStrategy, WalkFindsEveryDigitForEveryLength) {
         for (const auto& sec : secrets) {
           SCOPED_TRACE(testing::Message() << "l=" << l << " n=" << n << " a=" << sec[0]);
           ScalarWalk w = w0;
-          ScalarWalk::Pt stack[dlog_detail::DLOG_MAX_LEAVES];
+          ScalarWalk::Pt stack[ec_detail::DLOG_MAX_LEAVES];
           stack[0] = {sec[0], sec[1]};
-          dlog_detail::dlog_walk_vartime(w, stack, s, n);
+          ec_detail::dlog_walk_vartime(w, stack, s, n);
           EXPECT_TRUE(w.ok && w.next == n);
           EXPECT_EQ(w.da, sec[0]);
           EXPECT_EQ(w.db, sec[1]);
@@ -733,22 +722,25 @@ TEST(DlogSwFormulas, SamePointsAsTheMontgomeryFormulas) {
   fp2_t zero;
   fp2_set(zero, 0);
   for (const fp2_t& A : {zero, random_fp2(rng)}) {
-    const dlog_detail::sw_curve_t c = dlog_detail::make_sw_curve(A);
+    const ec_detail::sw_curve_t c = ec_detail::make_sw_curve(A);
     auto to_sw = [&c](const jac_point_t& P) {
       jac_point_t Q;
-      dlog_detail::sw_from_montgomery(Q, P, c);
+      ec_detail::sw_from_montgomery(Q, P, c);
       return Q;
     };
     auto affine = [](const jac_point_t& P) {
-      dlog_detail::sw_affine_t T;
+      ec_detail::sw_affine_t T;
       const jac_point_t* const ptr[1] = {&P};
       fp2_t scratch[2];
-      dlog_detail::sw_to_affine(&T, ptr, 1, scratch);
+      ec_detail::sw_to_affine(&T, ptr, 1, scratch);
       return T;
     };
     auto same = [&c](const jac_point_t& sw_point, const jac_point_t& want) {
-      jac_point_t got;
-      dlog_detail::sw_to_montgomery(got, sw_point, c);
+      jac_point_t got = sw_point;  // back to the Montgomery model: X = U - (A/3) Z^2
+      fp2_t t;
+      fp2_sqr(t, got.z);
+      fp2_mul(t, t, c.A3);
+      fp2_sub(got.x, got.x, t);
       return is_jac_equal(got, want);
     };
     jac_point_t O;
@@ -762,103 +754,71 @@ TEST(DlogSwFormulas, SamePointsAsTheMontgomeryFormulas) {
       jac_point_t want, got;
 
       DBL(want, P, A);
-      dlog_detail::sw_dbl(got, Ps, c);
+      ec_detail::sw_dbl(got, Ps, c);
       EXPECT_TRUE(same(got, want)) << "sw_dbl";
       jac_point_t chain[5];
-      dlog_detail::sw_dbl_chain(chain, 1, Ps, 5, c);
+      ec_detail::sw_dbl_chain(chain, 1, Ps, 5, c);
       jac_point_t w = P;
       for (int k = 0; k < 5; ++k) {
         DBL(w, w, A);
         EXPECT_TRUE(same(chain[k], w)) << "sw_dbl_chain " << k;
       }
-      dlog_detail::sw_dbl_times(got, Ps, 5, c);
+      ec_detail::sw_dbl_times(got, Ps, 5, c);
       EXPECT_TRUE(same(got, w)) << "sw_dbl_times";
 
       ADD(want, P, Q, A);
-      dlog_detail::sw_add(got, Ps, Qs, c);
+      ec_detail::sw_add(got, Ps, Qs, c);
       EXPECT_TRUE(same(got, want)) << "sw_add";
-      dlog_detail::sw_madd(got, Ps, affine(Qs), c);
+      ec_detail::sw_madd(got, Ps, affine(Qs), c);
       EXPECT_TRUE(same(got, want)) << "sw_madd";
-      dlog_detail::jac_sub_vartime(want, P, Q, A);
-      dlog_detail::sw_sub(got, Ps, Qs, c);
+      ec_detail::jac_sub_vartime(want, P, Q, A);
+      ec_detail::sw_sub(got, Ps, Qs, c);
       EXPECT_TRUE(same(got, want)) << "sw_sub";
-      dlog_detail::sw_msub(got, Ps, affine(Qs), c);
+      ec_detail::sw_msub(got, Ps, affine(Qs), c);
       EXPECT_TRUE(same(got, want)) << "sw_msub";
 
       TPL(want, P, A);
-      dlog_detail::sw_tpl(got, Ps, c);
+      ec_detail::sw_tpl(got, Ps, c);
       EXPECT_TRUE(same(got, want)) << "sw_tpl";
 
       const std::uint64_t k = rng(), l = rng() >> 7;
       DBLMUL(want, P, k, Q, l, A);
       jac_point_t S;
-      dlog_detail::sw_add(S, Ps, Qs, c);
-      dlog_detail::sw_dblmul(got, affine(Ps), &k, affine(Qs), &l, affine(S), 1, c);
+      ec_detail::sw_add(S, Ps, Qs, c);
+      ec_detail::sw_dblmul(got, affine(Ps), &k, affine(Qs), &l, affine(S), 1, c);
       EXPECT_TRUE(same(got, want)) << "sw_dblmul";
 
       // Special cases.
       DBL(want, P, A);
-      dlog_detail::sw_add(got, Ps, Ps, c);
+      ec_detail::sw_add(got, Ps, Ps, c);
       EXPECT_TRUE(same(got, want)) << "sw_add P + P";
-      dlog_detail::sw_madd(got, Ps, affine(Ps), c);
+      ec_detail::sw_madd(got, Ps, affine(Ps), c);
       EXPECT_TRUE(same(got, want)) << "sw_madd P + P";
       const jac_point_t Ms = to_sw(minus_p);
-      dlog_detail::sw_add(got, Ps, Ms, c);
+      ec_detail::sw_add(got, Ps, Ms, c);
       EXPECT_TRUE(is_canonical_infinity(got)) << "sw_add P - P";
-      dlog_detail::sw_madd(got, Ps, affine(Ms), c);
+      ec_detail::sw_madd(got, Ps, affine(Ms), c);
       EXPECT_TRUE(is_canonical_infinity(got)) << "sw_madd P - P";
-      dlog_detail::sw_add(got, O, Qs, c);
+      ec_detail::sw_add(got, O, Qs, c);
       EXPECT_EQ(0, std::memcmp(&got, &Qs, sizeof got)) << "sw_add O + Q";
-      dlog_detail::sw_add(got, Ps, O, c);
+      ec_detail::sw_add(got, Ps, O, c);
       EXPECT_EQ(0, std::memcmp(&got, &Ps, sizeof got)) << "sw_add P + O";
-      dlog_detail::sw_madd(got, O, affine(Qs), c);
+      ec_detail::sw_madd(got, O, affine(Qs), c);
       EXPECT_TRUE(same(got, Q)) << "sw_madd O + Q";
-      dlog_detail::sw_madd(got, Ps, affine(O), c);
+      ec_detail::sw_madd(got, Ps, affine(O), c);
       EXPECT_EQ(0, std::memcmp(&got, &Ps, sizeof got)) << "sw_madd P + O";
       EXPECT_TRUE(affine(O).inf);
     }
     jac_point_t got;
-    dlog_detail::sw_add(got, O, O, c);
+    ec_detail::sw_add(got, O, O, c);
     EXPECT_TRUE(is_canonical_infinity(got));
-    dlog_detail::sw_dbl(got, O, c);
+    ec_detail::sw_dbl(got, O, c);
     EXPECT_TRUE(is_canonical_infinity(got));
-    dlog_detail::sw_dbl_chain(&got, 0, O, 3, c);
+    ec_detail::sw_dbl_chain(&got, 0, O, 3, c);
     EXPECT_TRUE(is_canonical_infinity(got));
-    dlog_detail::sw_tpl(got, O, c);
+    ec_detail::sw_tpl(got, O, c);
     EXPECT_TRUE(is_canonical_infinity(got));
   }
-}
-
-// The tripling of the 3-power tables against TPL, on E0 (A = 0) and on a curve with A != 0.
-TEST(DlogTripler, SamePointAsTpl) {
-  std::mt19937_64 rng(kSeed + 6);
-  fp2_t zero;
-  fp2_set(zero, 0);
-  for (const fp2_t& A : {zero, random_fp2(rng)}) {
-    const dlog_detail::sw_curve_t tr = dlog_detail::make_sw_curve(A);
-    for (int i = 0; i < 8; ++i) {
-      SCOPED_TRACE(i);
-      const jac_point_t P = random_point(rng, A);
-      jac_point_t want, got, self = P;
-      TPL(want, P, A);
-      dlog_detail::tpl_fast_vartime(got, P, tr);
-      EXPECT_TRUE(is_jac_equal(got, want));
-      EXPECT_FALSE(fp2_is_zero(got.z));
-      dlog_detail::tpl_fast_vartime(self, self, tr);  // in place
-      EXPECT_EQ(0, std::memcmp(&self, &got, sizeof got));
-    }
-  }
-  // Order 3 and infinity give the canonical infinity.
-  const Lifted L = lift(three_torsion());
-  const dlog_detail::sw_curve_t tr = dlog_detail::make_sw_curve(L.A);
-  jac_point_t T = L.P, O;
-  jac_init(O);
-  for (int i = 0; i < 77; ++i) dlog_detail::tpl_fast_vartime(T, T, tr);  // order 3
-  jac_point_t R;
-  dlog_detail::tpl_fast_vartime(R, T, tr);
-  EXPECT_EQ(0, std::memcmp(&R, &O, sizeof O));
-  dlog_detail::tpl_fast_vartime(R, O, tr);
-  EXPECT_EQ(0, std::memcmp(&R, &O, sizeof O));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Ladders and masks, checked against double-and-add on the affine reference of ec_reference.hpp,
 // on a random curve and on its quadratic twist, and record for record against the plain routes of
-// the ladders' algorithms (tests/support/ladder_routes.hpp) on general points. The exceptional
+// the ladders' algorithms (reference/ladder_routes.hpp) on general points. The exceptional
 // configurations are checked against PARI in ladder_edges_test.cpp.
 #include <iso254/ec/ec.hpp>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ec_reference.hpp"
-#include "tests/support/ladder_routes.hpp"
+#include "reference/ladder_routes.hpp"
 
 using namespace iso254;
 using namespace iso254::ec_test;

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/field_ref.hpp"
+#include "reference/field_ref.hpp"
 
 using namespace iso254;
 using namespace iso254::test;

@@ -7,8 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "gf/fp_internal.hpp"
-#include "tests/support/field_ref.hpp"
+#include "reference/field_ref.hpp"
 
 using namespace iso254;
 using namespace iso254::test;
@@ -300,9 +299,10 @@ TEST(Fp2Sqrt, MatchesReferenceOnSquares) {
   }
 }
 
-// fp2_sqrt shares one chain between each candidate root and its test; the step-by-step route
-// (separate fp_is_square and fp_sqrt chains, inversions for 1/2 and 1/(2*x0)) must give the same
-// bits on every input: squares, non-squares of GF(p^2), both branches of im = 0, and re = 0.
+// fp2_sqrt shares one chain between each candidate root and its test; the norm method read step by
+// step (sqrt_reference: separate square tests and roots, 1/2 and 1/(2*x0) by inversions) must give
+// the same value on every input: squares, non-squares of GF(p^2), both branches of im = 0, and
+// re = 0.
 TEST(Fp2Sqrt, MatchesTheStepByStepRoute) {
   TestRng rng(test_seed() + 26);
   SCOPED_TRACE(testing::Message() << "seed=" << rng.seed());
@@ -317,10 +317,10 @@ TEST(Fp2Sqrt, MatchesTheStepByStepRoute) {
   }
   for (const fp2_t& a : xs) {
     SCOPED_TRACE(fp2_hex(a));
-    fp2_t s = a, r = a;
+    fp2_t s = a;
     fp2_sqrt(s);
-    gf_detail::fp2_sqrt_separate_chains(r);
-    ASSERT_TRUE(same(s, r));
+    ASSERT_TRUE(canonical(s));
+    ASSERT_EQ(fp2_value(s), sqrt_reference(fp2_value(a)));
   }
 }
 

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "gf/fp_internal.hpp"
-#include "tests/support/field_ref.hpp"
+#include "reference/field_ref.hpp"
 
 using namespace iso254;
 
@@ -493,15 +493,12 @@ TEST(FpInvSteps, TheAnalysisBoundsTheWorstInputOfSmallModuli) {
   }
 }
 
-// fp_inv and the route it had before run batches of half-delta steps; for every input to reach
-// g = 0, and so its inverse, they must run at least the steps the analysis proves for p.
-TEST(FpInvSteps, EveryConstantTimeRouteRunsTheStepsTheAnalysisProves) {
+// fp_inv runs batches of half-delta steps; for every input to reach g = 0, and so its inverse, it
+// must run at least the steps the analysis proves for p.
+TEST(FpInvSteps, FpInvRunsTheStepsTheAnalysisProves) {
   const int bound = step_bound(test::prime(), kAnalysisBits, 1000);
   ASSERT_GT(bound, 0);
-  const int steps = gf_detail::FP_INV_BATCHES * gf_detail::FP_INV_BATCH_STEPS;
-  const int steps_59 = gf_detail::FP_INV_59_BATCHES * gf_detail::FP_INV_59_BATCH_STEPS;
-  EXPECT_GE(steps, bound) << "fp_inv";
-  EXPECT_GE(steps_59, bound) << "fp_inv_by_59_step_batches";
+  EXPECT_GE(gf_detail::FP_INV_BATCHES * gf_detail::FP_INV_BATCH_STEPS, bound);
 }
 
 }  // namespace

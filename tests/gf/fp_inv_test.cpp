@@ -1,6 +1,7 @@
 // Inversion in GF(p) and GF(p^2): the division-step routes (constant and variable time) and the
-// exponentiation they replaced, against GMP's mpz_invert, on boundary values, inputs whose limbs
-// are long runs of equal bits (as raw patterns and as plain values) and seeded random ones.
+// exponentiation a^(p - 2) that defines them (reference/field_routes.hpp), against GMP's
+// mpz_invert, on boundary values, inputs whose limbs are long runs of equal bits (as raw patterns
+// and as plain values) and seeded random ones.
 #include <iso254/gf/fp2.hpp>
 
 #include <gtest/gtest.h>
@@ -9,8 +10,8 @@
 #include <iterator>
 #include <vector>
 
-#include "gf/fp_internal.hpp"
-#include "tests/support/field_ref.hpp"
+#include "reference/field_ref.hpp"
+#include "reference/field_routes.hpp"
 
 using namespace iso254;
 using namespace iso254::test;
@@ -54,8 +55,7 @@ TEST(FpInv, EveryRouteMatchesMpzInvert) {
   };
   const Route routes[] = {{"fp_inv", fp_inv},
                           {"fp_inv_vartime", fp_inv_vartime},
-                          {"fp_inv_by_exponentiation", gf_detail::fp_inv_by_exponentiation},
-                          {"fp_inv_by_59_step_batches", gf_detail::fp_inv_by_59_step_batches}};
+                          {"fp_inv_by_exponentiation", test::fp_inv_by_exponentiation}};
   TestRng rng(test_seed() + 40);
   SCOPED_TRACE(testing::Message() << "seed=" << rng.seed());
   for (const fp_t& a : inversion_inputs(rng, test_iters(2000))) {

@@ -13,7 +13,7 @@
 
 #include <iso254/gf/fp.hpp>
 #include <iso254/gf/fp2.hpp>
-#include "tests/support/field_ref.hpp"
+#include "reference/field_ref.hpp"
 
 using namespace iso254;
 using namespace iso254::test;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gf/fp_internal.hpp"
-#include "tests/support/field_ref.hpp"
+#include "reference/field_ref.hpp"
 
 using namespace iso254;
 using namespace iso254::test;
@@ -205,23 +205,24 @@ TEST(Fp, Exp3div4MatchesSquareAndMultiply) {
   }
 }
 
-// The chains on lazy products (fp_exp3div4, fp_sqrt, fp_is_square) give the bits of the same
-// chains on fully reduced products; the lazy chain stays below 2p, also on an input in [p, 2p).
-TEST(Fp, LazyChainsMatchTheReducedChains) {
+// The chains on lazy products (fp_exp3div4, fp_sqrt, fp_is_square) end fully reduced, on the values
+// GMP gives; the lazy chain stays below 2p, also on an input in [p, 2p).
+TEST(Fp, LazyChainsMatchGmp) {
+  const mpz_class& P = prime();
   TestRng rng(test_seed() + 5);
   SCOPED_TRACE(testing::Message() << "seed=" << rng.seed());
   for (const fp_t& a : inputs(rng, test_iters(40))) {
     SCOPED_TRACE(fp_hex(a));
+    const mpz_class x = fp_value(a);
     fp_t c, r;
     fp_exp3div4(c, a);
-    gf_detail::fp_exp3div4_reduced(r, a);
-    ASSERT_TRUE(same(c, r)) << "fp_exp3div4";
-    EXPECT_EQ(fp_is_square(a), gf_detail::fp_is_square_reduced(a));
+    ASSERT_TRUE(canonical(c));
+    ASSERT_EQ(fp_value(c), powm(x, (P - 3) / 4)) << "fp_exp3div4";
+    EXPECT_EQ(fp_is_square(a), ref_fp_is_square(x));
     c = a;
-    r = a;
     fp_sqrt(c);
-    gf_detail::fp_sqrt_reduced(r);
-    ASSERT_TRUE(same(c, r)) << "fp_sqrt";
+    ASSERT_TRUE(canonical(c));
+    ASSERT_EQ(fp_value(c), powm(x, (P + 1) / 4)) << "fp_sqrt";
     // The same element as a + p, the lazy chain's whole input range.
     const mpz_class A = raw_to_mpz(a) + prime();
     if (A >= 2 * prime()) continue;

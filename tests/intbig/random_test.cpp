@@ -81,10 +81,10 @@ TEST(Randombytes, ChunksInterruptionsAndShortReads) {
     SCOPED_TRACE(c.name);
     std::vector<unsigned char> buf(c.n, 0xee);
     FakeSource::reset(c.mode, buf.data());
-    ASSERT_EQ(detail::randombytes_from(&FakeSource::source, buf.data(), c.n), 0);
+    ASSERT_EQ(intbig_detail::randombytes_from(&FakeSource::source, buf.data(), c.n), 0);
     EXPECT_TRUE(filled_by_offset(buf));
     EXPECT_GE(FakeSource::calls, 2);
-    for (std::size_t len : FakeSource::requests) EXPECT_LE(len, detail::kRandomChunk);
+    for (std::size_t len : FakeSource::requests) EXPECT_LE(len, intbig_detail::kRandomChunk);
   }
 }
 
@@ -93,14 +93,14 @@ TEST(Randombytes, FailureIsReportedWithErrno) {
   std::vector<unsigned char> buf(100'000);
   FakeSource::reset(FakeSource::Mode::kFailAt3rd, buf.data());
   errno = 0;
-  EXPECT_EQ(detail::randombytes_from(&FakeSource::source, buf.data(), buf.size()), -1);
+  EXPECT_EQ(intbig_detail::randombytes_from(&FakeSource::source, buf.data(), buf.size()), -1);
   EXPECT_EQ(errno, EIO);
   EXPECT_EQ(FakeSource::calls, 3);
 }
 
 TEST(Randombytes, ZeroBytesMakesNoCall) {
   FakeSource::reset(FakeSource::Mode::kFull, nullptr);
-  EXPECT_EQ(detail::randombytes_from(&FakeSource::source, nullptr, 0), 0);
+  EXPECT_EQ(intbig_detail::randombytes_from(&FakeSource::source, nullptr, 0), 0);
   EXPECT_EQ(FakeSource::calls, 0);
 }
 

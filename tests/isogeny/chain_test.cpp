@@ -21,7 +21,7 @@
 
 using namespace iso254;
 using namespace iso254::isotest;
-using namespace iso254::chain_detail;
+using namespace iso254::isogeny_detail;
 
 namespace {
 

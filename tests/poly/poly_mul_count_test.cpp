@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "tests/poly/poly_mul_test_util.hpp"
+#include "reference/poly_ref.hpp"
 
 namespace iso254 {
 extern long poly_fp2_mul_count;

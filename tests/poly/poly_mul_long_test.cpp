@@ -10,7 +10,7 @@
 #include <iso254/poly/poly-mul.hpp>
 
 #include "poly/poly_mul_long.hpp"
-#include "tests/poly/poly_mul_test_util.hpp"
+#include "reference/poly_ref.hpp"
 
 using namespace iso254;
 using namespace iso254::polytest;

@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "tests/poly/poly_mul_test_util.hpp"
+#include "reference/poly_ref.hpp"
 
 using namespace iso254;
 using namespace iso254::polytest;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include <iso254/poly/poly-mul.hpp>
-#include "tests/poly/poly_mul_test_util.hpp"
+#include "reference/poly_ref.hpp"
 
 namespace iso254 {
 extern long poly_fp2_mul_count;

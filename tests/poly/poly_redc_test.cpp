@@ -9,7 +9,7 @@
 
 #include <iso254/gf/fp2.hpp>
 #include <iso254/poly/poly-mul.hpp>
-#include "tests/support/field_ref.hpp"
+#include "reference/field_ref.hpp"
 
 using namespace iso254;
 

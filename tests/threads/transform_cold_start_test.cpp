@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <iso254/poly/poly-mul.hpp>
-#include "tests/poly/poly_mul_test_util.hpp"
+#include "reference/poly_ref.hpp"
 
 using namespace iso254;
 using namespace iso254::polytest;

@@ -442,6 +442,56 @@ def backend(build):
     return cmake_cache(build).get("ISO254_GF_BACKEND", "unknown")
 
 
+# ---- history -------------------------------------------------------------------------------------
+
+# Routes the library ran before, with the gain of the route that replaced each one: both measured in
+# one run of this report (2026-12-21, AMD EPYC, bmi2 core), before the old route left the tree.
+# A change is now measured against the landed commit before it (tools/bench-compare.sh).
+HISTORY_RUN = "2026-12-21 (AMD EPYC, bmi2 core)"
+HISTORY = [
+    # (layer, operation, the route before -> the route after, cycles before, cycles after, gain as
+    # that run reported it, commit)
+    ("GF(p)", "fp_sub", "C form on two carry chains -> one carry chain in the bmi2 core",
+     10.2, 7.61, 1.35, "f8a90ed"),
+    ("GF(p)", "fp_inv", "exponentiation a^(p - 2) -> 10 batches of 59 division steps",
+     12684, 4874, 2.60, "22e8bec"),
+    ("GF(p)", "fp_inv", "59-step batches on two-entry words -> 60-step batches, runs of 15 on "
+     "one-word rows", 4874, 4486, 1.09, "cd709c5"),
+    ("GF(p)", "fp_sqrt", "chain on fully reduced products -> lazy products below 2p",
+     14555, 12796, 1.14, "cd709c5"),
+    ("GF(p)", "fp_is_square", "chain on fully reduced products -> lazy products below 2p",
+     14401, 13014, 1.11, "cd709c5"),
+    ("GF(p^2)", "fp2_sqrt", "separate test and root chains, two inversions -> one chain per "
+     "candidate root", 52561, 30679, 1.71, "cd709c5"),
+    ("logarithms", "ec_dlog_2", "Montgomery-form DBL / ADD, projective tables -> "
+     "short-Weierstrass formulas, affine tables, optimal strategies",
+     3065077, 1727471, 1.77, "bfc3220, 4f294d2"),
+    ("logarithms", "ec_dlog_3", "Montgomery-form formulas, projective tables -> "
+     "short-Weierstrass formulas, balanced-trit tables, optimal strategies",
+     3549040, 1621904, 2.19, "bfc3220, 4f294d2"),
+    ("polynomials", "poly_mul, length 16", "4 x 4 leaf as a loop -> straight-line leaf, "
+     "scratch frames by size", 19938, 20226, 0.99, "bfc3220"),
+    ("polynomials", "poly_mul, length 54", "4 x 4 leaf as a loop -> straight-line leaf, "
+     "scratch frames by size", 163697, 153972, 1.06, "bfc3220"),
+    ("polynomials", "poly_mul, length 64", "4 x 4 leaf as a loop -> straight-line leaf, "
+     "scratch frames by size", 181810, 139850, 1.30, "bfc3220"),
+]
+
+
+def history_section(add):
+    add("## History")
+    add("")
+    add(f"Routes the library no longer runs, against the route that replaced each, measured in one run "
+        f"of this report on {HISTORY_RUN} before the old route left the tree; cycles per operation. "
+        "A change is now measured against the commit before it (`tools/bench-compare.sh BASE`).")
+    add("")
+    add(md_table(["layer", "operation", "before -> after", "before", "after", "gain", "commit"],
+                 [[layer, op, what, fmt_value(before), fmt_value(after), fmt_ratio(gain), commit]
+                  for layer, op, what, before, after, gain, commit in HISTORY],
+                 ["l", "l", "l", "r", "r", "r", "l"]))
+    add("")
+
+
 # ---- the report ----------------------------------------------------------------------------------
 
 def write_report(args, pairs, results):
@@ -593,6 +643,8 @@ def write_report(args, pairs, results):
                 "(the library switches at 84)." if c else
                 "The square-root method is not faster at the largest degree measured.")
             add("")
+
+    history_section(add)
 
     if results.errors:
         add("## Benchmarks that reported an error")

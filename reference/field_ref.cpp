@@ -1,4 +1,4 @@
-#include "tests/support/field_ref.hpp"
+#include "reference/field_ref.hpp"
 
 #include <cstdio>
 #include <cstdlib>

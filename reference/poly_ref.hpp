@@ -1,5 +1,5 @@
-// tests/poly/poly_mul_test_util.hpp: deterministic random polynomials and the schoolbook and
-// Horner references that the product tests compare against. The references use only fp2_mul and
+// reference/poly_ref.hpp: deterministic random polynomials and the schoolbook and Horner
+// references that the product tests and the polynomial fuzz target compare against. The references use only fp2_mul and
 // fp2_add, nothing from the polynomial layer.
 #pragma once
 

@@ -1,4 +1,4 @@
-// tests/support/field_ref.hpp: an independent GF(p) / GF(p^2) reference on GMP, conversions between
+// reference/field_ref.hpp: an independent GF(p) / GF(p^2) reference on GMP, conversions between
 // field records and big integers or hex, and an edge-biased random generator for tests.
 //
 // Nothing here calls the library's arithmetic: values go in and out of Montgomery form through

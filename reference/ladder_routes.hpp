@@ -1,4 +1,4 @@
-// tests/support/ladder_routes.hpp: the ladders as their algorithms define them, step for step, on
+// reference/ladder_routes.hpp: the ladders as their algorithms define them, step for step, on
 // the public x-only formulas, without the masks that handle the exceptional differences (O and
 // (0, 0), on which these routes return (0 : 0)). Outside those configurations the library's ladders
 // must give the very same records: the tests compare them word for word, and the curve benchmark
@@ -9,14 +9,15 @@
 
 #include <iso254/ec/ec.hpp>
 
-#include "ec/ct_mask.hpp"
+#include "ec/shared/xonly.hpp"
+#include "gf/shared/ct.hpp"
 
 namespace iso254::ladder_routes {
 
-using ec_detail::ct_barrier;
-using ec_detail::ct_mask;
 using ec_detail::point_select;
 using ec_detail::point_swap;
+using gf_detail::ct_mask;
+using gf_detail::value_barrier;
 
 inline std::uint64_t bit(const std::uint64_t* k, int n) { return (k[n >> 6] >> (n & 63)) & 1; }
 
@@ -51,7 +52,7 @@ inline void ladder3pt(ec_point_t& R, const std::uint64_t m[4], const ec_point_t&
   ec_point_t R0 = Q, R1 = P, R2 = PQ;
   std::uint64_t prev = 0;
   for (int n = 0; n < 256; n++) {
-    const std::uint64_t mask = ct_barrier(bit(m, n) - 1);  // all ones for a 0 bit
+    const std::uint64_t mask = value_barrier(bit(m, n) - 1);  // all ones for a 0 bit
     point_swap(R1, R2, mask ^ prev);
     xDBLADD(R0, R1, R0, R1, R2, A24);
     prev = mask;

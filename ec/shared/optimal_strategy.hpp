@@ -1,5 +1,6 @@
-// ec/optimal_strategy.hpp (internal, not installed): optimal strategies over l-power towers, for the
-// discrete logarithms (ec/dlog_internal.hpp) and the isogeny chains (isogeny/chain_strategy.hpp).
+// ec/shared/optimal_strategy.hpp (internal; shared with the isogeny layer): optimal strategies over
+// l-power towers, for the discrete logarithms (ec/dlog_internal.hpp) and the isogeny chains
+// (isogeny/chain_strategy.hpp).
 //
 // Both walk a binary tree over n leaves, a leaf a point of order l: at a node of n leaves the point
 // is multiplied by l^(n - i) to head the left subtree of i leaves and is then itself moved on by
@@ -11,7 +12,7 @@
 
 #include <cstdint>
 
-namespace iso254::strategy_detail {
+namespace iso254::ec_detail {
 
 template <int N>
 struct optimal_strategy_t {
@@ -36,4 +37,4 @@ constexpr optimal_strategy_t<N> optimal_strategy(long mul, long move) {
   return s;
 }
 
-}  // namespace iso254::strategy_detail
+}  // namespace iso254::ec_detail
