@@ -268,11 +268,11 @@ TEST(PairingMulti, SameValuesAsTheSingleForm) {
     for (int e : {1, T.max_e - 2, T.max_e}) {
       SCOPED_TRACE(std::string(T.name) + ", e = " + std::to_string(e));
       const Pair X = random_pair(T, e, rng);
-      // c[k + 1] = x(Q0 + [k]P) from k = -1, so x(P - (Q0 + [k]P)) = c[k].
-      std::vector<ec_point_t> c{X.PQ, X.Q};
-      for (int k = 0; k < 8; k++) {
+      // c[k + 1] = x(Q0 + [k]P) from k = -1 (the three-point ladder), so x(P - (Q0 + [k]P)) = c[k].
+      std::vector<ec_point_t> c{X.PQ};
+      for (u128 k = 0; k < 9; k++) {
         ec_point_t next;
-        ec_add(next, c.back(), X.P, c[c.size() - 2]);
+        ec_ladder3pt(next, Scalar(k).w, X.Q, X.P, X.PQ, T.E);
         c.push_back(next);
       }
       std::vector<ec_point_t> Q(c.begin() + 1, c.end() - 1), PQ(c.begin(), c.end() - 2);
@@ -326,8 +326,9 @@ TEST(PairingVerify, OutsideTheContractStops) {
   if (!ISO254_VERIFY) GTEST_SKIP() << "needs ISO254_VERIFY";
   static const Torsion T2 = torsions()[0];
   static const ec_point_t twist_point = [] {  // a point of the twist of E0
-    for (std::uint64_t v = 2;; v++) {
-      const ec_point_t R{fp2_small(v), fp2_one()};
+    for (std::uint64_t v = 1;; v++) {  // x = v + i (x^3 + x is a square for every x of GF(p))
+      ec_point_t R{{}, fp2_one()};
+      fp2_set_small(R.x, v, 1);
       if (!ec_point_is_on_curve_vartime(R, T2.E)) return R;
     }
   }();
