@@ -59,7 +59,8 @@
 //   e and count are public. The checked mode is not constant time.
 //
 // Memory
-//   No heap. Stack: below 2 KB for one pairing, below 8 KB for a block of 8 in the multi forms.
+//   No heap. Stack: below 16 KB (the buffers of a whole block of EC_PAIRING_BLOCK second
+//   arguments, whatever the count).
 #pragma once
 
 #include <cstddef>
@@ -79,8 +80,9 @@ inline constexpr std::size_t EC_PAIRING_BLOCK = 8;
 
 // w = e_n(P, Q), the Weil pairing for n = 2^e, 1 <= e <= 126, given P, Q and PQ = x(P - Q) with
 // P, Q of order dividing n. False (w = 0) for e out of range. Cost: e = 126: one reduced Tate
-// pairing and an exponentiation by a 126-bit constant (126 squarings of norm-1 elements and 35
-// products); e < 126: two ladders of e - 1 steps (one doubling, one addition each), two inversions.
+// pairing and an exponentiation by a 126-bit constant (131 squarings of norm-1 elements, at most
+// 38 products); e < 126: two ladders of e - 1 steps (one doubling, one addition each), two
+// inversions.
 [[nodiscard]] ISO254_API bool ec_weil_pairing_2(fp2_t& w, const ec_point_t& P, const ec_point_t& Q,
                                                 const ec_point_t& PQ, int e, const ec_curve_t& E);
 
