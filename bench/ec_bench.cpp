@@ -212,7 +212,7 @@ struct PairingInputs {
           xTPL(*s[j], *b[j], A24);
         }
       }
-      // Q, P + Q and P - Q ... as second arguments: x(P - Q), x(P - (P + Q)) = x(Q), x(P - (P - Q)) = x(Q).
+      // The second arguments Q, P + Q and P - Q, with the differences x(P - Q), x(-Q) and x(Q).
       ec_point_t PplusQ;
       ec_add(PplusQ, B[i].P, B[i].Q, B[i].PQ);
       const ec_point_t q[3] = {B[i].Q, PplusQ, B[i].PQ}, d[3] = {B[i].PQ, B[i].Q, B[i].Q};

@@ -104,51 +104,18 @@ constexpr int bit_length(u128 x) {
   return n;
 }
 
-// The elements 1 and 3 of GF(p), for the formulas on norm-1 elements.
-struct small_consts_t {
-  fp_t one, three;
-  small_consts_t() {
-    fp_mont_setone(one);
-    fp_add(three, one, one);
-    fp_add(three, three, one);
-  }
-};
-
-// (a + bi)^2 = (2a^2 - 1) + ((a + b)^2 - 1) i when a^2 + b^2 = 1.
-inline void sqr_n1(fp2_t& c, const fp2_t& a, const small_consts_t& k) {
-  fp_t s, t;
-  fp_add(s, a.re, a.im);
-  fp_sqr(s, s);
-  fp_sqr(t, a.re);
-  fp_add(t, t, t);
-  fp_sub(c.re, t, k.one);
-  fp_sub(c.im, s, k.one);
+inline void sqr_n1_times(fp2_t& c, int times, const norm_one_consts_t& k) {
+  for (int i = 0; i < times; i++) norm_one_sqr(c, c, k);
 }
 
-// (a + bi)^3 = a (4a^2 - 3) + b (4a^2 - 1) i when a^2 + b^2 = 1.
-inline void cube_n1(fp2_t& c, const fp2_t& a, const small_consts_t& k) {
-  fp_t t, u;
-  fp_sqr(t, a.re);
-  fp_add(t, t, t);
-  fp_add(t, t, t);
-  fp_sub(u, t, k.three);
-  fp_sub(t, t, k.one);
-  fp_mul(c.im, a.im, t);
-  fp_mul(c.re, a.re, u);
-}
-
-inline void sqr_n1_times(fp2_t& c, int times, const small_consts_t& k) {
-  for (int i = 0; i < times; i++) sqr_n1(c, c, k);
-}
-
-inline void cube_n1_times(fp2_t& c, int times, const small_consts_t& k) {
-  for (int i = 0; i < times; i++) cube_n1(c, c, k);
+inline void cube_n1_times(fp2_t& c, int times, const norm_one_consts_t& k) {
+  for (int i = 0; i < times; i++) norm_one_cube(c, c, k);
 }
 
 // c = g^13 = ((g^2 g)^2)^2 g.
-inline void pow13_n1(fp2_t& c, const fp2_t& g, const small_consts_t& k) {
+inline void pow13_n1(fp2_t& c, const fp2_t& g, const norm_one_consts_t& k) {
   fp2_t t;
-  sqr_n1(t, g, k);
+  norm_one_sqr(t, g, k);
   fp2_mul(t, t, g);
   sqr_n1_times(t, 2, k);
   fp2_mul(c, t, g);
@@ -215,18 +182,14 @@ void ratio_3(fp2_t& num, fp2_t& den, const ec_point_t& D0, const ec_point_t& S, 
   fp2_mul(den, xQ, D0.x);
 }
 
-void norm_one_sqr(fp2_t& c, const fp2_t& a) { sqr_n1(c, a, small_consts_t()); }
-
-void norm_one_cube(fp2_t& c, const fp2_t& a) { cube_n1(c, a, small_consts_t()); }
-
 void norm_one_pow(fp2_t& c, const fp2_t& a, const std::uint64_t* k, int kbits) {
-  const small_consts_t consts;
+  const norm_one_consts_t consts;
   fp2_t table[16];
   fp2_set_one(table[0]);
   table[1] = a;
   for (int i = 2; i < 16; i++) {
     if (i % 2 == 0) {
-      sqr_n1(table[i], table[i / 2], consts);
+      norm_one_sqr(table[i], table[i / 2], consts);
     } else {
       fp2_mul(table[i], table[i - 1], a);
     }
@@ -257,7 +220,7 @@ void norm_one_ratio(fp2_t* g, const fp2_t* num, const fp2_t* den, std::size_t co
 }
 
 void tate_power_2(fp2_t& t, const fp2_t& g, int e) {
-  const small_consts_t k;
+  const norm_one_consts_t k;
   fp2_t r;
   pow13_n1(r, g, k);
   cube_n1_times(r, EC_PAIRING_MAX_E3, k);
@@ -266,7 +229,7 @@ void tate_power_2(fp2_t& t, const fp2_t& g, int e) {
 }
 
 void tate_power_3(fp2_t& t, const fp2_t& g, int e) {
-  const small_consts_t k;
+  const norm_one_consts_t k;
   fp2_t a, b;
   pow13_n1(a, g, k);
   sqr_n1_times(a, EC_PAIRING_MAX_E2 - 1, k);
@@ -510,7 +473,7 @@ void tate_3_block(fp2_t* t, const ec_point_t& P, const ec_point_t* Q, const ec_p
                                   fp2_zero_mask(PQ[j].x) | fp2_zero_mask(PQ[j].z);
     fp2_t r;
     if (square) {
-      const small_consts_t k;
+      const norm_one_consts_t k;
       pow13_n1(r, g[j], k);
       sqr_n1_times(r, EC_PAIRING_MAX_E2, k);
       cube_n1_times(r, EC_PAIRING_MAX_E3 - e, k);

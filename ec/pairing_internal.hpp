@@ -15,6 +15,7 @@
 
 #include <iso254/ec/ec.hpp>
 #include <iso254/ec/pairing.hpp>
+#include <iso254/gf/fp.hpp>
 #include <iso254/gf/fp2.hpp>
 
 namespace iso254::pairing_detail {
@@ -75,10 +76,39 @@ void loop_3(ec_point_t& D0, ec_point_t* S, const fp2_t& xP, const fp2_t& zP, con
 // t_n(P, Q)^2; the quotient of the ratios of P against Q and Q against P is e_n(P, Q)^2.
 void ratio_3(fp2_t& num, fp2_t& den, const ec_point_t& D0, const ec_point_t& S, const fp2_t& xQ);
 
-// Elements of norm 1 (re^2 + im^2 = 1: the subgroup of order p + 1 of GF(p^2)* that holds mu_n).
-// c = a^2: 2 squarings in GF(p). c = a^3: 1 squaring, 2 products in GF(p). c may be a.
-void norm_one_sqr(fp2_t& c, const fp2_t& a);
-void norm_one_cube(fp2_t& c, const fp2_t& a);
+// Elements of norm 1 (re^2 + im^2 = 1: the subgroup of order p + 1 of GF(p^2)* that holds mu_n),
+// where a^-1 is the conjugate. The formulas need the elements 1 and 3 of GF(p).
+struct norm_one_consts_t {
+  fp_t one, three;
+  norm_one_consts_t() {
+    fp_mont_setone(one);
+    fp_add(three, one, one);
+    fp_add(three, three, one);
+  }
+};
+
+// c = a^2 = (2 re^2 - 1) + ((re + im)^2 - 1) i: 2 squarings in GF(p). c may be a.
+inline void norm_one_sqr(fp2_t& c, const fp2_t& a, const norm_one_consts_t& k) {
+  fp_t s, t;
+  fp_add(s, a.re, a.im);
+  fp_sqr(s, s);
+  fp_sqr(t, a.re);
+  fp_add(t, t, t);
+  fp_sub(c.re, t, k.one);
+  fp_sub(c.im, s, k.one);
+}
+
+// c = a^3 = re (4 re^2 - 3) + im (4 re^2 - 1) i: 1 squaring and 2 products in GF(p). c may be a.
+inline void norm_one_cube(fp2_t& c, const fp2_t& a, const norm_one_consts_t& k) {
+  fp_t t, u;
+  fp_sqr(t, a.re);
+  fp_add(t, t, t);
+  fp_add(t, t, t);
+  fp_sub(u, t, k.three);
+  fp_sub(t, t, k.one);
+  fp_mul(c.im, a.im, t);
+  fp_mul(c.re, a.re, u);
+}
 
 // c = a^k for a public exponent of kbits >= 1 bits (words least significant first), by windows of
 // 4 bits from the top: 4 (ceil(kbits / 4) - 1) squarings, a product per later non-zero window and
