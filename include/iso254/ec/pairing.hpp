@@ -35,10 +35,10 @@
 //   (P, -Q), the inverse).
 //
 // Method
-//   Cubical arithmetic on the Kummer line: the x-only formulas on the curve normalised to
-//   (A + 2C : 4C) = (a24 : 1), with each difference given as (1 : 1/x), are the cubical doubling
-//   and differential addition, and the pairings are ratios of the coordinates their ladders reach
-//   (glossary: biextensions and cubical arithmetic). For n = 2^e: e - 1 steps of one doubling and
+//   Cubical arithmetic on the Kummer line: the x-only formulas on the curve in A24 form scaled to
+//   c24 = 1, (a24/c24 : 1), with each difference given as (1 : 1/x), are the cubical doubling and
+//   differential addition, and the pairings are ratios of the coordinates their ladders reach
+//   (glossary: cubical arithmetic). For n = 2^e: e - 1 steps of one doubling and
 //   one addition with the fixed difference Q, and a last step that replaces the doubling by the
 //   vertical line through [2^(e-1)]P (the cubical ratio alone is the square of the pairing). For
 //   n = 3^e: the three-track ladder ([k]P, [k + 1]P, [k]P + Q) along the bits of n (one doubling,
