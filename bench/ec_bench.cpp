@@ -2,7 +2,9 @@
 // ellmul as the peer of the single-scalar ladder, and the ladders' plain routes (the steps of their
 // algorithms without the masks for the exceptional differences, reference/ladder_routes.hpp);
 // the canonical torsion bases (search and hint) on a curve of the class reached by a chain, with
-// PARI's random-point route as their peer; all in one run. After the table it prints each
+// PARI's random-point route as their peer; the pairings of the full 2- and 3-power orders on the
+// bases of E0 with PARI's ellweilpairing and elltatepairing (raised to (p^2 - 1)/n) as peers; all
+// in one run. After the table it prints each
 // operation as a multiple of fp2_mul and the ratios against their targets:
 //   xDBLADD / (8 fp2_mul + 4 fp2_sqr + 8 fp2_add)   <= 1.15
 //   xMUL    / (256 xDBLADD)                          <= 1.05
@@ -11,6 +13,9 @@
 //   PARI ellmul / xMUL                               >= 20
 //   PARI basis route / canonical basis (search)      >= 30 (E[2^126] and E[3^78])
 //   canonical basis: search / hint                   >= 5
+//   reduced Tate pairing (2^126, 3^78) / xMUL        <= 0.5
+//   Weil pairing (2^126, 3^78) / xMUL                <= 0.9
+//   PARI's pairing / ours (each of the four)         >= 30
 // On a shared machine the ratios are only as steady as the timings; for figures, pin the process and
 // interleave repetitions:
 //   taskset -c 2 bench_ec --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
@@ -28,6 +33,7 @@
 #include "reference/ladder_routes.hpp"
 #include <iso254/ec/basis.hpp>
 #include <iso254/ec/ec.hpp>
+#include <iso254/ec/pairing.hpp>
 #include <iso254/ec/torsion_constants.hpp>
 #include <iso254/gf/fp.hpp>
 #include <iso254/gf/fp2.hpp>
@@ -249,6 +255,96 @@ void BM_ec_basis_3_from_hint_vartime(benchmark::State& state) {
   time_basis(state, ec_basis_3_vartime, ec_basis_3_from_hint_vartime, true);
 }
 
+// The pairings on the bases of E0: the full orders 2^126 and 3^78 (one ladder for the Tate pairing;
+// the Weil pairing as a power of it), and the Weil pairing of 2^125 and 3^77 on the multiples of the
+// bases (the two-ladder route of the smaller orders), and the shared loop of three Tate pairings.
+struct PairingInputs {
+  ec_curve_t E;
+  ec_basis_t B[2];      // E0[2^126], E0[3^78]
+  ec_basis_t small[2];  // [2]B[0] in E0[2^125], [3]B[1] in E0[3^78 / 3]
+  ec_point_t Qs[2][3], PQs[2][3];
+
+  PairingInputs() {
+    ec_curve_set_start(E);
+    ec_basis_load_2_torsion(B[0]);
+    ec_basis_load_3_torsion(B[1]);
+    ec_curve_a24_t A24;
+    ec_curve_to_A24(A24, E);
+    for (int i = 0; i < 2; i++) {
+      ec_point_t* s[3] = {&small[i].P, &small[i].Q, &small[i].PQ};
+      const ec_point_t* b[3] = {&B[i].P, &B[i].Q, &B[i].PQ};
+      for (int j = 0; j < 3; j++) {
+        if (i == 0) {
+          xDBL(*s[j], *b[j], E);
+        } else {
+          xTPL(*s[j], *b[j], A24);
+        }
+      }
+      // The second arguments Q, P + Q and P - Q, with the differences x(P - Q), x(-Q) and x(Q).
+      ec_point_t PplusQ;
+      ec_add(PplusQ, B[i].P, B[i].Q, B[i].PQ);
+      const ec_point_t q[3] = {B[i].Q, PplusQ, B[i].PQ}, d[3] = {B[i].PQ, B[i].Q, B[i].Q};
+      for (int j = 0; j < 3; j++) {
+        Qs[i][j] = q[j];
+        PQs[i][j] = d[j];
+      }
+    }
+  }
+};
+
+const PairingInputs& pin() {
+  static const PairingInputs inputs;
+  return inputs;
+}
+
+using PairingFn = bool (*)(fp2_t&, const ec_point_t&, const ec_point_t&, const ec_point_t&, int,
+                           const ec_curve_t&);
+
+void time_pairing(benchmark::State& state, PairingFn f, const ec_basis_t& B, int e) {
+  fp2_t w;
+  for (auto _ : state) {
+    if (!f(w, B.P, B.Q, B.PQ, e, pin().E)) state.SkipWithError("refused");
+    benchmark::DoNotOptimize(w);
+  }
+}
+
+void BM_ec_tate_pairing_2(benchmark::State& state) {
+  time_pairing(state, ec_tate_pairing_2, pin().B[0], EC_PAIRING_MAX_E2);
+}
+void BM_ec_tate_pairing_3(benchmark::State& state) {
+  time_pairing(state, ec_tate_pairing_3, pin().B[1], EC_PAIRING_MAX_E3);
+}
+void BM_ec_weil_pairing_2(benchmark::State& state) {
+  time_pairing(state, ec_weil_pairing_2, pin().B[0], EC_PAIRING_MAX_E2);
+}
+void BM_ec_weil_pairing_3(benchmark::State& state) {
+  time_pairing(state, ec_weil_pairing_3, pin().B[1], EC_PAIRING_MAX_E3);
+}
+void BM_ec_weil_pairing_2_two_ladders(benchmark::State& state) {
+  time_pairing(state, ec_weil_pairing_2, pin().small[0], EC_PAIRING_MAX_E2 - 1);
+}
+void BM_ec_weil_pairing_3_two_ladders(benchmark::State& state) {
+  time_pairing(state, ec_weil_pairing_3, pin().small[1], EC_PAIRING_MAX_E3 - 1);
+}
+
+using MultiFn = bool (*)(fp2_t*, const ec_point_t&, const ec_point_t*, const ec_point_t*,
+                         std::size_t, int, const ec_curve_t&);
+
+void time_multi(benchmark::State& state, MultiFn f, int i, int e) {
+  fp2_t t[3];
+  for (auto _ : state) {
+    if (!f(t, pin().B[i].P, pin().Qs[i], pin().PQs[i], 3, e, pin().E)) state.SkipWithError("refused");
+    benchmark::DoNotOptimize(t);
+  }
+}
+
+void BM_ec_tate_pairing_2_multi_3(benchmark::State& state) {
+  time_multi(state, ec_tate_pairing_2_multi, 0, EC_PAIRING_MAX_E2);
+}
+void BM_ec_tate_pairing_3_multi_3(benchmark::State& state) {
+  time_multi(state, ec_tate_pairing_3_multi, 1, EC_PAIRING_MAX_E3);
+}
+
 BENCHMARK(BM_fp2_mul);
 BENCHMARK(BM_fp2_sqr);
 BENCHMARK(BM_fp2_add);
@@ -268,6 +364,14 @@ BENCHMARK(BM_ec_basis_2_vartime)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ec_basis_2_from_hint_vartime)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ec_basis_3_vartime)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ec_basis_3_from_hint_vartime)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ec_tate_pairing_2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ec_tate_pairing_3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ec_weil_pairing_2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ec_weil_pairing_3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ec_weil_pairing_2_two_ladders)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ec_weil_pairing_3_two_ladders)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ec_tate_pairing_2_multi_3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ec_tate_pairing_3_multi_3)->Unit(benchmark::kMicrosecond);
 
 #if ISO254_HAVE_PARI
 // The same curve, point and scalar as BM_xMUL, with full points over PARI's finite-field type.
@@ -329,6 +433,62 @@ void BM_pari_basis_2(benchmark::State& state) { time_pari_basis(state, 2); }
 void BM_pari_basis_3(benchmark::State& state) { time_pari_basis(state, 3); }
 BENCHMARK(BM_pari_basis_2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_pari_basis_3)->Unit(benchmark::kMillisecond);
+// PARI's pairings on the full points of the same basis (slot 0: 2^126, slot 1: 3^78), after a check
+// that they give our values.
+void time_pari_pairing(benchmark::State& state, int slot, bool weil) {
+  static bool ready[2] = {false, false};
+  const ec_basis_t& B = pin().B[slot];
+  const int l = slot == 0 ? 2 : 3, e = slot == 0 ? EC_PAIRING_MAX_E2 : EC_PAIRING_MAX_E3;
+  if (!ready[slot]) {
+    std::uint64_t xs[6][4];
+    const ec_point_t* pts[3] = {&B.P, &B.Q, &B.PQ};
+    for (int j = 0; j < 3; j++) {
+      ec_point_t R = *pts[j];
+      ec_normalize(R);
+      fp2_t x;
+      fp2_frommont(x, R.x);
+      for (int w = 0; w < 4; w++) {
+        xs[2 * j][w] = x.re.limb[w];
+        xs[2 * j + 1][w] = x.im.limb[w];
+      }
+    }
+    if (!iso254_bench::pari_pairing_setup(slot, xs, l, e)) {
+      state.SkipWithError("PARI rejected the points");
+      return;
+    }
+    ready[slot] = true;
+  }
+  const PairingFn ours = weil ? (slot == 0 ? ec_weil_pairing_2 : ec_weil_pairing_3)
+                              : (slot == 0 ? ec_tate_pairing_2 : ec_tate_pairing_3);
+  fp2_t w;
+  if (!ours(w, B.P, B.Q, B.PQ, e, pin().E)) return state.SkipWithError("refused");
+  fp2_frommont(w, w);
+  auto run = [&](std::uint64_t re[4], std::uint64_t im[4]) {
+    if (weil) {
+      iso254_bench::pari_weil_run(slot, re, im);
+    } else {
+      iso254_bench::pari_tate_reduced_run(slot, re, im);
+    }
+  };
+  std::uint64_t re[4], im[4];
+  run(re, im);
+  for (int i = 0; i < 4; i++) {
+    if (re[i] != w.re.limb[i] || im[i] != w.im.limb[i]) return state.SkipWithError("PARI disagrees");
+  }
+  for (auto _ : state) {
+    run(re, im);
+    benchmark::DoNotOptimize(re);
+  }
+}
+
+void BM_pari_ellweilpairing_2(benchmark::State& state) { time_pari_pairing(state, 0, true); }
+void BM_pari_elltatepairing_2(benchmark::State& state) { time_pari_pairing(state, 0, false); }
+void BM_pari_ellweilpairing_3(benchmark::State& state) { time_pari_pairing(state, 1, true); }
+void BM_pari_elltatepairing_3(benchmark::State& state) { time_pari_pairing(state, 1, false); }
+BENCHMARK(BM_pari_ellweilpairing_2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_pari_elltatepairing_2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_pari_ellweilpairing_3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_pari_elltatepairing_3)->Unit(benchmark::kMicrosecond);
 #endif
 
 void print_ratios(const Timings& ns) {
@@ -341,7 +501,11 @@ void print_ratios(const Timings& ns) {
                            "BM_ec_biscalar_mul", "BM_xMUL_route", "BM_ec_ladder3pt_route",
                            "BM_xDBLMUL_route", "BM_pari_ellmul", "BM_ec_basis_2_vartime",
                            "BM_ec_basis_2_from_hint_vartime", "BM_ec_basis_3_vartime",
-                           "BM_ec_basis_3_from_hint_vartime", "BM_pari_basis_2", "BM_pari_basis_3"}) {
+                           "BM_ec_basis_3_from_hint_vartime", "BM_pari_basis_2", "BM_pari_basis_3",
+                           "BM_ec_tate_pairing_2",
+                           "BM_ec_tate_pairing_3", "BM_ec_weil_pairing_2", "BM_ec_weil_pairing_3",
+                           "BM_ec_weil_pairing_2_two_ladders", "BM_ec_weil_pairing_3_two_ladders",
+                           "BM_ec_tate_pairing_2_multi_3", "BM_ec_tate_pairing_3_multi_3"}) {
     if (get(name) > 0) std::printf("  %-18s %10.2f M\n", name + 3, get(name) / M);
   }
   std::printf("\nRatios against targets:\n");
@@ -378,6 +542,23 @@ void print_ratios(const Timings& ns) {
     if (get(search.c_str()) > 0 && get(hint.c_str()) > 0)
       line(("canonical basis, " + torsion + ": search / hint").c_str(),
            get(search.c_str()) / get(hint.c_str()), ">=", 5);
+  }
+  const double xmul = get("BM_xMUL");
+  const struct {
+    const char *what, *name, *pari;
+    double target;
+  } pairings[] = {
+      {"reduced Tate pairing (2^126) / xMUL", "BM_ec_tate_pairing_2", "BM_pari_elltatepairing_2", 0.5},
+      {"reduced Tate pairing (3^78) / xMUL", "BM_ec_tate_pairing_3", "BM_pari_elltatepairing_3", 0.5},
+      {"Weil pairing (2^126) / xMUL", "BM_ec_weil_pairing_2", "BM_pari_ellweilpairing_2", 0.9},
+      {"Weil pairing (3^78) / xMUL", "BM_ec_weil_pairing_3", "BM_pari_ellweilpairing_3", 0.9},
+  };
+  for (const auto& r : pairings) {
+    if (get(r.name) <= 0 || xmul <= 0) continue;
+    line(r.what, get(r.name) / xmul, "<=", r.target);
+    char what[64];
+    std::snprintf(what, sizeof what, "PARI / ours: %s", r.pari + 8);
+    if (get(r.pari) > 0) line(what, get(r.pari) / get(r.name), ">=", 30);
   }
 }
 

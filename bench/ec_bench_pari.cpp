@@ -2,11 +2,19 @@
 
 #include "bench/pari_support.hpp"
 
+#include <string>
+
 namespace iso254_bench {
 
 namespace {
 
 GEN g_curve, g_point, g_scalar;
+
+// A pair of points for the pairings: P, Q, n and (p^2 - 1)/n.
+struct PairingSlot {
+  GEN P, Q, n, reduction;
+};
+PairingSlot g_pairs[2];
 
 }  // namespace
 
@@ -55,6 +63,37 @@ bool pari_basis_run(long l) {
   const bool ok = typ(r) == t_VEC && lg(r) == 3;
   set_avma(av);
   return ok;
+}
+
+bool pari_pairing_setup(int slot, const std::uint64_t (*xs)[4], int l, int e) {
+  g_curve = pari_e0();
+  gp_read_str("pairing_point(x) = my(y = ellordinate(E, x)); if (#y == 0, 0, [x, y[1]])");
+  const std::string points = "my(P = pairing_point(" + fp2_expr(xs[0], xs[1]) +
+                             "), Q = pairing_point(" + fp2_expr(xs[2], xs[3]) + "), d = " +
+                             fp2_expr(xs[4], xs[5]) + "); if (P === 0 || Q === 0, 0, " +
+                             "if (ellsub(E, P, Q)[1] == d, [P, Q], [P, ellneg(E, Q)]))";
+  GEN PQ = gp_read_str(points.c_str());
+  if (typ(PQ) != t_VEC) return false;
+  PairingSlot& s = g_pairs[slot];
+  s.P = gclone(gel(PQ, 1));
+  s.Q = gclone(gel(PQ, 2));
+  s.n = gclone(powuu(static_cast<ulong>(l), static_cast<ulong>(e)));
+  s.reduction = gclone(gp_read_str(("(p^2 - 1) / " + std::to_string(l) + "^" + std::to_string(e)).c_str()));
+  return true;
+}
+
+void pari_weil_run(int slot, std::uint64_t re[4], std::uint64_t im[4]) {
+  pari_sp av = avma;
+  const PairingSlot& s = g_pairs[slot];
+  ff_to_words(ellweilpairing(g_curve, s.P, s.Q, s.n), re, im);
+  set_avma(av);
+}
+
+void pari_tate_reduced_run(int slot, std::uint64_t re[4], std::uint64_t im[4]) {
+  pari_sp av = avma;
+  const PairingSlot& s = g_pairs[slot];
+  ff_to_words(powgi(elltatepairing(g_curve, s.P, s.Q, s.n), s.reduction), re, im);
+  set_avma(av);
 }
 
 }  // namespace iso254_bench

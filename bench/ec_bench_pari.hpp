@@ -23,5 +23,14 @@ void pari_basis_setup(const std::uint64_t a_re[4], const std::uint64_t a_im[4]);
 // factored, is l^e for P; then again for Q until ellweilpairing(P, Q) has order l^e. False if PARI
 // returned no pair.
 bool pari_basis_run(long l);
+// The peers of the pairings on E0. A pair is set up from x(P), x(Q) and x(P - Q) (plain integers,
+// re then im, four words each: xs[0..5]) and n = l^e: full points P, Q with the sign of Q chosen so
+// that P - Q has that x-coordinate. Returns false if an x-coordinate is not that of a point of E0.
+bool pari_pairing_setup(int slot, const std::uint64_t (*xs)[4], int l, int e);
+
+// ellweilpairing(E, P, Q, n), or elltatepairing(E, P, Q, n)^((p^2 - 1)/n), of the pair in slot, as
+// (re, im) plain integers.
+void pari_weil_run(int slot, std::uint64_t re[4], std::uint64_t im[4]);
+void pari_tate_reduced_run(int slot, std::uint64_t re[4], std::uint64_t im[4]);
 
 }  // namespace iso254_bench

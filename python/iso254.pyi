@@ -1,5 +1,5 @@
 """Type stubs of the Python module iso254 (see help(iso254) for the full documentation)."""
-from typing import Iterable, Mapping, Optional, Sequence, Tuple, Union
+from typing import Iterable, List, Mapping, Optional, Sequence, Tuple, Union
 
 p: int
 TORSION_ODD_PRIMES: Tuple[int, int, int]
@@ -144,6 +144,16 @@ class Curve:
     def basis_3_with_hint(self) -> Tuple[Basis, Tuple[int, int]]: ...
     def basis_3_from_hint(self, hint: Tuple[int, int]) -> Basis:
         """ValueError if the hint names no basis of the canonical form."""
+    def weil_pairing(self, P: Point, Q: Point, PQ: Point, n: int) -> Fp2:
+        """e_n(P, Q) for n = 2^e (e <= 126) or 3^e (e <= 78); PQ = x(P - Q). ValueError for another
+        n or a point whose order does not divide n."""
+        ...
+    def tate_pairing(self, P: Point, Q: Point, PQ: Point, n: int) -> Fp2:
+        """t_n(P, Q)^((p^2 - 1)/n) for n = 2^e or 3^e, P of order dividing n; PQ = x(P - Q)."""
+        ...
+    def tate_pairing_multi(self, P: Point, Qs: Sequence[Point], PQs: Sequence[Point], n: int) -> List[Fp2]:
+        """tate_pairing of P with each (Q, PQ), the loop of P shared."""
+        ...
     def __eq__(self, other: object) -> bool: ...
     def __hash__(self) -> int: ...
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -524,6 +525,75 @@ Basis basis_from_hint(basis_hint_fn from_hint, const char* torsion, const Curve&
 }
 
 // ---------------------------------------------------------------------------------------------
+// Pairings
+
+// The order n = 2^e (1 <= e <= 126) or 3^e (1 <= e <= 78) as (l, e); ValueError otherwise.
+std::pair<int, int> pairing_order(const py::int_& n) {
+  for (int l : {2, 3}) {
+    const int max = l == 2 ? EC_PAIRING_MAX_E2 : EC_PAIRING_MAX_E3;
+    py::int_ power(l);
+    for (int e = 1; e <= max; e++, power = power.attr("__mul__")(l)) {
+      if (power.equal(n)) return {l, e};
+    }
+  }
+  throw py::value_error("n must be 2^e with 1 <= e <= 126 or 3^e with 1 <= e <= 78");
+}
+
+// True iff [l^e]P = O (repeated doublings or triplings, variable time).
+bool killed_by(ec_point_t P, int l, int e, const Curve& c) {
+  const ec_curve_a24_t A24 = c.a24();
+  for (int i = 0; i < e; i++) {
+    if (l == 2) {
+      xDBLv2(P, P, A24);
+    } else {
+      xTPL(P, P, A24);
+    }
+  }
+  return ec_is_zero(P);
+}
+
+// ValueError unless [n]P = O for each point (the precondition of the pairings' first arguments).
+void check_killed(const char* what, std::initializer_list<ec_point_t> points, int l, int e,
+                  const Curve& c) {
+  for (const ec_point_t& P : points) {
+    if (!killed_by(P, l, e, c))
+      throw py::value_error(std::string(what) + ": the order of a point does not divide n");
+  }
+}
+
+Fp2 weil_pairing(Curve c, Point P, Point Q, Point PQ, const py::int_& n) {
+  const auto [l, e] = pairing_order(n);
+  return without_gil([&] {
+    check_killed("weil_pairing", {P.P, Q.P}, l, e, c);
+    Fp2 w;
+    if (!(l == 2 ? ec_weil_pairing_2 : ec_weil_pairing_3)(w.v, P.P, Q.P, PQ.P, e, c.E))
+      throw std::logic_error("the pairing refused a checked exponent");
+    return w;
+  });
+}
+
+std::vector<Fp2> tate_pairings(Curve c, Point P, std::vector<Point> Q, std::vector<Point> PQ,
+                               const py::int_& n) {
+  const auto [l, e] = pairing_order(n);
+  if (Q.size() != PQ.size()) throw py::value_error("tate_pairing_multi: Qs and PQs differ in length");
+  return without_gil([&] {
+    check_killed("tate_pairing", {P.P}, l, e, c);
+    std::vector<ec_point_t> q, pq;
+    for (std::size_t j = 0; j < Q.size(); j++) {
+      q.push_back(Q[j].P);
+      pq.push_back(PQ[j].P);
+    }
+    std::vector<fp2_t> t(q.size());
+    if (!(l == 2 ? ec_tate_pairing_2_multi : ec_tate_pairing_3_multi)(t.data(), P.P, q.data(), pq.data(),
+                                                                    q.size(), e, c.E))
+      throw std::logic_error("the pairing refused a checked exponent");
+    std::vector<Fp2> out;
+    for (const fp2_t& v : t) out.push_back(Fp2{v});
+    return out;
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
 // Isogenies
 
 // An isogeny of degree 2, 4 or an odd torsion prime, on its own isogeny context: the kernel and
@@ -999,6 +1069,21 @@ PYBIND11_MODULE(iso254, m) {
       }, py::arg("hint"),
       "The basis of E[3^78] from the candidates a hint (h_P, h_Q) names: basis_3() for its own hint.\n"
       "ValueError for an index outside [0, 255] or candidates that give no basis of that form.")
+      .def("weil_pairing", &weil_pairing, py::arg("P"), py::arg("Q"), py::arg("PQ"), py::arg("n"),
+      "The Weil pairing e_n(P, Q) (an Fp2 in mu_n) from x(P), x(Q) and PQ = x(P - Q), for\n"
+      "n = 2^e (1 <= e <= 126) or 3^e (1 <= e <= 78): PARI's ellweilpairing(E, P, Q, n) on the\n"
+      "full points whose difference has x-coordinate PQ. ValueError for another n or a point whose\n"
+      "order does not divide n. Constant time in the points (the order check is not).")
+      .def("tate_pairing", [](Curve c, Point P, Point Q, Point PQ, const py::int_& n) {
+        return tate_pairings(c, P, {Q}, {PQ}, n)[0];
+      }, py::arg("P"), py::arg("Q"), py::arg("PQ"), py::arg("n"),
+      "The reduced Tate pairing t_n(P, Q)^((p^2 - 1)/n) (an Fp2 in mu_n) from x(P), x(Q) and\n"
+      "PQ = x(P - Q), for n = 2^e (1 <= e <= 126) or 3^e (1 <= e <= 78), P of order dividing n and\n"
+      "Q any point of the curve (not of its twist): PARI's elltatepairing(E, P, Q, n)^((p^2 - 1)/n).\n"
+      "ValueError for another n or a P whose order does not divide n.")
+      .def("tate_pairing_multi", &tate_pairings, py::arg("P"), py::arg("Qs"), py::arg("PQs"), py::arg("n"),
+      "[tate_pairing(P, Q, PQ, n) for Q, PQ in zip(Qs, PQs)] with the doublings (ladder) of P\n"
+      "shared; ValueError as tate_pairing, or if Qs and PQs differ in length.")
       .def("__eq__", [](const Curve& a, const Curve& b) {
         fp2_t l, r;
         fp2_mul(l, a.E.A, b.E.C);

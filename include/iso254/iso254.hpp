@@ -18,6 +18,7 @@
 #include <iso254/ec/ec.hpp>
 #include <iso254/ec/encoding.hpp>
 #include <iso254/ec/jacobian.hpp>
+#include <iso254/ec/pairing.hpp>
 #include <iso254/ec/torsion_constants.hpp>
 #include <iso254/ec/validation.hpp>
 

@@ -317,6 +317,45 @@ def test_canonical_bases_match_the_pari_vectors():
             with pytest.raises(ValueError):
                 E.basis_2_from_hint(hint)
 
+# --- pairings -------------------------------------------------------------------------------------
+
+def test_pairings_match_the_pari_vectors():
+    for b in read_blocks("pairings.txt"):
+        E = Curve(fp2_of_vector(b["A"]))
+        P_, Q_, PQ_ = (Point.infinity() if b[k] == "inf" else Point(fp2_of_vector(b[k])) for k in ("P", "Q", "PQ"))
+        n = (2 if b["op"].endswith("2") else 3) ** int(b["e"])
+        pairing = E.weil_pairing if b["op"].startswith("weil") else E.tate_pairing
+        assert pairing(P_, Q_, PQ_, n) == fp2_of_vector(b["value"]), b["note"]
+
+
+@settings(max_examples=4)
+@given(scalars)
+def test_pairings_bilinear_and_shared(k):
+    E0 = iso254.E0
+    for B, n in ((iso254.BASIS_2, 2**126), (iso254.BASIS_3, 3**78)):
+        k = k % n
+        kP, kPQ = E0.mul(k, B.P), E0.ladder3pt(n - k, B.Q, B.P, B.PQ)  # x([k]P), x([k]P - Q)
+        w, t = E0.weil_pairing(B.P, B.Q, B.PQ, n), E0.tate_pairing(B.P, B.Q, B.PQ, n)
+        assert w ** n == 1 and w ** (n // (2 if n % 2 == 0 else 3)) != 1
+        assert E0.weil_pairing(kP, B.Q, kPQ, n) == w ** k
+        assert E0.weil_pairing(B.Q, B.P, B.PQ, n) == w.conjugate()  # e(Q, P) = e(P, Q)^-1, norm 1
+        assert t * w ** ((P + 1) // n) == 1
+        Qs, PQs = [B.Q, kP, B.P], [B.PQ, E0.mul(n - k + 1, B.P), Point.infinity()]
+        assert E0.tate_pairing_multi(B.P, Qs, PQs, n) == [E0.tate_pairing(B.P, Q, D, n) for Q, D in zip(Qs, PQs)]
+
+
+def test_pairings_refuse_what_they_cannot_pair():
+    E0, B2, B3 = iso254.E0, iso254.BASIS_2, iso254.BASIS_3
+    for n in (1, 6, 2**127, 3**79, -2, 13):
+        with pytest.raises(ValueError):
+            E0.tate_pairing(B2.P, B2.Q, B2.PQ, n)
+    with pytest.raises(ValueError):
+        E0.weil_pairing(B2.P, B2.Q, B2.PQ, 2**125)  # P and Q of order 2^126
+    with pytest.raises(ValueError):
+        E0.tate_pairing(B3.P, B2.Q, B2.PQ, 2**126)
+    with pytest.raises(ValueError):
+        E0.tate_pairing_multi(B2.P, [B2.Q], [], 2**126)
+
 
 # --- isogenies ------------------------------------------------------------------------------------
 
