@@ -22,14 +22,14 @@ void minus_4xz(fp2_t& out, const ec_point_t& P) {
 }
 
 // The linear leaf Z w - X of a point, stored as (-X, Z).
-void store_leaf(isogeny_ctx_t& s, int k, const ec_point_t& P) {
-  fp2_neg(s.I[2 * k], P.x);
-  fp2_copy(s.I[2 * k + 1], P.z);
+void store_leaf(isogeny_ctx_t& ctx, int k, const ec_point_t& P) {
+  fp2_neg(ctx.I[2 * k], P.x);
+  fp2_copy(ctx.I[2 * k + 1], P.z);
 }
 
 // Vélu set of degree l = 2d + 1 (caller checks d <= KPS_K_CAPACITY).
-void velu_set(isogeny_ctx_t& s, std::uint64_t l, const ec_point_t& P, const ec_curve_a24_t& A24) {
-  ec_point_t* K = s.K;
+void velu_set(isogeny_ctx_t& ctx, std::uint64_t l, const ec_point_t& P, const ec_curve_a24_t& A24) {
+  ec_point_t* K = ctx.K;
   const int d = static_cast<int>((l - 1) / 2);
   fp2_sub(K[0].x, P.x, P.z);
   fp2_add(K[0].z, P.x, P.z);
@@ -38,17 +38,17 @@ void velu_set(isogeny_ctx_t& s, std::uint64_t l, const ec_point_t& P, const ec_c
     yadd(K[2], K[1], K[0], K[0]);
     for (int j = 3; j < d; j++) yadd(K[j], K[j - 1], K[0], K[j - 2]);
   }
-  s.ell = l;
-  s.ell_bits = static_cast<int>(std::bit_width(l));
-  s.live = isogeny_kind_t::velu;
+  ctx.ell = l;
+  ctx.ell_bits = static_cast<int>(std::bit_width(l));
+  ctx.live = isogeny_kind_t::velu;
 }
 
 }  // namespace
 
-void kps_release_tree(isogeny_ctx_t& s) {
-  if (s.hI_leaves > 0) {  // vartime: storage bookkeeping, no data
-    clear_tree(s.ptree_hI, 0, s.hI_leaves);
-    s.hI_leaves = 0;
+void kps_release_tree(isogeny_ctx_t& ctx) {
+  if (ctx.hI_leaves > 0) {  // vartime: storage bookkeeping, no data
+    clear_tree(ctx.ptree_hI, 0, ctx.hI_leaves);
+    ctx.hI_leaves = 0;
   }
 }
 
@@ -125,7 +125,7 @@ void kps_s(isogeny_ctx_t& ctx, int i, ec_point_t P, ec_curve_a24_t A24) {
 
 void kps_s(int i, ec_point_t P, ec_curve_a24_t A24) { kps_s(isogeny_ctx_default(), i, P, A24); }
 
-bool kps_s_sized(isogeny_ctx_t& s, std::uint64_t l, int sI, int sJ, int sK, ec_point_t P,
+bool kps_s_sized(isogeny_ctx_t& ctx, std::uint64_t l, int sI, int sJ, int sK, ec_point_t P,
                  ec_curve_a24_t A24) {
   if (l < 3 || l % 2 == 0 || sI < 0 || sJ < 0 || sK < 0 || sI > KPS_S_MAX_I ||
       sJ > KPS_S_MAX_J || sK > KPS_K_CAPACITY)
@@ -134,26 +134,26 @@ bool kps_s_sized(isogeny_ctx_t& s, std::uint64_t l, int sI, int sJ, int sK, ec_p
                          static_cast<std::uint64_t>(sK))
     return false;
 
-  kps_release_tree(s);
-  s.sI = sI;
-  s.sJ = sJ;
-  s.sK = sK;
-  s.ell = l;
-  s.ell_bits = static_cast<int>(std::bit_width(l));
-  s.live = isogeny_kind_t::sqrt_velu;
+  kps_release_tree(ctx);
+  ctx.sI = sI;
+  ctx.sJ = sJ;
+  ctx.sK = sK;
+  ctx.ell = l;
+  ctx.ell_bits = static_cast<int>(std::bit_width(l));
+  ctx.live = isogeny_kind_t::sqrt_velu;
 
   // Baby steps J[j] = (2j + 1)P, past J[1] only for a set with giant steps: there 4 sI sJ < l, so
   // for P of order l no difference (2j - 3)P is O; without them sJ is free and one may be.
   ec_point_t P2, P4;
-  copy_point(s.J[0], P);
-  minus_4xz(s.XZJ4[0], s.J[0]);
+  copy_point(ctx.J[0], P);
+  minus_4xz(ctx.XZJ4[0], ctx.J[0]);
   xDBLv2(P2, P, A24);
-  ec_add(s.J[1], P2, s.J[0], s.J[0]);
-  minus_4xz(s.XZJ4[1], s.J[1]);
+  ec_add(ctx.J[1], P2, ctx.J[0], ctx.J[0]);
+  minus_4xz(ctx.XZJ4[1], ctx.J[1]);
   const int baby = sI > 0 ? sJ : 0;
   for (int j = 2; j < baby; j++) {
-    ec_add(s.J[j], s.J[j - 1], P2, s.J[j - 2]);
-    minus_4xz(s.XZJ4[j], s.J[j]);
+    ec_add(ctx.J[j], ctx.J[j - 1], P2, ctx.J[j - 2]);
+    minus_4xz(ctx.XZJ4[j], ctx.J[j]);
   }
   xDBLv2(P4, P2, A24);
 
@@ -165,33 +165,33 @@ bool kps_s_sized(isogeny_ctx_t& s, std::uint64_t l, int sI, int sJ, int sK, ec_p
     const int lo = sJ / 2 - 1 < 0 ? 0 : sJ / 2 - 1;
     ec_point_t I0, I1, D, cur;
     swap_points(P2, P4, odd);
-    ec_add(I0, s.J[hi], s.J[lo], P2);
+    ec_add(I0, ctx.J[hi], ctx.J[lo], P2);
     swap_points(P2, P4, odd);
     xDBLv2(D, I0, A24);      // [4 sJ]P
     ec_add(I1, D, I0, I0);   // [6 sJ]P
-    store_leaf(s, 0, I0);
-    store_leaf(s, 1, I1);
+    store_leaf(ctx, 0, I0);
+    store_leaf(ctx, 1, I1);
     copy_point(cur, I0);
     for (int k = 2; k < sI; k++) {
       ec_add(cur, I1, D, cur);  // the next odd multiple of I0
-      store_leaf(s, k, cur);
+      store_leaf(ctx, k, cur);
       swap_points(I1, cur, ~static_cast<std::uint64_t>(0));
     }
   }
 
   // Even multiples K[k] = [2(k + 1)]P.
-  copy_point(s.K[0], P2);
-  copy_point(s.K[1], P4);
-  for (int k = 2; k < sK; k++) ec_add(s.K[k], s.K[k - 1], P2, s.K[k - 2]);
+  copy_point(ctx.K[0], P2);
+  copy_point(ctx.K[1], P4);
+  for (int k = 2; k < sK; k++) ec_add(ctx.K[k], ctx.K[k - 1], P2, ctx.K[k - 2]);
 
   if (sI > 0 && sJ > 0) {  // vartime: sizes
-    product_tree_LENFeq2(s.ptree_hI, s.deg_ptree_hI, 0, s.I, sI);
-    s.hI_leaves = sI;
+    product_tree_LENFeq2(ctx.ptree_hI, ctx.deg_ptree_hI, 0, ctx.I, sI);
+    ctx.hI_leaves = sI;
     fp2_t rev_hI[KPS_LEAF_CAPACITY + 1];
-    const fp2_t* hI = s.ptree_hI[0];
+    const fp2_t* hI = ctx.ptree_hI[0];
     for (int j = 0; j <= sI; j++) fp2_copy(rev_hI[j], hI[sI - j]);
     const int n = sI > 2 * sJ - sI + 1 ? sI : 2 * sJ - sI + 1;
-    reciprocal(s.R0, s.A0, rev_hI, sI + 1, n);
+    reciprocal(ctx.R0, ctx.A0, rev_hI, sI + 1, n);
   }
   return true;
 }
@@ -200,15 +200,15 @@ bool kps_s_sized(std::uint64_t l, int sI, int sJ, int sK, ec_point_t P, ec_curve
   return kps_s_sized(isogeny_ctx_default(), l, sI, sJ, sK, P, A24);
 }
 
-void kps_resultant_hI(isogeny_ctx_t& s, fp2_t& out, const fp2_t* g, int leng) {
-  const int sI = s.sI;
+void kps_resultant_hI(isogeny_ctx_t& ctx, fp2_t& out, const fp2_t* g, int leng) {
+  const int sI = ctx.sI;
   fp2_t r[KPS_LEAF_CAPACITY], t[KPS_LEAF_CAPACITY];
-  poly_redc(r, g, leng, s.ptree_hI[0], sI + 1, s.R0, s.A0);
+  poly_redc(r, g, leng, ctx.ptree_hI[0], sI + 1, ctx.R0, ctx.A0);
   for (int j = 0; j < sI; j++) fp2_copy(t[j], r[sI - 1 - j]);
-  poly_mul_middle(t, t, sI, s.R0, sI);  // rev(r) R0 mod x^sI
+  poly_mul_middle(t, t, sI, ctx.R0, sI);  // rev(r) R0 mod x^sI
   for (int j = 0; j < sI; j++) fp2_copy(r[j], t[sI - 1 - j]);
-  multieval_scaled(s.leaves, r, s.ptree_hI, s.deg_ptree_hI, 0, sI);
-  product(out, s.leaves, sI);
+  multieval_scaled(ctx.leaves, r, ctx.ptree_hI, ctx.deg_ptree_hI, 0, sI);
+  product(out, ctx.leaves, sI);
 }
 
 void kps_clear(isogeny_ctx_t& ctx) {

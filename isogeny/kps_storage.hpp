@@ -124,29 +124,31 @@ struct isogeny_ctx_t {
   isogeny_kind_t live;  // the kind of the data above (see the file comment)
 };
 
-// kps_resultant_hI: for the square-root set live in s (sI >= 1), out = c * prod_k g(x_k) over
+// kps_resultant_hI: for the square-root set live in ctx (sI >= 1), out = c * prod_k g(x_k) over
 // the roots x_k of hI (up to the leaves' leading coefficients), for g of leng <= 2 sJ + 1
 // coefficients: g reduced modulo hI (poly_redc with (R0, A0)), turned into the root's scaled
 // series by a middle product with R0, and evaluated down ptree_hI by the scaled remainder tree.
 // The scalar c depends only on hI, (R0, A0) and leng, so it is the same for every g of the same
 // length. Used by the codomain and evaluation steps.
-void kps_resultant_hI(isogeny_ctx_t& s, fp2_t& out, const fp2_t* g, int leng);
+void kps_resultant_hI(isogeny_ctx_t& ctx, fp2_t& out, const fp2_t* g, int leng);
 
-// kps_release_tree: frees the live ptree_hI of s, if any (hI_leaves back to 0).
-void kps_release_tree(isogeny_ctx_t& s);
+// kps_release_tree: frees the live ptree_hI of ctx, if any (hI_leaves back to 0).
+void kps_release_tree(isogeny_ctx_t& ctx);
 
 // KPS_VERIFY_PRIME_INDEX("fn", i): in the checked mode, stops unless the prime index i given to
 // the routine fn indexes the tables (0 <= i < 3).
 #define KPS_VERIFY_PRIME_INDEX(fn, i) \
   ISO254_VERIFY_CHECK((i) >= 0 && (i) < 3, "prime index out of range (0 <= i < 3) in " fn)
 
-// kps_live_is: data of this kind are live in s, and for degree != 0 of this degree.
-inline bool kps_live_is(const isogeny_ctx_t& s, isogeny_kind_t kind, std::uint64_t degree = 0) {
-  return s.live == kind && (degree == 0 || s.ell == degree);
+// kps_live_is: data of this kind are live in ctx, and for degree != 0 of this degree.
+inline bool kps_live_is(const isogeny_ctx_t& ctx, isogeny_kind_t kind, std::uint64_t degree = 0) {
+  return ctx.live == kind && (degree == 0 || ctx.ell == degree);
 }
 
 // Slot k of K seen as a flat array of fp2_t: K[k/2].x for even k, K[k/2].z for odd k.
-inline fp2_t& kps_slot(isogeny_ctx_t& s, int k) { return (k & 1) ? s.K[k >> 1].z : s.K[k >> 1].x; }
+inline fp2_t& kps_slot(isogeny_ctx_t& ctx, int k) {
+  return (k & 1) ? ctx.K[k >> 1].z : ctx.K[k >> 1].x;
+}
 
 // t = 2 (2 a24 - c24) for the A24 record (a24 : c24): 4A when c24 = 4C. Both square-root steps
 // (codomain and evaluation) scale by it.

@@ -34,8 +34,8 @@ void set_one(fp2_t& a) {
   fp_set(a.im, 0);
 }
 
-void sqrt_eval(isogeny_ctx_t& s, ec_point_t& out, const ec_point_t& Q, const ec_curve_a24_t& E) {
-  const int sJ = s.sJ, sK = s.sK;
+void sqrt_eval(isogeny_ctx_t& ctx, ec_point_t& out, const ec_point_t& Q, const ec_curve_a24_t& E) {
+  const int sJ = ctx.sJ, sK = ctx.sK;
   const fp2_t& c24 = E.z;
 
   fp2_t t;
@@ -54,11 +54,11 @@ void sqrt_eval(isogeny_ctx_t& s, ec_point_t& out, const ec_point_t& Q, const ec_
   fp2_mul(w, w, t);    // 2 t X Z
 
   fp2_t P0, P1;
-  if (s.sI > 0 && sJ > 0) {  // vartime: sizes
+  if (ctx.sI > 0 && sJ > 0) {  // vartime: sizes
     for (int j = 0; j < sJ; j++) {
-      const ec_point_t& Jj = s.J[j];
+      const ec_point_t& Jj = ctx.J[j];
       fp2_t jp, jm, m1, m2, g, h;
-      fp2_t* e0 = s.EJ_0 + 3 * j;
+      fp2_t* e0 = ctx.EJ_0 + 3 * j;
       fp2_add(jp, Jj.x, Jj.z);
       fp2_sub(jm, Jj.x, Jj.z);
       fp2_mul(m1, qm, jp);
@@ -71,25 +71,25 @@ void sqrt_eval(isogeny_ctx_t& s, ec_point_t& out, const ec_point_t& Q, const ec_
       fp2_mul(e0[0], e0[0], c24);
       fp2_sqr(g, jp);
       fp2_add(g, g, g);
-      fp2_add(g, g, s.XZJ4[j]);  // 2 (X_j^2 + Z_j^2)
+      fp2_add(g, g, ctx.XZJ4[j]);  // 2 (X_j^2 + Z_j^2)
       fp2_mul(g, g, u);
-      fp2_mul(h, v, s.XZJ4[j]);
+      fp2_mul(h, v, ctx.XZJ4[j]);
       fp2_sub(g, h, g);
-      fp2_mul(h, w, s.XZJ4[j]);
+      fp2_mul(h, w, ctx.XZJ4[j]);
       fp2_add(e0[1], g, h);
       fp2_add(e0[1], e0[1], e0[1]);
     }
-    product_tree_LENFeq3(s.ptree_EJ, s.deg_ptree_EJ, 0, s.EJ_0, sJ);
-    fp2_t* root = s.ptree_EJ[0];
-    kps_resultant_hI(s, P0, root, 2 * sJ + 1);
+    product_tree_LENFeq3(ctx.ptree_EJ, ctx.deg_ptree_EJ, 0, ctx.EJ_0, sJ);
+    fp2_t* root = ctx.ptree_EJ[0];
+    kps_resultant_hI(ctx, P0, root, 2 * sJ + 1);
     // Reversing the root exchanges the roles of x - x(kP) and x x(kP) - 1 in every factor.
     for (int j = 0; j < sJ; j++) {
       fp2_t tmp = root[j];
       root[j] = root[2 * sJ - j];
       root[2 * sJ - j] = tmp;
     }
-    kps_resultant_hI(s, P1, root, 2 * sJ + 1);
-    clear_tree(s.ptree_EJ, 0, sJ);
+    kps_resultant_hI(ctx, P1, root, 2 * sJ + 1);
+    clear_tree(ctx.ptree_EJ, 0, sJ);
   } else {
     set_one(P0);
     set_one(P1);
@@ -98,8 +98,8 @@ void sqrt_eval(isogeny_ctx_t& s, ec_point_t& out, const ec_point_t& Q, const ec_
   fp2_t dk[KPS_K_CAPACITY], sk[KPS_K_CAPACITY];
   for (int k = 0; k < sK; k++) {
     fp2_t kp, km, m1, m2;
-    fp2_add(kp, s.K[k].x, s.K[k].z);
-    fp2_sub(km, s.K[k].x, s.K[k].z);
+    fp2_add(kp, ctx.K[k].x, ctx.K[k].z);
+    fp2_sub(km, ctx.K[k].x, ctx.K[k].z);
     fp2_mul(m1, qm, kp);
     fp2_mul(m2, qp, km);
     fp2_sub(dk[k], m1, m2);

@@ -27,9 +27,9 @@ void edwards_powers(fp2_t& u, fp2_t& w, std::uint64_t l, int bits, const ec_curv
   }
 }
 
-void velu_codomain(const isogeny_ctx_t& s, ec_curve_a24_t& B, std::uint64_t l, int bits,
+void velu_codomain(const isogeny_ctx_t& ctx, ec_curve_a24_t& B, std::uint64_t l, int bits,
                    const ec_curve_a24_t& E) {
-  const ec_point_t* K = s.K;
+  const ec_point_t* K = ctx.K;
   const int d = static_cast<int>((l - 1) / 2);
   fp2_t pm, pp, u, w;
   fp2_copy(pm, K[0].x);
@@ -50,38 +50,38 @@ void velu_codomain(const isogeny_ctx_t& s, ec_curve_a24_t& B, std::uint64_t l, i
 
 // Resultant of hI with the product of the quadratics EJ[0 .. sJ-1] (palindromic), or 1 when the
 // set has no baby and giant steps.
-void ej_resultant(isogeny_ctx_t& s, fp2_t& out, const fp2_t* EJ) {
-  if (s.sI == 0 || s.sJ == 0) {  // vartime: sizes
+void ej_resultant(isogeny_ctx_t& ctx, fp2_t& out, const fp2_t* EJ) {
+  if (ctx.sI == 0 || ctx.sJ == 0) {  // vartime: sizes
     fp_mont_setone(out.re);
     fp_set(out.im, 0);
     return;
   }
-  product_tree_selfreciprocal_LENFeq3(s.ptree_EJ, s.deg_ptree_EJ, 0, EJ, s.sJ);
-  kps_resultant_hI(s, out, s.ptree_EJ[0], 2 * s.sJ + 1);
-  clear_tree(s.ptree_EJ, 0, s.sJ);
+  product_tree_selfreciprocal_LENFeq3(ctx.ptree_EJ, ctx.deg_ptree_EJ, 0, EJ, ctx.sJ);
+  kps_resultant_hI(ctx, out, ctx.ptree_EJ[0], 2 * ctx.sJ + 1);
+  clear_tree(ctx.ptree_EJ, 0, ctx.sJ);
 }
 
-void sqrt_codomain(isogeny_ctx_t& s, ec_curve_a24_t& B, const ec_curve_a24_t& E) {
-  const int sJ = s.sJ, sK = s.sK;
+void sqrt_codomain(isogeny_ctx_t& ctx, ec_curve_a24_t& B, const ec_curve_a24_t& E) {
+  const int sJ = ctx.sJ, sK = ctx.sK;
   const fp2_t& c24 = E.z;
 
   fp2_t t;
   kps_four_a(t, E);
 
   // The quadratics of the baby steps, which only a set with giant steps holds and uses.
-  const int baby = s.sI > 0 ? sJ : 0;
+  const int baby = ctx.sI > 0 ? sJ : 0;
   for (int j = 0; j < baby; j++) {
     fp2_t u, v, r;
-    fp2_sub(u, s.J[j].x, s.J[j].z);
+    fp2_sub(u, ctx.J[j].x, ctx.J[j].z);
     fp2_sqr(u, u);               // (X_j - Z_j)^2
-    fp2_sub(v, u, s.XZJ4[j]);    // (X_j + Z_j)^2
-    fp2_t* e0 = s.EJ_0 + 3 * j;
-    fp2_t* e1 = s.EJ_1 + 3 * j;
+    fp2_sub(v, u, ctx.XZJ4[j]);  // (X_j + Z_j)^2
+    fp2_t* e0 = ctx.EJ_0 + 3 * j;
+    fp2_t* e1 = ctx.EJ_1 + 3 * j;
     fp2_mul(e1[0], v, c24);
     fp2_mul(e0[0], u, c24);
     fp2_add(e0[1], e1[0], e1[0]);
     fp2_add(e1[1], e0[0], e0[0]);
-    fp2_mul(r, s.XZJ4[j], t);
+    fp2_mul(r, ctx.XZJ4[j], t);
     fp2_sub(e0[1], r, e0[1]);
     fp2_copy(e0[2], e0[0]);
     fp2_sub(e1[1], e1[1], r);
@@ -89,20 +89,20 @@ void sqrt_codomain(isogeny_ctx_t& s, ec_curve_a24_t& B, const ec_curve_a24_t& E)
   }
 
   fp2_t P0, P1;
-  ej_resultant(s, P0, s.EJ_0);
-  ej_resultant(s, P1, s.EJ_1);
+  ej_resultant(ctx, P0, ctx.EJ_0);
+  ej_resultant(ctx, P1, ctx.EJ_1);
 
   fp2_t m[KPS_K_CAPACITY], pl[KPS_K_CAPACITY];
   for (int k = 0; k < sK; k++) {
-    fp2_sub(m[k], s.K[k].z, s.K[k].x);
-    fp2_add(pl[k], s.K[k].z, s.K[k].x);
+    fp2_sub(m[k], ctx.K[k].z, ctx.K[k].x);
+    fp2_add(pl[k], ctx.K[k].z, ctx.K[k].x);
   }
   fp2_t M0, M1;
   product(M0, m, sK);
   product(M1, pl, sK);
 
   fp2_t u, w, z0, z1;
-  edwards_powers(u, w, s.ell, s.ell_bits, E);
+  edwards_powers(u, w, ctx.ell, ctx.ell_bits, E);
   fp2_mul(z0, M1, P1);
   fp2_mul(z1, M0, P0);
   for (int r = 0; r < 3; r++) {

@@ -10,8 +10,8 @@
 namespace iso254 {
 
 #ifdef ISO254_POLY_COUNT_FP2_MUL
-// Counting build (tests only): the counter of poly-mul.cpp, which this module's multiplications
-// and squarings also advance.
+// Counting build (tests only): the counter of the products (poly-mul-full.cpp), which this
+// module's multiplications and squarings also advance.
 extern long poly_fp2_mul_count;
 #endif
 

@@ -1,8 +1,8 @@
 // poly/poly_mul_long.hpp (internal): products of long polynomials by number-theoretic transforms
 // (poly/poly-mul-long.cpp).
 //
-// The products of poly-mul.cpp take these routines when both lengths they multiply reach
-// POLY_MUL_LONG_LENGTH (poly-mul.hpp) and the product has at most POLY_MUL_LONG_MAX coefficients
+// The products of poly-mul.hpp take these routines when both lengths they multiply reach
+// POLY_MUL_LONG_LENGTH and the product has at most POLY_MUL_LONG_MAX coefficients
 // (poly_mul_uses_transform); below that length the Karatsuba recursion is faster. Products are
 // exact, so both routes give the same coefficients bit for bit.
 #pragma once
@@ -14,7 +14,7 @@ namespace iso254::poly_detail {
 // The longest product the transforms form: their primes are 1 mod 2^26.
 inline constexpr int POLY_MUL_LONG_MAX = 1 << 26;
 
-// poly_mul_uses_transform: whether the products of poly-mul.cpp multiply operands of lengths
+// poly_mul_uses_transform: whether the products of poly-mul.hpp multiply operands of lengths
 // lenf and leng (already cut to the truncation of poly_mul_low) by the transforms: both reach
 // POLY_MUL_LONG_LENGTH and the product fits POLY_MUL_LONG_MAX. Every public product decides its
 // route here.

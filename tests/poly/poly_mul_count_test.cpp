@@ -1,4 +1,4 @@
-// The number of fp2_mul calls of each product. This test compiles poly-mul.cpp itself with
+// The number of fp2_mul calls of each product. This test compiles the poly sources itself with
 // ISO254_POLY_COUNT_FP2_MUL, which routes every multiplication of the module through a counter.
 #include <iso254/poly/poly-mul.hpp>
 

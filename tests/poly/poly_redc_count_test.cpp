@@ -1,5 +1,5 @@
-// The cost of the reciprocal tree against its documented rule, in the counting build of
-// poly-mul.cpp and poly-redc.cpp (every fp2_mul and fp2_sqr counted): a node whose precision fits
+// The cost of the reciprocal tree against its documented rule, in the counting build of the
+// poly sources (every fp2_mul and fp2_sqr counted): a node whose precision fits
 // in its parent's costs one truncated product by its sibling, the root and every other node a
 // reciprocal from scratch, and the nodes the reduction never reads nothing.
 #include <iso254/poly/poly-redc.hpp>
