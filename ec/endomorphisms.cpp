@@ -31,21 +31,21 @@ struct matrix_t {
   u128 e[2][2];
 };
 
-matrix_t load(const ec_endo_matrix_t& M) {
+matrix_t load(const ec_matrix_t& M) {
   matrix_t r;
   for (int i = 0; i < 2; i++)
     for (int j = 0; j < 2; j++) r.e[i][j] = u128_from_words(M.m[i][j]);
   return r;
 }
 
-void store(ec_endo_matrix_t& M, const matrix_t& r) {
+void store(ec_matrix_t& M, const matrix_t& r) {
   for (int i = 0; i < 2; i++)
     for (int j = 0; j < 2; j++) u128_to_words(M.m[i][j], r.e[i][j]);
 }
 
 // acc += s X.
 template <class Z>
-void add_multiple(matrix_t& acc, u128 s, const ec_endo_matrix_t& X) {
+void add_multiple(matrix_t& acc, u128 s, const ec_matrix_t& X) {
   for (int i = 0; i < 2; i++)
     for (int j = 0; j < 2; j++)
       acc.e[i][j] = Z::add(acc.e[i][j], Z::mul(s, u128_from_words(X.m[i][j])));
@@ -59,7 +59,7 @@ std::uint64_t in_O0_mask(const ec_endo_t& alpha) {
 
 // alpha = x1 + x2 i + c (i + j)/2 + d (1 + k)/2 with x1 = (a - d)/2 and x2 = (b - c)/2.
 template <class Z>
-bool endo_matrix(ec_endo_matrix_t& M, const ec_endo_t& alpha, const ec_endo_basis_matrices_t& G) {
+bool endo_matrix(ec_matrix_t& M, const ec_endo_t& alpha, const ec_endo_basis_matrices_t& G) {
   constexpr int n = EC_ENDO_WORDS;
   const u128 x1 = Z::half_difference(alpha.a, alpha.d, n);
   const u128 x2 = Z::half_difference(alpha.b, alpha.c, n);
@@ -68,7 +68,7 @@ bool endo_matrix(ec_endo_matrix_t& M, const ec_endo_t& alpha, const ec_endo_basi
   add_multiple<Z>(r, Z::reduce_signed(alpha.c, n), G.i_plus_j_half);
   add_multiple<Z>(r, Z::reduce_signed(alpha.d, n), G.one_plus_k_half);
   const std::uint64_t ok = in_O0_mask(alpha);
-  ec_endo_matrix_t out;
+  ec_matrix_t out;
   store(out, r);
   select_ct(&M.m[0][0][0], &M.m[0][0][0], &out.m[0][0][0], ok, 16);
   return ok != 0;
@@ -76,14 +76,14 @@ bool endo_matrix(ec_endo_matrix_t& M, const ec_endo_t& alpha, const ec_endo_basi
 
 // (u, v) = M (x, y).
 template <class Z>
-void apply(u128& u, u128& v, const ec_endo_matrix_t& M, u128 x, u128 y) {
+void apply(u128& u, u128& v, const ec_matrix_t& M, u128 x, u128 y) {
   const matrix_t m = load(M);
   u = Z::add(Z::mul(m.e[0][0], x), Z::mul(m.e[0][1], y));
   v = Z::add(Z::mul(m.e[1][0], x), Z::mul(m.e[1][1], y));
 }
 
 template <class Z>
-void apply_words(std::uint64_t u[4], std::uint64_t v[4], const ec_endo_matrix_t& M,
+void apply_words(std::uint64_t u[4], std::uint64_t v[4], const ec_matrix_t& M,
                  const std::uint64_t x[4], const std::uint64_t y[4]) {
   u128 ur, vr;
   apply<Z>(ur, vr, M, Z::reduce_words(x, 4), Z::reduce_words(y, 4));
@@ -102,7 +102,7 @@ void biscalar_on_E0(ec_point_t& S, u128 u, u128 v, const ec_basis_t& B) {
 }
 
 template <class Z>
-void eval(ec_point_t& R, const ec_endo_matrix_t& M, const std::uint64_t x[4],
+void eval(ec_point_t& R, const ec_matrix_t& M, const std::uint64_t x[4],
           const std::uint64_t y[4], const ec_basis_t& B) {
   u128 u, v;
   apply<Z>(u, v, M, Z::reduce_words(x, 4), Z::reduce_words(y, 4));
@@ -111,7 +111,7 @@ void eval(ec_point_t& R, const ec_endo_matrix_t& M, const std::uint64_t x[4],
 
 // The columns of M and their difference: the images of P, Q and P - Q.
 template <class Z>
-void image_basis(ec_basis_t& out, const ec_endo_matrix_t& M, const ec_basis_t& B) {
+void image_basis(ec_basis_t& out, const ec_matrix_t& M, const ec_basis_t& B) {
   const matrix_t m = load(M);
   ec_basis_t r;
   biscalar_on_E0(r.P, m.e[0][0], m.e[1][0], B);
@@ -137,7 +137,7 @@ void multiply_by_ell_power(ec_point_t& R, int ell, int n) {
 // mod ell: M (m01, -m00) = (0, -det M). A generator with a unit coefficient is normalised to
 // P + [t/s]Q (s a unit) or Q + [s/t]P.
 template <class Z>
-bool kernel(ec_point_t& K, const ec_endo_matrix_t& M, int e, const ec_basis_t& B) {
+bool kernel(ec_point_t& K, const ec_matrix_t& M, int e, const ec_basis_t& B) {
   if (e < 1 || e > Z::POWER) return false;  // vartime: e is public
   const matrix_t m = load(M);
   const u128 det = Z::sub(Z::mul(m.e[0][0], m.e[1][1]), Z::mul(m.e[0][1], m.e[1][0]));
@@ -178,47 +178,47 @@ ec_basis_t basis_3() {
 using ec_detail::zn2;
 using ec_detail::zn3;
 
-bool ec_endo_matrix_2(ec_endo_matrix_t& M, const ec_endo_t& alpha) {
+bool ec_endo_matrix_2(ec_matrix_t& M, const ec_endo_t& alpha) {
   return endo_matrix<zn2>(M, alpha, EC_ENDO_E0_2);
 }
 
-bool ec_endo_matrix_3(ec_endo_matrix_t& M, const ec_endo_t& alpha) {
+bool ec_endo_matrix_3(ec_matrix_t& M, const ec_endo_t& alpha) {
   return endo_matrix<zn3>(M, alpha, EC_ENDO_E0_3);
 }
 
-void ec_endo_apply_2(std::uint64_t u[4], std::uint64_t v[4], const ec_endo_matrix_t& M,
+void ec_endo_apply_2(std::uint64_t u[4], std::uint64_t v[4], const ec_matrix_t& M,
                      const std::uint64_t x[4], const std::uint64_t y[4]) {
   apply_words<zn2>(u, v, M, x, y);
 }
 
-void ec_endo_apply_3(std::uint64_t u[4], std::uint64_t v[4], const ec_endo_matrix_t& M,
+void ec_endo_apply_3(std::uint64_t u[4], std::uint64_t v[4], const ec_matrix_t& M,
                      const std::uint64_t x[4], const std::uint64_t y[4]) {
   apply_words<zn3>(u, v, M, x, y);
 }
 
-void ec_endo_eval_2(ec_point_t& R, const ec_endo_matrix_t& M, const std::uint64_t x[4],
+void ec_endo_eval_2(ec_point_t& R, const ec_matrix_t& M, const std::uint64_t x[4],
                     const std::uint64_t y[4]) {
   eval<zn2>(R, M, x, y, basis_2());
 }
 
-void ec_endo_eval_3(ec_point_t& R, const ec_endo_matrix_t& M, const std::uint64_t x[4],
+void ec_endo_eval_3(ec_point_t& R, const ec_matrix_t& M, const std::uint64_t x[4],
                     const std::uint64_t y[4]) {
   eval<zn3>(R, M, x, y, basis_3());
 }
 
-void ec_endo_image_basis_2(ec_basis_t& B, const ec_endo_matrix_t& M) {
+void ec_endo_image_basis_2(ec_basis_t& B, const ec_matrix_t& M) {
   image_basis<zn2>(B, M, basis_2());
 }
 
-void ec_endo_image_basis_3(ec_basis_t& B, const ec_endo_matrix_t& M) {
+void ec_endo_image_basis_3(ec_basis_t& B, const ec_matrix_t& M) {
   image_basis<zn3>(B, M, basis_3());
 }
 
-bool ec_endo_kernel_2(ec_point_t& K, const ec_endo_matrix_t& M, int e) {
+bool ec_endo_kernel_2(ec_point_t& K, const ec_matrix_t& M, int e) {
   return kernel<zn2>(K, M, e, basis_2());
 }
 
-bool ec_endo_kernel_3(ec_point_t& K, const ec_endo_matrix_t& M, int e) {
+bool ec_endo_kernel_3(ec_point_t& K, const ec_matrix_t& M, int e) {
   return kernel<zn3>(K, M, e, basis_3());
 }
 

@@ -41,12 +41,12 @@ std::vector<vector_block> blocks_of(const std::string& kind) {
 // The two torsions under one interface.
 struct torsion {
   const char* name;
-  bool (*matrix)(ec_endo_matrix_t&, const ec_endo_t&);
-  void (*apply)(std::uint64_t*, std::uint64_t*, const ec_endo_matrix_t&, const std::uint64_t*,
+  bool (*matrix)(ec_matrix_t&, const ec_endo_t&);
+  void (*apply)(std::uint64_t*, std::uint64_t*, const ec_matrix_t&, const std::uint64_t*,
                 const std::uint64_t*);
-  void (*eval)(ec_point_t&, const ec_endo_matrix_t&, const std::uint64_t*, const std::uint64_t*);
-  void (*image)(ec_basis_t&, const ec_endo_matrix_t&);
-  bool (*kernel)(ec_point_t&, const ec_endo_matrix_t&, int);
+  void (*eval)(ec_point_t&, const ec_matrix_t&, const std::uint64_t*, const std::uint64_t*);
+  void (*image)(ec_basis_t&, const ec_matrix_t&);
+  bool (*kernel)(ec_point_t&, const ec_matrix_t&, int);
   void (*load)(ec_basis_t&);
   const ec_endo_basis_matrices_t* gens;
   const char* modulus;  // decimal
@@ -117,8 +117,8 @@ bool same_x(const ec_point_t& R, const std::string& text) {
 
 void scalar(const vector_block& b, const char* key, std::uint64_t w[4]) { hex_words(b.at(key), w); }
 
-ec_endo_matrix_t filled(std::uint64_t pattern) {
-  ec_endo_matrix_t M;
+ec_matrix_t filled(std::uint64_t pattern) {
+  ec_matrix_t M;
   std::memset(&M, static_cast<int>(pattern), sizeof M);
   return M;
 }
@@ -129,7 +129,7 @@ TEST(Endomorphisms, MatchPari) {
     if (b.at("in_O0") != "1") continue;
     const torsion& t = torsion_of(b);
     SCOPED_TRACE(testing::Message() << "torsion " << t.name << " a=" << b.at("a") << " b=" << b.at("b"));
-    ec_endo_matrix_t M;
+    ec_matrix_t M;
     ASSERT_TRUE(t.matrix(M, alpha_of(b)));
     const char* keys[2][2] = {{"m00", "m01"}, {"m10", "m11"}};
     for (int r = 0; r < 2; r++)
@@ -172,7 +172,7 @@ TEST(Endomorphisms, RefusesElementsOutsideO0) {
     if (b.at("in_O0") != "0") continue;
     const torsion& t = torsion_of(b);
     SCOPED_TRACE(testing::Message() << "torsion " << t.name << " a=" << b.at("a"));
-    ec_endo_matrix_t M = filled(0x5a), before = M;
+    ec_matrix_t M = filled(0x5a), before = M;
     EXPECT_FALSE(t.matrix(M, alpha_of(b)));
     EXPECT_EQ(0, std::memcmp(&M, &before, sizeof M));
     tested++;
@@ -186,7 +186,7 @@ TEST(Endomorphisms, KernelsMatchPari) {
     const torsion& t = torsion_of(b);
     const int e = std::stoi(b.at("e"));
     SCOPED_TRACE(testing::Message() << "torsion " << t.name << " e=" << e << " a=" << b.at("a"));
-    ec_endo_matrix_t M;
+    ec_matrix_t M;
     ASSERT_TRUE(t.matrix(M, alpha_of(b)));
     ec_point_t K;
     std::memset(&K, 0x33, sizeof K);
@@ -276,7 +276,7 @@ TEST(Endomorphisms, ConjugateComposesToTheNorm) {
         mpz_neg(t, coord[i]);
         to_signed_words(cwords[i], i == 0 ? coord[i] : t);
       }
-      ec_endo_matrix_t Ma, Mc;
+      ec_matrix_t Ma, Mc;
       ASSERT_TRUE(tor.matrix(Ma, alpha));
       ASSERT_TRUE(tor.matrix(Mc, conj));
       // n mod N.
@@ -308,7 +308,7 @@ TEST(Endomorphisms, ConjugateComposesToTheNorm) {
       }
       ec_endo_t from_ibz;
       ec_endo_from_ibz(from_ibz, z[0], z[1], z[2], z[3]);
-      ec_endo_matrix_t Mi;
+      ec_matrix_t Mi;
       ASSERT_TRUE(tor.matrix(Mi, from_ibz));
       EXPECT_EQ(0, std::memcmp(&Mi, &Ma, sizeof Mi));
       for (auto& zi : z) mpz_clear(zi);

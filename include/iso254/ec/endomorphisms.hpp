@@ -28,17 +28,18 @@
 //   ec_endo_t: a, b, c, d as signed integers of EC_ENDO_WORDS 64-bit words each (two's
 //   complement, least significant word first: from -2^511 to 2^511 - 1). Larger integers: reduce
 //   them first (ec_endo_from_ibz in <iso254/ec/endomorphisms_ibz.hpp> does it for ibz_t).
-//   ec_endo_matrix_t: the entries m[r][c] as four-word scalars, the ladders' format, below N.
+//   ec_matrix_t (iso254/ec/matrix.hpp): the entries m[r][c] as four-word scalars, the ladders'
+//   format, below N.
 //   Coefficients of a point on a basis: four-word scalars, read modulo N.
 //
 // Failure: ec_endo_matrix_2 and _3 return false for an alpha outside O0 (the parity conditions),
 // ec_endo_kernel_2 and _3 for a kernel that is not cyclic of the asked order; both write nothing
 // then. The other routines take every input.
 // Aliasing: outputs may be the same records as inputs (each routine reads before it writes).
-// Timing: constant time in every argument except the exponent e of the kernels (public): the
-// matrix arithmetic runs on fixed-size words with masked selections, the points come from the
-// constant-time ladders, and only a returned flag tells an outcome. So alpha, its matrix and the
-// coefficients may be secret. The flags themselves are not hidden.
+// Timing: constant time in alpha, the matrices, the coefficients and the points: the matrix
+// arithmetic runs on fixed-size words with masked selections, the points come from the
+// constant-time ladders, and only a returned flag tells an outcome (the flags themselves are not
+// hidden). The exponent e of the kernels is public: it sets the number of multiplications.
 // Memory: no heap; the ladders' 4 KiB recoding table on the stack. Thread-safe: no state.
 #pragma once
 
@@ -46,6 +47,7 @@
 
 #include <iso254/config.hpp>
 #include <iso254/ec/ec.hpp>
+#include <iso254/ec/matrix.hpp>
 
 namespace iso254 {
 
@@ -60,19 +62,13 @@ struct ec_endo_t {
   std::uint64_t d[EC_ENDO_WORDS];
 };
 
-// The matrix of an endomorphism on a basis: m[r][c] is coefficient r (0: P, 1: Q) of the image of
-// basis point c.
-struct ec_endo_matrix_t {
-  std::uint64_t m[2][2][4];
-};
-
 // The matrices of O0's generators on one basis.
 struct ec_endo_basis_matrices_t {
-  ec_endo_matrix_t i;
-  ec_endo_matrix_t j;
-  ec_endo_matrix_t k;
-  ec_endo_matrix_t i_plus_j_half;   // (i + j)/2
-  ec_endo_matrix_t one_plus_k_half;  // (1 + k)/2
+  ec_matrix_t i;
+  ec_matrix_t j;
+  ec_matrix_t k;
+  ec_matrix_t i_plus_j_half;   // (i + j)/2
+  ec_matrix_t one_plus_k_half;  // (1 + k)/2
 };
 
 // On the basis of ec_basis_load_2_torsion, modulo 2^126, and of ec_basis_load_3_torsion, modulo
@@ -91,29 +87,29 @@ ISO254_API void ec_endo_frob(ec_point_t& R, const ec_point_t& P);
 // False, writing nothing, if alpha is not in O0 (a != d or b != c mod 2). Cost: a few dozen
 // two-word products (the reductions of the eight-word coordinates modulo 3^78 included), well
 // under a microsecond. Constant time in alpha.
-[[nodiscard]] ISO254_API bool ec_endo_matrix_2(ec_endo_matrix_t& M, const ec_endo_t& alpha);
-[[nodiscard]] ISO254_API bool ec_endo_matrix_3(ec_endo_matrix_t& M, const ec_endo_t& alpha);
+[[nodiscard]] ISO254_API bool ec_endo_matrix_2(ec_matrix_t& M, const ec_endo_t& alpha);
+[[nodiscard]] ISO254_API bool ec_endo_matrix_3(ec_matrix_t& M, const ec_endo_t& alpha);
 
 // (u, v) = M (x, y) modulo 2^126, resp. 3^78: the coefficients of alpha([x]P + [y]Q). x and y
 // are read as four words, modulo N. Constant time.
-ISO254_API void ec_endo_apply_2(std::uint64_t u[4], std::uint64_t v[4], const ec_endo_matrix_t& M,
+ISO254_API void ec_endo_apply_2(std::uint64_t u[4], std::uint64_t v[4], const ec_matrix_t& M,
                                 const std::uint64_t x[4], const std::uint64_t y[4]);
-ISO254_API void ec_endo_apply_3(std::uint64_t u[4], std::uint64_t v[4], const ec_endo_matrix_t& M,
+ISO254_API void ec_endo_apply_3(std::uint64_t u[4], std::uint64_t v[4], const ec_matrix_t& M,
                                 const std::uint64_t x[4], const std::uint64_t y[4]);
 
 // R = x(alpha([x]P + [y]Q)) on E0 for the alpha of matrix M on the basis of E0[2^126], resp.
 // E0[3^78]: ec_endo_apply, then one double-scalar ladder (ec_biscalar_mul). Constant time.
-ISO254_API void ec_endo_eval_2(ec_point_t& R, const ec_endo_matrix_t& M, const std::uint64_t x[4],
+ISO254_API void ec_endo_eval_2(ec_point_t& R, const ec_matrix_t& M, const std::uint64_t x[4],
                                const std::uint64_t y[4]);
-ISO254_API void ec_endo_eval_3(ec_point_t& R, const ec_endo_matrix_t& M, const std::uint64_t x[4],
+ISO254_API void ec_endo_eval_3(ec_point_t& R, const ec_matrix_t& M, const std::uint64_t x[4],
                                const std::uint64_t y[4]);
 
 // B = (x(alpha(P)), x(alpha(Q)), x(alpha(P - Q))) for the basis of E0[2^126], resp. E0[3^78], and
 // the alpha of matrix M: three double-scalar ladders (ec_biscalar_mul), one per point. When alpha
 // is invertible modulo N (its degree prime to N), B is again a basis of that torsion. Constant
 // time.
-ISO254_API void ec_endo_image_basis_2(ec_basis_t& B, const ec_endo_matrix_t& M);
-ISO254_API void ec_endo_image_basis_3(ec_basis_t& B, const ec_endo_matrix_t& M);
+ISO254_API void ec_endo_image_basis_2(ec_basis_t& B, const ec_matrix_t& M);
+ISO254_API void ec_endo_image_basis_3(ec_basis_t& B, const ec_matrix_t& M);
 
 // K = a generator of ker(alpha) in E0[2^e], 1 <= e <= 126, for the alpha of matrix M on the basis
 // of E0[2^126], when that group is cyclic of order 2^e: that is, when M is not 0 mod 2 (alpha does
@@ -123,13 +119,13 @@ ISO254_API void ec_endo_image_basis_3(ec_basis_t& B, const ec_endo_matrix_t& M);
 // isogeny_chain_2 takes. False, writing nothing, when the group is not cyclic of order 2^e or e is
 // out of range. Cost: one three-point ladder (ec_ladder3pt), 126 - e doublings and an inversion
 // modulo 2^126 (a few products). Constant time in M (masked selections, the flag aside).
-[[nodiscard]] ISO254_API bool ec_endo_kernel_2(ec_point_t& K, const ec_endo_matrix_t& M, int e);
+[[nodiscard]] ISO254_API bool ec_endo_kernel_2(ec_point_t& K, const ec_matrix_t& M, int e);
 
 // K = a generator of ker(alpha) in E0[3^e], 1 <= e <= 78, as for ec_endo_kernel_2 with 3 for 2:
 // [3^(78 - e)](P + [k]Q) when the kernel is not inside <[3]P, Q>, else [3^(78 - e)](Q + [k]P).
 // False, writing nothing, when the group is not cyclic of order 3^e or e is out of range. Cost: one
 // three-point ladder, 78 - e triplings and an inversion modulo 3^78 (about 190 two-word Montgomery
 // products). Constant time in M.
-[[nodiscard]] ISO254_API bool ec_endo_kernel_3(ec_point_t& K, const ec_endo_matrix_t& M, int e);
+[[nodiscard]] ISO254_API bool ec_endo_kernel_3(ec_point_t& K, const ec_matrix_t& M, int e);
 
 }  // namespace iso254

@@ -72,7 +72,7 @@ ISO254_API void ec_isom_invert(ec_isom_t& inv, const ec_isom_t& iso);
 // twist, O to O. 2M. Constant time.
 ISO254_API void ec_isom_apply(ec_point_t& R, const ec_isom_t& iso, const ec_point_t& P);
 
-// B' = iso applied to the three points of B (a basis goes to a basis with the same x(P - Q)
+// out = iso applied to the three points of B (a basis goes to a basis with the same x(P - Q)
 // relation). 6M. Constant time.
 ISO254_API void ec_isom_apply_basis(ec_basis_t& out, const ec_isom_t& iso, const ec_basis_t& B);
 
