@@ -54,6 +54,7 @@ inline void u128_mul_wide(u128& hi, u128& lo, u128 a, u128 b) {
 struct zn2 {
   static constexpr int ELL = 2;
   static constexpr int POWER = 126;
+  static constexpr int BITS = 126;  // of the residues
   static constexpr u128 MASK = (static_cast<u128>(1) << 126) - 1;
 
   static u128 add(u128 a, u128 b) { return (a + b) & MASK; }
@@ -115,6 +116,7 @@ constexpr u128 R4 = mulmod_slow(R3, R1);
 struct zn3 {
   static constexpr int ELL = 3;
   static constexpr int POWER = 78;
+  static constexpr int BITS = 124;  // of the residues
   static constexpr u128 M = zn3_constants::M;
   static constexpr u128 MINV = zn3_constants::MINV;
   static constexpr u128 R1 = zn3_constants::R1, R2 = zn3_constants::R2;

@@ -40,7 +40,9 @@
 // arithmetic runs on fixed-size words with masked selections, the points come from the
 // constant-time ladders, and only a returned flag tells an outcome (the flags themselves are not
 // hidden). The exponent e of the kernels is public: it sets the number of multiplications.
-// Memory: no heap; the ladders' 4 KiB recoding table on the stack. Thread-safe: no state.
+// Memory: no heap; the ladders' 4 KiB recoding table on the stack. The kernels read tables of
+// x([2^i]P) and x([2^i]Q) (16 KiB per torsion), built at their first call, read-only afterwards.
+// Thread-safe: the tables' construction is (a function-local static), and nothing else is shared.
 #pragma once
 
 #include <cstdint>
@@ -85,8 +87,8 @@ ISO254_API void ec_endo_frob(ec_point_t& R, const ec_point_t& P);
 
 // M = the matrix of alpha on the basis of E0[2^126] (mod 2^126), resp. E0[3^78] (mod 3^78).
 // False, writing nothing, if alpha is not in O0 (a != d or b != c mod 2). Cost: a few dozen
-// two-word products (the reductions of the eight-word coordinates modulo 3^78 included), well
-// under a microsecond. Constant time in alpha.
+// two-word products (modulo 3^78 also the reductions of the eight-word coordinates): about 15 ns
+// modulo 2^126 (0.6 fp2_mul, measured). Constant time in alpha.
 [[nodiscard]] ISO254_API bool ec_endo_matrix_2(ec_matrix_t& M, const ec_endo_t& alpha);
 [[nodiscard]] ISO254_API bool ec_endo_matrix_3(ec_matrix_t& M, const ec_endo_t& alpha);
 
@@ -98,15 +100,17 @@ ISO254_API void ec_endo_apply_3(std::uint64_t u[4], std::uint64_t v[4], const ec
                                 const std::uint64_t x[4], const std::uint64_t y[4]);
 
 // R = x(alpha([x]P + [y]Q)) on E0 for the alpha of matrix M on the basis of E0[2^126], resp.
-// E0[3^78]: ec_endo_apply, then one double-scalar ladder (ec_biscalar_mul). Constant time.
+// E0[3^78]: ec_endo_apply, then one double-scalar ladder over the 126 (124) bits of the
+// coefficients, half the cost of ec_biscalar_mul. Constant time.
 ISO254_API void ec_endo_eval_2(ec_point_t& R, const ec_matrix_t& M, const std::uint64_t x[4],
                                const std::uint64_t y[4]);
 ISO254_API void ec_endo_eval_3(ec_point_t& R, const ec_matrix_t& M, const std::uint64_t x[4],
                                const std::uint64_t y[4]);
 
 // B = (x(alpha(P)), x(alpha(Q)), x(alpha(P - Q))) for the basis of E0[2^126], resp. E0[3^78], and
-// the alpha of matrix M: three double-scalar ladders (ec_biscalar_mul), one per point. When alpha
-// is invertible modulo N (its degree prime to N), B is again a basis of that torsion. Constant
+// the alpha of matrix M: one double-scalar ladder per point, over the 126 (124) bits of the
+// entries, so the three cost about 1.5 ec_biscalar_mul (measured 0.49 x 3). When alpha is
+// invertible modulo N (its degree prime to N), B is again a basis of that torsion. Constant
 // time.
 ISO254_API void ec_endo_image_basis_2(ec_basis_t& B, const ec_matrix_t& M);
 ISO254_API void ec_endo_image_basis_3(ec_basis_t& B, const ec_matrix_t& M);
@@ -117,15 +121,17 @@ ISO254_API void ec_endo_image_basis_3(ec_basis_t& B, const ec_matrix_t& M);
 // [2^(126 - e)](P + [k]Q) when the kernel has such a generator (it is not inside <[2]P, Q>),
 // else [2^(126 - e)](Q + [k]P), with k in [0, 2^126): a canonical generator, of the form that
 // isogeny_chain_2 takes. False, writing nothing, when the group is not cyclic of order 2^e or e is
-// out of range. Cost: one three-point ladder (ec_ladder3pt), 126 - e doublings and an inversion
-// modulo 2^126 (a few products). Constant time in M (masked selections, the flag aside).
+// out of range. Cost: a fixed-base three-point ladder (126 differential additions, the multiples
+// [2^i]P and [2^i]Q read from a table, so no doubling), 126 - e doublings and an inversion modulo
+// 2^126 (a few products): for e = 126 about 0.16 ec_biscalar_mul (measured). Constant time in M
+// (masked selections, the flag aside).
 [[nodiscard]] ISO254_API bool ec_endo_kernel_2(ec_point_t& K, const ec_matrix_t& M, int e);
 
 // K = a generator of ker(alpha) in E0[3^e], 1 <= e <= 78, as for ec_endo_kernel_2 with 3 for 2:
 // [3^(78 - e)](P + [k]Q) when the kernel is not inside <[3]P, Q>, else [3^(78 - e)](Q + [k]P).
-// False, writing nothing, when the group is not cyclic of order 3^e or e is out of range. Cost: one
-// three-point ladder, 78 - e triplings and an inversion modulo 3^78 (about 190 two-word Montgomery
-// products). Constant time in M.
+// False, writing nothing, when the group is not cyclic of order 3^e or e is out of range. Cost: the
+// fixed-base three-point ladder (124 differential additions), 78 - e triplings and an inversion
+// modulo 3^78 (about 190 two-word Montgomery products). Constant time in M.
 [[nodiscard]] ISO254_API bool ec_endo_kernel_3(ec_point_t& K, const ec_matrix_t& M, int e);
 
 }  // namespace iso254

@@ -52,16 +52,17 @@ struct ec_isom_t {
 
 // canonical = (A' : 1), the canonical model of E, and iso the isomorphism from E onto it (file
 // comment). False, writing nothing, if E is not a Montgomery curve. Cost on a curve of the class:
-// two square roots (of A^2 - 4C^2 and of (A - sqrt)^2 - 4C^2, scaled), one inversion and at most one
-// square test (the validity of the least candidate; the two models of r = 0 need none): about 2.5
-// square roots' time. On other curves up to two square tests.
+// two square roots (of A^2 - 4C^2 and of (delta - A)^2 - 4C^2), one batched inversion and at most
+// one square test (of the least candidate's s; the two models of r = 0 need none): 2.4 fp2_sqrt
+// (measured). On other curves up to two square tests.
 [[nodiscard]] ISO254_API bool ec_curve_canonical_vartime(ec_curve_t& canonical, ec_isom_t& iso,
                                                          const ec_curve_t& E);
 
 // iso = the isomorphism from E1 onto E2 (the least (r, s), as for the canonical model), both
 // Montgomery curves given as (A : C) with any scaling. False, writing nothing, if either is not a
 // Montgomery curve or they are not isomorphic over GF(p^2). Cost: one square root (the roots of
-// x^2 + A1 x + 1), one inversion and up to two square tests; a second square root only when A2 = 0.
+// x^2 + A1 x + 1), one batched inversion and up to two square tests (1.4 fp2_sqrt measured, onto
+// the canonical model); a second square root only when A2 = 0.
 [[nodiscard]] ISO254_API bool ec_isomorphism_vartime(ec_isom_t& iso, const ec_curve_t& E1,
                                                      const ec_curve_t& E2);
 
