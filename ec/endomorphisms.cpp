@@ -3,7 +3,6 @@
 
 #include <iso254/ec/torsion_constants.hpp>
 #include <iso254/gf/fp2.hpp>
-
 #include <iso254/gf/fp2_batch.hpp>
 
 #include "ec/ct_mask.hpp"
