@@ -3,8 +3,9 @@
 // algorithms without the masks for the exceptional differences, reference/ladder_routes.hpp);
 // the canonical torsion bases (search and hint) on a curve of the class reached by a chain, with
 // PARI's random-point route as their peer; the pairings of the full 2- and 3-power orders on the
-// bases of E0 with PARI's ellweilpairing and elltatepairing (raised to (p^2 - 1)/n) as peers; all
-// in one run. After the table it prints each
+// bases of E0 with PARI's ellweilpairing and elltatepairing (raised to (p^2 - 1)/n) as peers; E0's
+// endomorphisms on its basis of E0[2^126] and the Montgomery models of that curve, with PARI's
+// routes; all in one run. After the table it prints each
 // operation as a multiple of fp2_mul and the ratios against their targets:
 //   xDBLADD / (8 fp2_mul + 4 fp2_sqr + 8 fp2_add)   <= 1.15
 //   xMUL    / (256 xDBLADD)                          <= 1.05
@@ -16,6 +17,10 @@
 //   reduced Tate pairing (2^126, 3^78) / xMUL        <= 0.5
 //   Weil pairing (2^126, 3^78) / xMUL                <= 0.9
 //   PARI's pairing / ours (each of the four)         >= 30
+//   E0 endomorphism on a basis / (3 ec_biscalar_mul) <= 1 (its ladders run over 126 bits)
+//   kernel of an endomorphism / ec_biscalar_mul      <= 1.2
+//   canonical model and isomorphism / fp2_sqrt       <= 3
+//   PARI route / ours (endomorphisms, kernels, canonical model, isomorphism) >= 30
 // On a shared machine the ratios are only as steady as the timings; for figures, pin the process and
 // interleave repetitions:
 //   taskset -c 2 bench_ec --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
@@ -28,12 +33,15 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "bench/bench_support.hpp"
 #include "reference/ladder_routes.hpp"
 #include <iso254/ec/basis.hpp>
 #include <iso254/ec/ec.hpp>
 #include <iso254/ec/pairing.hpp>
+#include <iso254/ec/endomorphisms.hpp>
+#include <iso254/ec/isomorphism.hpp>
 #include <iso254/ec/torsion_constants.hpp>
 #include <iso254/gf/fp.hpp>
 #include <iso254/gf/fp2.hpp>
@@ -373,6 +381,90 @@ BENCHMARK(BM_ec_weil_pairing_3_two_ladders)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ec_tate_pairing_2_multi_3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ec_tate_pairing_3_multi_3)->Unit(benchmark::kMicrosecond);
 
+// E0's endomorphisms on the basis of E0[2^126]: an element of norm 2^126 * odd (the first kernel
+// of tests/vectors/endomorphisms.txt, eight-word two's complement), and the x-only basis.
+ec_endo_t kernel_element() {
+  return {{0x989a925c32a56dc8, 0x6d06f9653b19406a, 1, 0, 0, 0, 0, 0},
+          {0x3642ed424ebafbbf, 0xfb8dcd85d956e1c8, ~2ull + 1, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull},
+          {~0ull - 0x1e, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull},
+          {0x10, 0, 0, 0, 0, 0, 0, 0}};
+}
+
+void BM_ec_endo_matrix_2(benchmark::State& state) {
+  const ec_endo_t alpha = kernel_element();
+  ec_matrix_t M;
+  for (auto _ : state) {
+    const bool ok = ec_endo_matrix_2(M, alpha);
+    benchmark::DoNotOptimize(ok);
+    benchmark::DoNotOptimize(M);
+  }
+}
+
+// From the element: its matrix, then the three ladders.
+void BM_ec_endo_image_basis_2(benchmark::State& state) {
+  const ec_endo_t alpha = kernel_element();
+  ec_matrix_t M;
+  ec_basis_t B;
+  for (auto _ : state) {
+    const bool ok = ec_endo_matrix_2(M, alpha);
+    ec_endo_image_basis_2(B, M);
+    benchmark::DoNotOptimize(ok);
+    benchmark::DoNotOptimize(B);
+  }
+}
+
+void BM_ec_endo_kernel_2(benchmark::State& state) {
+  const ec_endo_t alpha = kernel_element();
+  ec_matrix_t M;
+  ec_point_t K;
+  for (auto _ : state) {
+    const bool ok = ec_endo_matrix_2(M, alpha) && ec_endo_kernel_2(K, M, 126);
+    if (!ok) state.SkipWithError("the element's kernel is not cyclic");
+    benchmark::DoNotOptimize(K);
+  }
+}
+
+// The canonical model and isomorphisms on the curve of the canonical-basis benchmarks, priced in
+// square roots of GF(p^2).
+void BM_fp2_sqrt(benchmark::State& state) {
+  fp2_t a;
+  fp2_sqr(a, in().a);
+  for (auto _ : state) {
+    fp2_t r = a;
+    fp2_sqrt(r);
+    benchmark::DoNotOptimize(r);
+  }
+}
+
+void BM_ec_curve_canonical_vartime(benchmark::State& state) {
+  ec_curve_t C;
+  ec_isom_t iso;
+  for (auto _ : state) {
+    const bool ok = ec_curve_canonical_vartime(C, iso, class_curve().E);
+    benchmark::DoNotOptimize(ok);
+    benchmark::DoNotOptimize(iso);
+  }
+}
+
+// From the curve onto its canonical model.
+void BM_ec_isomorphism_vartime(benchmark::State& state) {
+  ec_curve_t C;
+  ec_isom_t iso;
+  if (!ec_curve_canonical_vartime(C, iso, class_curve().E)) std::abort();
+  for (auto _ : state) {
+    const bool ok = ec_isomorphism_vartime(iso, class_curve().E, C);
+    benchmark::DoNotOptimize(ok);
+    benchmark::DoNotOptimize(iso);
+  }
+}
+
+BENCHMARK(BM_ec_endo_matrix_2);
+BENCHMARK(BM_ec_endo_image_basis_2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ec_endo_kernel_2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_fp2_sqrt)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ec_curve_canonical_vartime)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ec_isomorphism_vartime)->Unit(benchmark::kMicrosecond);
+
 #if ISO254_HAVE_PARI
 // The same curve, point and scalar as BM_xMUL, with full points over PARI's finite-field type.
 void BM_pari_ellmul(benchmark::State& state) {
@@ -489,6 +581,124 @@ BENCHMARK(BM_pari_ellweilpairing_2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_pari_elltatepairing_2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_pari_ellweilpairing_3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_pari_elltatepairing_3)->Unit(benchmark::kMicrosecond);
+
+// x of a point as plain (re, im) words, for the comparisons with PARI.
+void plain_x(std::uint64_t re[4], std::uint64_t im[4], ec_point_t P) {
+  ec_normalize(P);
+  fp2_t x;
+  fp2_frommont(x, P.x);
+  for (int i = 0; i < 4; i++) {
+    re[i] = x.re.limb[i];
+    im[i] = x.im.limb[i];
+  }
+}
+
+bool same_words(const std::uint64_t a[4], const std::uint64_t b[4]) {
+  return std::memcmp(a, b, 32) == 0;
+}
+
+// PARI's routes on the inputs of BM_ec_endo_image_basis_2 and BM_ec_endo_kernel_2, checked once
+// against ours.
+bool pari_endo_ready() {
+  static int ready = 0;
+  if (ready != 0) return ready > 0;
+  ec_basis_t B;
+  ec_basis_load_2_torsion(B);
+  std::uint64_t x[3][2][4], G[3][2][2][4], c[4][4] = {};
+  const ec_point_t* pts[3] = {&B.P, &B.Q, &B.PQ};
+  for (int n = 0; n < 3; n++) plain_x(x[n][0], x[n][1], *pts[n]);
+  const ec_matrix_t* gens[3] = {&EC_ENDO_E0_2.i, &EC_ENDO_E0_2.i_plus_j_half, &EC_ENDO_E0_2.one_plus_k_half};
+  for (int n = 0; n < 3; n++) std::memcpy(G[n], gens[n]->m, sizeof G[n]);
+  // The O0 coordinates of kernel_element(): (a - d)/2, (b - c)/2, c, d modulo 2^126.
+  const ec_endo_t alpha = kernel_element();
+  __extension__ typedef unsigned __int128 u128;
+  auto low = [](const std::uint64_t* w) { return (static_cast<u128>(w[1]) << 64) | w[0]; };
+  const u128 mask = (static_cast<u128>(1) << 126) - 1;
+  const u128 v[4] = {((low(alpha.a) - low(alpha.d)) >> 1) & mask, ((low(alpha.b) - low(alpha.c)) >> 1) & mask,
+                     low(alpha.c) & mask, low(alpha.d) & mask};
+  for (int n = 0; n < 4; n++) {
+    c[n][0] = static_cast<std::uint64_t>(v[n]);
+    c[n][1] = static_cast<std::uint64_t>(v[n] >> 64);
+  }
+  iso254_bench::pari_endo_setup(x, G, c);
+  ec_matrix_t M;
+  ec_basis_t image;
+  ec_point_t K;
+  if (!ec_endo_matrix_2(M, alpha) || !ec_endo_kernel_2(K, M, 126)) std::abort();
+  ec_endo_image_basis_2(image, M);
+  std::uint64_t want_re[4], want_im[4], re[4], im[4];
+  plain_x(want_re, want_im, image.P);
+  iso254_bench::pari_endo_image_run(re, im);
+  bool ok = same_words(re, want_re) && same_words(im, want_im);
+  plain_x(want_re, want_im, K);
+  iso254_bench::pari_endo_kernel_run(re, im);
+  ok = ok && same_words(re, want_re) && same_words(im, want_im);
+  ready = ok ? 1 : -1;
+  return ok;
+}
+
+void BM_pari_endo_image_basis_2(benchmark::State& state) {
+  if (!pari_endo_ready()) {
+    state.SkipWithError("PARI and ec_endo_image_basis_2 / ec_endo_kernel_2 disagree");
+    return;
+  }
+  std::uint64_t re[4], im[4];
+  for (auto _ : state) iso254_bench::pari_endo_image_run(re, im);
+}
+
+void BM_pari_endo_kernel_2(benchmark::State& state) {
+  if (!pari_endo_ready()) {
+    state.SkipWithError("PARI and ec_endo_image_basis_2 / ec_endo_kernel_2 disagree");
+    return;
+  }
+  std::uint64_t re[4], im[4];
+  for (auto _ : state) iso254_bench::pari_endo_kernel_run(re, im);
+}
+BENCHMARK(BM_pari_endo_image_basis_2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_pari_endo_kernel_2)->Unit(benchmark::kMicrosecond);
+
+// PARI's models of the curve of BM_ec_curve_canonical_vartime, the target of the isomorphism its
+// canonical model; checked once against ours.
+bool pari_models_ready() {
+  static int ready = 0;
+  if (ready != 0) return ready > 0;
+  ec_curve_t E = class_curve().E, C;
+  ec_isom_t iso;
+  if (!ec_curve_canonical_vartime(C, iso, E)) std::abort();
+  fp2_inv_vartime(E.C);
+  fp2_t A, A2, r;
+  fp2_mul(A, E.A, E.C);
+  fp2_frommont(A, A);
+  fp2_frommont(A2, C.A);
+  fp2_frommont(r, iso.r);
+  iso254_bench::pari_models_setup(A.re.limb, A.im.limb, A2.re.limb, A2.im.limb);
+  std::uint64_t re[4], im[4];
+  iso254_bench::pari_canonical_run(re, im);
+  bool ok = same_words(re, A2.re.limb) && same_words(im, A2.im.limb);
+  ok = ok && iso254_bench::pari_isomorphism_run(re, im) && same_words(re, r.re.limb) && same_words(im, r.im.limb);
+  ready = ok ? 1 : -1;
+  return ok;
+}
+
+void BM_pari_canonical(benchmark::State& state) {
+  if (!pari_models_ready()) {
+    state.SkipWithError("PARI and ec_curve_canonical_vartime disagree");
+    return;
+  }
+  std::uint64_t re[4], im[4];
+  for (auto _ : state) iso254_bench::pari_canonical_run(re, im);
+}
+
+void BM_pari_isomorphism(benchmark::State& state) {
+  if (!pari_models_ready()) {
+    state.SkipWithError("PARI and ec_curve_canonical_vartime disagree");
+    return;
+  }
+  std::uint64_t re[4], im[4];
+  for (auto _ : state) benchmark::DoNotOptimize(iso254_bench::pari_isomorphism_run(re, im));
+}
+BENCHMARK(BM_pari_canonical)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_pari_isomorphism)->Unit(benchmark::kMillisecond);
 #endif
 
 void print_ratios(const Timings& ns) {
@@ -505,7 +715,9 @@ void print_ratios(const Timings& ns) {
                            "BM_ec_tate_pairing_2",
                            "BM_ec_tate_pairing_3", "BM_ec_weil_pairing_2", "BM_ec_weil_pairing_3",
                            "BM_ec_weil_pairing_2_two_ladders", "BM_ec_weil_pairing_3_two_ladders",
-                           "BM_ec_tate_pairing_2_multi_3", "BM_ec_tate_pairing_3_multi_3"}) {
+                           "BM_ec_tate_pairing_2_multi_3", "BM_ec_tate_pairing_3_multi_3",
+                           "BM_ec_endo_matrix_2", "BM_ec_endo_image_basis_2", "BM_ec_endo_kernel_2",
+                           "BM_fp2_sqrt", "BM_ec_curve_canonical_vartime", "BM_ec_isomorphism_vartime"}) {
     if (get(name) > 0) std::printf("  %-18s %10.2f M\n", name + 3, get(name) / M);
   }
   std::printf("\nRatios against targets:\n");
@@ -560,6 +772,20 @@ void print_ratios(const Timings& ns) {
     std::snprintf(what, sizeof what, "PARI / ours: %s", r.pari + 8);
     if (get(r.pari) > 0) line(what, get(r.pari) / get(r.name), ">=", 30);
   }
+  const double bis = get("BM_ec_biscalar_mul");
+  if (get("BM_ec_endo_image_basis_2") > 0 && bis > 0) {
+    line("E0 endomorphism on a basis / 3 ec_biscalar_mul", get("BM_ec_endo_image_basis_2") / (3 * bis), "<=", 1);
+    line("kernel of an endomorphism / ec_biscalar_mul", get("BM_ec_endo_kernel_2") / bis, "<=", 1.2);
+  }
+  if (get("BM_ec_curve_canonical_vartime") > 0 && get("BM_fp2_sqrt") > 0)
+    line("canonical model and isomorphism / fp2_sqrt", get("BM_ec_curve_canonical_vartime") / get("BM_fp2_sqrt"),
+         "<=", 3);
+  for (const auto& [pari, ours] : {std::pair{"BM_pari_endo_image_basis_2", "BM_ec_endo_image_basis_2"},
+                                   std::pair{"BM_pari_endo_kernel_2", "BM_ec_endo_kernel_2"},
+                                   std::pair{"BM_pari_canonical", "BM_ec_curve_canonical_vartime"},
+                                   std::pair{"BM_pari_isomorphism", "BM_ec_isomorphism_vartime"}})
+    if (get(pari) > 0 && get(ours) > 0)
+      line((std::string("PARI route / ") + (ours + 3)).c_str(), get(pari) / get(ours), ">=", 30);
 }
 
 }  // namespace

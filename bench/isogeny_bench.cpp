@@ -20,6 +20,7 @@
 #include <iso254/ec/torsion_constants.hpp>
 #include <iso254/gf/fp2.hpp>
 #include <iso254/isogeny/chain.hpp>
+#include <iso254/isogeny/dual.hpp>
 #include <iso254/isogeny/kps.hpp>
 #include <iso254/isogeny/xeval.hpp>
 #include <iso254/isogeny/xisog.hpp>
@@ -232,6 +233,25 @@ void BM_chain_strategy(benchmark::State& state) {
   state.counters["ops_vs_optimum"] = counted;
 }
 BENCHMARK(BM_chain_strategy)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+// The chain with the dual's kernel from the basis of E0[2^126] (E0[3^78]), the scalar of
+// ChainInputs: the kernel ladder, the chain pushing the basis (three points), the dual kernel.
+void BM_chain_dual(benchmark::State& state) {
+  const int l = static_cast<int>(state.range(0));
+  ec_basis_t B;
+  l == 2 ? ec_basis_load_2_torsion(B) : ec_basis_load_3_torsion(B);
+  const std::uint64_t k[4] = {0x243f6a8885a308d3, 0x13198a2e03707344, 0, 0};
+  ec_curve_a24_t C;
+  ec_basis_t image;
+  ec_point_t K;
+  for (auto _ : state) {
+    const bool ok = l == 2 ? isogeny_chain_2_dual(C, image, K, nullptr, 0, chain_in().A24, B, k, 126)
+                           : isogeny_chain_3_dual(C, image, K, nullptr, 0, chain_in().A24, B, k, 78);
+    if (!ok) state.SkipWithError("the chain refused its kernel");
+    benchmark::DoNotOptimize(K);
+  }
+}
+BENCHMARK(BM_chain_dual)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 // The plain route, with the generator R pushed along: degree 4 as in the example (singular formulas
 // where the kernel point is (+-1 : 1)), degree 3 with xTPL and the degree-3 Vélu steps.

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "ec/ladders_internal.hpp"
 #include "ec/xonly_internal.hpp"
 #include "gf/shared/ct.hpp"
 #include <iso254/gf/fp.hpp>
@@ -165,11 +166,11 @@ inline void absdiff5(std::uint64_t c[5], const std::uint64_t a[5], const std::ui
   }
 }
 
-// Steps 1 and 2 of the double-scalar ladder: the joint recoding of k and l into r[0..511], one bit
-// per word. Returns the mask me (exactly one scalar even) and, in sigma0, the order of the start
-// points.
+// Steps 1 and 2 of the double-scalar ladder: the joint recoding of the low nbits bits of k and l
+// (1 <= nbits <= 256, public) into r[0..2 nbits - 1], one bit per word. Returns the mask me
+// (exactly one scalar even) and, in sigma0, the order of the start points.
 std::uint64_t recode(std::uint64_t r[512], std::uint64_t& sigma0, const std::uint64_t k[4],
-                     const std::uint64_t l[4]) {
+                     const std::uint64_t l[4], int nbits) {
   const std::uint64_t bk = k[0] & 1, bl = l[0] & 1;
   std::uint64_t sigma[2] = {1 - bk, 1 - bl};
   const std::uint64_t me = ct_mask((sigma[0] + sigma[1]) & 1);
@@ -183,9 +184,9 @@ std::uint64_t recode(std::uint64_t r[512], std::uint64_t& sigma0, const std::uin
   select_ct(ll, lm1, l, ct_mask(bl), 4);
 
   std::uint64_t pre = 0;
-  for (int i = 0; i < 256; i++) {
+  for (int i = 0; i < nbits; i++) {
     swap_ct(kk, ll, ct_mask(sigma[0] ^ pre), 4);
-    if (i < 255) {  // loop counter only
+    if (i < nbits - 1) {  // loop counter only
       const std::uint64_t s = shiftr1_4(kk);
       r[2 * i] = s ^ (kk[0] & 1);
       const std::uint64_t t = shiftr1_4(ll);
@@ -208,27 +209,28 @@ std::uint64_t recode(std::uint64_t r[512], std::uint64_t& sigma0, const std::uin
 //   Q = D:      [k]P, translated if D = (0, 0) and l is odd;
 //   P - Q = D:  Q = P + D, so [k + l]P, translated if D = (0, 0) and l is odd;
 //   P + Q = D:  Q = D - P, so [|k - l|]P, translated likewise.
-// k and l are the scalars as processed: a zero scalar counts as 2^256 unless zero_exact. With
+// k and l are the scalars as processed: a zero scalar counts as 2^nbits unless zero_exact. With
 // zero_exact a zero scalar also takes the single ladder, [l]Q for k = 0 and [k]P for l = 0: the
-// two-dimensional recoding can only process it as 2^256.
+// two-dimensional recoding can only process it as 2^nbits.
 struct single_case_t {
   ec_point_t X;        // the point multiplied
-  std::uint64_t s[5];  // the scalar, below 2^258
+  std::uint64_t s[5];  // the scalar, below 2^(nbits + 2)
   std::uint64_t on;    // all ones if the single ladder gives the result
   std::uint64_t inv;   // all ones if the result is translated by (0, 0)
 };
 
 single_case_t single_case(const ec_point_t& P, const std::uint64_t k[4], const ec_point_t& Q,
                           const std::uint64_t l[4], const ec_point_t& PQ, const ec_point_t& PpQ,
-                          bool zero_exact) {
+                          bool zero_exact, int nbits) {
   const std::uint64_t kz = words_zero_mask(k, 4), lz = words_zero_mask(l, 4);
-  std::uint64_t k5[5], l5[5], sum[5], diff[5];
+  std::uint64_t k5[5] = {}, l5[5] = {}, sum[5], diff[5];
   for (int i = 0; i < 4; i++) {
     k5[i] = k[i];
     l5[i] = l[i];
   }
-  k5[4] = zero_exact ? 0 : kz & 1;  // zero_exact is public
-  l5[4] = zero_exact ? 0 : lz & 1;
+  const int top = nbits >> 6, shift = nbits & 63;  // bit nbits: 2^nbits for a zero scalar
+  k5[top] |= (zero_exact ? 0 : kz & 1) << shift;  // zero_exact is public
+  l5[top] |= (zero_exact ? 0 : lz & 1) << shift;
   add5(sum, k5, l5);
   absdiff5(diff, k5, l5);
 
@@ -254,16 +256,16 @@ single_case_t single_case(const ec_point_t& P, const std::uint64_t k[4], const e
 }
 
 // Where c.on, puts the Montgomery ladder of [c.s]c.X into the registers of the double-scalar loop:
-// (R0, R1) = ([t]X, [t + 1]X) for t = s >> 256, D1 = X, and the recoding r[2i] = (bit i of s) XOR
-// (bit i + 1, taken as 0 above bit 255), r[2i + 1] = 0. The loop then doubles R1 where r[2i] = 1
+// (R0, R1) = ([t]X, [t + 1]X) for t = s >> nbits, D1 = X, and the recoding r[2i] = (bit i of s) XOR
+// (bit i + 1, taken as 0 above bit nbits - 1), r[2i + 1] = 0. The loop then doubles R1 where r[2i] = 1
 // and R0 elsewhere, adds R0 + R1 with difference X, and leaves [s]X in R0 (s even) or R1 (s odd):
 // the lazy swaps of the Montgomery ladder. Nothing changes where c.on is zero.
 void start_single(ec_point_t& R0, ec_point_t& R1, ec_point_t& D1, std::uint64_t r[512],
-                  const single_case_t& c, const ec_curve_a24_t& A24) {
+                  const single_case_t& c, const ec_curve_a24_t& A24, int nbits) {
   ec_point_t X2, X3, F0, F1;
   dbl_a24(X2, c.X, A24);
   diff_add(X3, X2, c.X, c.X);
-  const std::uint64_t t1 = ct_mask(c.s[4] & 1), t2 = ct_mask(c.s[4] >> 1);
+  const std::uint64_t t1 = ct_mask(scalar_bit(c.s, nbits)), t2 = ct_mask(scalar_bit(c.s, nbits + 1));
   ec_init(F0);
   point_select(F0, F0, c.X, t1);
   point_select(F0, F0, X2, t2);
@@ -272,19 +274,22 @@ void start_single(ec_point_t& R0, ec_point_t& R1, ec_point_t& D1, std::uint64_t 
   point_select(R0, R0, F0, c.on);
   point_select(R1, R1, F1, c.on);
   point_select(D1, D1, c.X, c.on);
-  for (int i = 0; i < 256; i++) {
-    const std::uint64_t next = i < 255 ? scalar_bit(c.s, i + 1) : 0;  // loop counter only
+  for (int i = 0; i < nbits; i++) {
+    const std::uint64_t next = i < nbits - 1 ? scalar_bit(c.s, i + 1) : 0;  // loop counter only
     r[2 * i] = (r[2 * i] & ~c.on) | ((scalar_bit(c.s, i) ^ next) & c.on);
     r[2 * i + 1] &= ~c.on;
   }
 }
 
-// S = [k]P + [l]Q (xDBLMUL's steps, a zero scalar processed as 2^256), or exactly [k]P + [l]Q for
-// every k and l with zero_exact.
+}  // namespace
+
+namespace ec_detail {
+
 void dblmul(ec_point_t& S, const ec_point_t& P, const std::uint64_t k[4], const ec_point_t& Q,
-            const std::uint64_t l[4], const ec_point_t& PQ, const ec_curve_t& E, bool zero_exact) {
+            const std::uint64_t l[4], const ec_point_t& PQ, const ec_curve_t& E, bool zero_exact,
+            int nbits) {
   std::uint64_t r[512], sigma0;
-  const std::uint64_t me = recode(r, sigma0, k, l);
+  const std::uint64_t me = recode(r, sigma0, k, l, nbits);
 
   // Step 3: starting points, with sigma0 as the recoding left it.
   ec_point_t R0, R1, R2, D1, D1p, D2, D2p;
@@ -299,12 +304,12 @@ void dblmul(ec_point_t& S, const ec_point_t& P, const std::uint64_t k[4], const 
   D2 = R2;
   D2p = PQ;
   ec_detail::curve_to_a24(A24, E);
-  const single_case_t one = single_case(P, k, Q, l, PQ, R2, zero_exact);
-  start_single(R0, R1, D1, r, one, A24);
+  const single_case_t one = single_case(P, k, Q, l, PQ, R2, zero_exact, nbits);
+  start_single(R0, R1, D1, r, one, A24, nbits);
 
   // Step 4: main loop.
   ec_point_t T0, T1, T2;
-  for (int i = 255; i >= 0; i--) {
+  for (int i = nbits - 1; i >= 0; i--) {
     const std::uint64_t ra = r[2 * i], rb = r[2 * i + 1];
     const std::uint64_t mh = ct_mask(ra & rb), mg = ct_mask(ra ^ rb), mb = ct_mask(rb);
     point_select(T0, R0, R1, mg);
@@ -331,7 +336,7 @@ void dblmul(ec_point_t& S, const ec_point_t& P, const std::uint64_t k[4], const 
   S = T0;
 }
 
-}  // namespace
+}  // namespace ec_detail
 
 void xMUL(ec_point_t& Q, const ec_point_t& P, const std::uint64_t k[4], const ec_curve_t& E) {
   ec_curve_a24_t A24;
@@ -356,7 +361,7 @@ void ec_ladder3pt(ec_point_t& R, const std::uint64_t m[4], const ec_point_t& P, 
 
 void xDBLMUL(ec_point_t& S, const ec_point_t& P, const std::uint64_t k[4], const ec_point_t& Q,
              const std::uint64_t l[4], const ec_point_t& PQ, const ec_curve_t& E) {
-  dblmul(S, P, k, Q, l, PQ, E, false);
+  ec_detail::dblmul(S, P, k, Q, l, PQ, E, false, 256);
   verify_not_null(S, "xDBLMUL returned (0 : 0)");
 }
 
@@ -369,7 +374,7 @@ void ec_mul(ec_point_t& Q, const ec_curve_t& E, const std::uint64_t k[4], const 
 
 void ec_biscalar_mul(ec_point_t& S, const ec_curve_t& E, const std::uint64_t k[4],
                      const std::uint64_t l[4], const ec_basis_t& B) {
-  dblmul(S, B.P, k, B.Q, l, B.PQ, E, true);
+  ec_detail::dblmul(S, B.P, k, B.Q, l, B.PQ, E, true, 256);
   verify_not_null(S, "ec_biscalar_mul returned (0 : 0)");
 }
 

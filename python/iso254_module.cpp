@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -728,6 +729,115 @@ std::pair<Curve, std::vector<Point>> isogeny_chain(std::uint64_t q, Curve domain
 }
 
 // ---------------------------------------------------------------------------------------------
+// E0's endomorphisms, Montgomery models, dual chains
+
+// alpha = (a + b i + c j + d k)/2 with Python ints of any size: each reduced mod 2^128 3^78, which
+// keeps the parity and the residues mod 2^127 and 3^78 (as ec_endo_from_ibz does).
+struct Endomorphism {
+  py::int_ a, b, c, d;
+  ec_endo_t words() const {
+    static const py::int_* L = new py::int_(py::int_(3).attr("__pow__")(78).attr("__lshift__")(128));
+    ec_endo_t alpha{};
+    const py::int_* in[4] = {&a, &b, &c, &d};
+    std::uint64_t* out[4] = {alpha.a, alpha.b, alpha.c, alpha.d};
+    for (int n = 0; n < 4; n++) {
+      const auto w = scalar_words(in[n]->attr("__mod__")(*L), "coordinate");
+      std::copy(w.begin(), w.end(), out[n]);
+    }
+    return alpha;
+  }
+};
+
+using matrix_rows = std::pair<std::pair<py::int_, py::int_>, std::pair<py::int_, py::int_>>;
+
+matrix_rows matrix_to_py(const ec_matrix_t& M) {
+  const auto e = [&](int r, int c) { return int_from_words(M.m[r][c], 4); };
+  return {{e(0, 0), e(0, 1)}, {e(1, 0), e(1, 1)}};
+}
+
+// The routines of one torsion, 2 (E0[2^126]) or 3 (E0[3^78]); ValueError for any other.
+struct endo_torsion {
+  bool (*matrix)(ec_matrix_t&, const ec_endo_t&);
+  void (*apply)(std::uint64_t*, std::uint64_t*, const ec_matrix_t&, const std::uint64_t*,
+                const std::uint64_t*);
+  void (*eval)(ec_point_t&, const ec_matrix_t&, const std::uint64_t*, const std::uint64_t*);
+  void (*image)(ec_basis_t&, const ec_matrix_t&);
+  bool (*kernel)(ec_point_t&, const ec_matrix_t&, int);
+  int max_e;
+};
+
+const endo_torsion& endo_torsion_of(int torsion) {
+  static const endo_torsion t2{ec_endo_matrix_2, ec_endo_apply_2, ec_endo_eval_2,
+                               ec_endo_image_basis_2, ec_endo_kernel_2, 126};
+  static const endo_torsion t3{ec_endo_matrix_3, ec_endo_apply_3, ec_endo_eval_3,
+                               ec_endo_image_basis_3, ec_endo_kernel_3, 78};
+  if (torsion == 2) return t2;
+  if (torsion == 3) return t3;
+  throw py::value_error("torsion must be 2 (E0[2^126]) or 3 (E0[3^78])");
+}
+
+Endomorphism endomorphism_checked(const py::int_& a, const py::int_& b, const py::int_& c,
+                                  const py::int_& d) {
+  const Endomorphism alpha{a, b, c, d};
+  ec_matrix_t M;
+  if (!ec_endo_matrix_2(M, alpha.words()))
+    throw py::value_error("(a + b i + c j + d k)/2 is not in O0: a = d and b = c mod 2 are needed");
+  return alpha;
+}
+
+ec_matrix_t endo_matrix(const Endomorphism& alpha, const endo_torsion& t) {
+  ec_matrix_t M;
+  if (!t.matrix(M, alpha.words())) throw std::logic_error("ec_endo_matrix refused an element of O0");
+  return M;
+}
+
+struct Isomorphism {
+  ec_isom_t iso;
+};
+
+// The chain with the dual's kernel (iso254/isogeny/dual.hpp): (codomain, image of B, dual kernel,
+// images of the points); ValueError when the routine refuses.
+using dual_fn = bool (*)(ec_curve_a24_t&, ec_basis_t&, ec_point_t&, ec_point_t*, int,
+                         const ec_curve_a24_t&, const ec_basis_t&, const std::uint64_t*, int);
+
+std::tuple<Curve, Basis, Point, std::vector<Point>> chain_dual(dual_fn dual, const char* degree,
+                                                              Curve domain, Basis B,
+                                                              const py::int_& k, int e,
+                                                              const std::vector<Point>& points) {
+  const auto w = scalar_words(k, "k");
+  if (points.size() > static_cast<std::size_t>(ISOGENY_DUAL_MAX_POINTS))
+    throw py::value_error("at most " + std::to_string(ISOGENY_DUAL_MAX_POINTS) + " points");
+  std::vector<ec_point_t> pts(points.size());
+  for (std::size_t m = 0; m < points.size(); m++) pts[m] = points[m].P;
+  ec_curve_a24_t C;
+  Basis image;
+  Point Kd;
+  const bool ok = without_gil([&] {
+    return dual(C, image.B, Kd.P, pts.data(), static_cast<int>(pts.size()), domain.a24(), B.B,
+                w.data(), e);
+  });
+  if (!ok)
+    throw py::value_error(std::string("no chain: e out of range, or the kernel P + [k]Q (times the "
+                                      "cofactor) does not have order ") +
+                          degree + "^e (is B a basis of the full torsion of the curve?)");
+  Curve codomain;
+  ec_curve_from_A24(codomain.E, C);
+  std::vector<Point> images(pts.size());
+  for (std::size_t m = 0; m < pts.size(); m++) images[m].P = pts[m];
+  return {codomain, image, Kd, images};
+}
+
+using basis_matrix_fn = bool (*)(ec_matrix_t&, const ec_basis_t&, const ec_basis_t&, const ec_curve_t&);
+
+matrix_rows basis_matrix(basis_matrix_fn fn, const Curve& c, const Basis& image, const Basis& B) {
+  ec_matrix_t M;
+  if (!without_gil([&] { return fn(M, image.B, B.B, c.E); }))
+    throw py::value_error("no matrix: a point is outside the span of B, or PQ is not the "
+                          "difference of P and Q");
+  return matrix_to_py(M);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Polynomials
 
 std::vector<fp2_t> raw_poly(const std::vector<Fp2>& f) {
@@ -1159,6 +1269,139 @@ PYBIND11_MODULE(iso254, m) {
     if (xs.empty()) return std::vector<Fp2>{};
     return ProductTree(xs).evaluate(g);
   }, py::arg("g"), py::arg("xs"), "[g(x) for x in xs] through a product and a remainder tree.");
+
+  py::class_<Endomorphism>(m, "Endomorphism",
+                           "An element alpha = (a + b i + c j + d k)/2 of O0 = <1, i, (i + j)/2, (1 + k)/2>,\n"
+                           "the endomorphism ring of E0: i = iota (x, y) -> (-x, i y), j = frob\n"
+                           "(x, y) -> (x^p, y^p), k = ij = iota o frob. It acts on E0's shipped bases\n"
+                           "BASIS_2 (torsion=2, modulo 2^126) and BASIS_3 (torsion=3, modulo 3^78) by\n"
+                           "2x2 matrices: alpha(P) = [m00]P + [m10]Q, alpha(Q) = [m01]P + [m11]Q.")
+      .def(py::init(&endomorphism_checked), py::arg("a"), py::arg("b"), py::arg("c"), py::arg("d"),
+           "ValueError unless a = d and b = c mod 2 (alpha in O0). Integers of any size.")
+      .def_property_readonly("coordinates", [](const Endomorphism& e) {
+        return py::make_tuple(e.a, e.b, e.c, e.d);
+      }, "(a, b, c, d).")
+      .def("matrix", [](const Endomorphism& alpha, int torsion) {
+        return matrix_to_py(endo_matrix(alpha, endo_torsion_of(torsion)));
+      }, py::arg("torsion"), "((m00, m01), (m10, m11)) on BASIS_2 (torsion=2) or BASIS_3 (torsion=3).")
+      .def("apply", [](const Endomorphism& alpha, const py::int_& x, const py::int_& y, int torsion) {
+        const endo_torsion& t = endo_torsion_of(torsion);
+        const auto xw = scalar_words(x, "x"), yw = scalar_words(y, "y");
+        std::uint64_t u[4], v[4];
+        t.apply(u, v, endo_matrix(alpha, t), xw.data(), yw.data());
+        return std::make_pair(int_from_words(u, 4), int_from_words(v, 4));
+      }, py::arg("x"), py::arg("y"), py::arg("torsion"),
+      "(u, v): the coefficients of alpha([x]P + [y]Q) on the basis, 0 <= x, y < 2^256.")
+      .def("evaluate", [](const Endomorphism& alpha, const py::int_& x, const py::int_& y, int torsion) {
+        const endo_torsion& t = endo_torsion_of(torsion);
+        const auto xw = scalar_words(x, "x"), yw = scalar_words(y, "y");
+        const ec_matrix_t M = endo_matrix(alpha, t);
+        return without_gil([&] {
+          Point R;
+          t.eval(R.P, M, xw.data(), yw.data());
+          return R;
+        });
+      }, py::arg("x"), py::arg("y"), py::arg("torsion"),
+      "x(alpha([x]P + [y]Q)) on E0 (one double-scalar ladder; the GIL is released).")
+      .def("image_basis", [](const Endomorphism& alpha, int torsion) {
+        const endo_torsion& t = endo_torsion_of(torsion);
+        const ec_matrix_t M = endo_matrix(alpha, t);
+        return without_gil([&] {
+          Basis B;
+          t.image(B.B, M);
+          return B;
+        });
+      }, py::arg("torsion"), "(x(alpha(P)), x(alpha(Q)), x(alpha(P - Q))) for the basis of the torsion.")
+      .def("kernel", [](const Endomorphism& alpha, int e, int torsion) {
+        const endo_torsion& t = endo_torsion_of(torsion);
+        const ec_matrix_t M = endo_matrix(alpha, t);
+        Point K;
+        if (!without_gil([&] { return t.kernel(K.P, M, e); }))
+          throw py::value_error("ker(alpha) in E0[" + std::to_string(torsion) + "^" + std::to_string(e) +
+                                "] is not cyclic of that order (or e is outside [1, " +
+                                std::to_string(t.max_e) + "])");
+        return K;
+      }, py::arg("e"), py::arg("torsion"),
+      "A generator of ker(alpha) in E0[l^e] (l = torsion) when that group is cyclic of order l^e:\n"
+      "[l^(E - e)](P + [k]Q), or [l^(E - e)](Q + [k]P) when no generator has the first form; the\n"
+      "kernel isogeny_chain_2 / _3 take. ValueError otherwise.")
+      .def("__repr__", [](const Endomorphism& e) {
+        return "iso254.Endomorphism(" + decimal_of(e.a) + ", " + decimal_of(e.b) + ", " +
+               decimal_of(e.c) + ", " + decimal_of(e.d) + ")";
+      });
+  m.def("iota", [](const Point& P) {
+    Point R;
+    ec_endo_iota(R.P, P.P);
+    return R;
+  }, py::arg("P"), "x(iota(P)) = -x(P) on the x-line of E0.");
+  m.def("frob", [](const Point& P) {
+    Point R;
+    ec_endo_frob(R.P, P.P);
+    return R;
+  }, py::arg("P"), "x(frob(P)) = x(P)^p on the x-line of E0.");
+
+  py::class_<Isomorphism>(m, "Isomorphism",
+                          "The isomorphism x -> (x - r)/s between two Montgomery models (s a square:\n"
+                          "an isomorphism of curves over GF(p^2)). Curve.canonical() and\n"
+                          "Curve.isomorphism_to() make them.")
+      .def_property_readonly("r", [](const Isomorphism& i) { return Fp2{i.iso.r}; }, "r.")
+      .def_property_readonly("s", [](const Isomorphism& i) { return Fp2{i.iso.s}; }, "s.")
+      .def("__call__", [](const Isomorphism& i, const Point& P) {
+        Point R;
+        ec_isom_apply(R.P, i.iso, P.P);
+        return R;
+      }, py::arg("P"), "The image of a point of the x-line (curve to curve, twist to twist).")
+      .def("apply_basis", [](const Isomorphism& i, const Basis& B) {
+        Basis R;
+        ec_isom_apply_basis(R.B, i.iso, B.B);
+        return R;
+      }, py::arg("B"), "The images of the three points of B.")
+      .def("inverse", [](const Isomorphism& i) {
+        Isomorphism r;
+        ec_isom_invert(r.iso, i.iso);
+        return r;
+      }, "x -> s x + r.")
+      .def("__repr__", [](const Isomorphism& i) {
+        return "iso254.Isomorphism(r=" + field<Fp2>::repr(i.iso.r) + ", s=" + field<Fp2>::repr(i.iso.s) + ")";
+      });
+  py::reinterpret_borrow<py::class_<Curve>>(m.attr("Curve"))
+      .def("canonical", [](const Curve& c) {
+    Curve C;
+    Isomorphism iso;
+    if (!without_gil([&] { return ec_curve_canonical_vartime(C.E, iso.iso, c.E); }))
+      throw std::logic_error("ec_curve_canonical_vartime refused a checked curve");
+    return std::make_pair(C, iso);
+  }, "(canonical, isomorphism): the canonical Montgomery model (the least A' of the curve's models\n"
+     "in (re, im) order, the least map (r, s) onto it) and the isomorphism from this curve onto it.")
+      .def("isomorphism_to", [](const Curve& c, const Curve& other) {
+        Isomorphism iso;
+        if (!without_gil([&] { return ec_isomorphism_vartime(iso.iso, c.E, other.E); }))
+          throw py::value_error("the curves are not isomorphic over GF(p^2) (different j-invariants, "
+                                "or quadratic twists)");
+        return iso;
+      }, py::arg("other"), "The isomorphism onto another model (the least (r, s)); ValueError if none.");
+
+  m.def("isogeny_chain_2_dual", [](const Curve& domain, const Basis& B, const py::int_& k, int e,
+                                   const std::vector<Point>& points) {
+    return chain_dual(isogeny_chain_2_dual, "2", domain, B, k, e, points);
+  }, py::arg("domain"), py::arg("B"), py::arg("k"), py::arg("e"), py::arg("points") = std::vector<Point>{},
+  "(codomain, image, dual_kernel, images): the 2^e-isogeny phi with kernel [2^(126 - e)](P + [k]Q)\n"
+  "for the basis B of E[2^126] (1 <= e <= 126), image = (phi(P), phi(Q), phi(P - Q)), the dual's\n"
+  "kernel [2^(126 - e)]phi(Q) and the images of up to 16 points. ValueError on a refusal.");
+  m.def("isogeny_chain_3_dual", [](const Curve& domain, const Basis& B, const py::int_& k, int e,
+                                   const std::vector<Point>& points) {
+    return chain_dual(isogeny_chain_3_dual, "3", domain, B, k, e, points);
+  }, py::arg("domain"), py::arg("B"), py::arg("k"), py::arg("e"), py::arg("points") = std::vector<Point>{},
+  "The same for the 3^e-isogeny (1 <= e <= 78) and a basis B of E[3^78].");
+  m.def("basis_matrix_2", [](const Curve& c, const Basis& image, const Basis& B) {
+    return basis_matrix(ec_basis_matrix_2_vartime, c, image, B);
+  }, py::arg("curve"), py::arg("image"), py::arg("B"),
+  "((m00, m01), (m10, m11)): image.P = [m00]P + [m10]Q and image.Q = [m01]P + [m11]Q on the basis B\n"
+  "of E[2^126], with image.PQ fixing the relative sign (the common sign is free). ValueError if\n"
+  "the points are not in the span.");
+  m.def("basis_matrix_3", [](const Curve& c, const Basis& image, const Basis& B) {
+    return basis_matrix(ec_basis_matrix_3_vartime, c, image, B);
+  }, py::arg("curve"), py::arg("image"), py::arg("B"), "The same on a basis of E[3^78].");
 
   // Ready objects: the start curve and the shipped torsion bases on it.
   Curve E0;

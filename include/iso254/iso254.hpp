@@ -17,8 +17,12 @@
 #include <iso254/ec/dlog.hpp>
 #include <iso254/ec/ec.hpp>
 #include <iso254/ec/encoding.hpp>
+#include <iso254/ec/endomorphisms.hpp>
+#include <iso254/ec/endomorphisms_ibz.hpp>
+#include <iso254/ec/isomorphism.hpp>
 #include <iso254/ec/jacobian.hpp>
 #include <iso254/ec/pairing.hpp>
+#include <iso254/ec/matrix.hpp>
 #include <iso254/ec/torsion_constants.hpp>
 #include <iso254/ec/validation.hpp>
 
@@ -27,6 +31,7 @@
 
 #include <iso254/isogeny/chain.hpp>
 #include <iso254/isogeny/context.hpp>
+#include <iso254/isogeny/dual.hpp>
 #include <iso254/isogeny/kps.hpp>
 #include <iso254/isogeny/xeval.hpp>
 #include <iso254/isogeny/xisog.hpp>

@@ -573,6 +573,109 @@ def test_threads_compute_what_one_thread_does():
     assert results == want
 
 
+# --- endomorphisms of E0, Montgomery models, dual chains ------------------------------------------
+
+def signed_hex(text):
+    return -int(text[1:], 16) if text.startswith("-") else int(text, 16)
+
+
+def endomorphism_of(block):
+    return iso254.Endomorphism(*(signed_hex(block[k]) for k in "abcd"))
+
+
+def test_endomorphisms_match_the_pari_vectors():
+    basis = {"2": iso254.BASIS_2, "3": iso254.BASIS_3}
+    for b in read_blocks("endomorphisms.txt"):
+        torsion = int(b["torsion"])
+        if b["kind"] == "alpha" and b["in_O0"] == "0":
+            with pytest.raises(ValueError):
+                endomorphism_of(b)
+        elif b["kind"] == "alpha":
+            alpha = endomorphism_of(b)
+            m = alpha.matrix(torsion)
+            assert m == ((int(b["m00"], 16), int(b["m01"], 16)), (int(b["m10"], 16), int(b["m11"], 16)))
+            image = alpha.image_basis(torsion)
+            assert (image.P, image.Q, image.PQ) == tuple(Point(fp2_of_vector(b[k])) for k in ("P", "Q", "PQ"))
+            x, y = int(b["x"], 16), int(b["y"], 16)
+            assert alpha.evaluate(x, y, torsion) == Point(fp2_of_vector(b["R"]))
+            u, v = alpha.apply(x, y, torsion)
+            assert iso254.E0.biscalar_mul(u, v, basis[b["torsion"]]) == Point(fp2_of_vector(b["R"]))
+            S = iso254.E0.biscalar_mul(x, y, basis[b["torsion"]])
+            assert iso254.iota(S) == Point(fp2_of_vector(b["iotaR"]))
+            assert iso254.frob(S) == Point(fp2_of_vector(b["frobR"]))
+        elif b["cyclic"] == "1":
+            assert endomorphism_of(b).kernel(int(b["e"]), torsion) == Point(fp2_of_vector(b["K"]))
+        else:
+            with pytest.raises(ValueError):
+                endomorphism_of(b).kernel(int(b["e"]), torsion)
+
+
+def test_endomorphism_arguments_are_checked():
+    alpha = iso254.Endomorphism(1, 0, 0, 1)
+    for torsion in (0, 1, 5):
+        with pytest.raises(ValueError):
+            alpha.matrix(torsion)
+    with pytest.raises(ValueError):
+        alpha.kernel(127, 2)
+    with pytest.raises(ValueError):
+        alpha.evaluate(-1, 0, 2)
+    # Coordinates of any size, shifted by multiples of 2^128 3^78, give the same matrices.
+    L = 2**128 * 3**78
+    big = iso254.Endomorphism(1 + (5 * L << 600), 3 - L, -7 + L, 1 - (L << 700))
+    small = iso254.Endomorphism(1, 3, -7, 1)
+    assert big.matrix(3) == small.matrix(3) and big.matrix(2) == small.matrix(2)
+
+
+def test_models_and_isomorphisms_match_the_pari_vectors():
+    for b in read_blocks("isomorphisms.txt"):
+        if b["kind"] == "curve":
+            E = Curve(fp2_of_vector(b["A"]))
+            A, r, s = (Fp2(int(t[0], 16), int(t[1], 16)) for t in zip(*[iter(b["canonical"].split())] * 2))
+            C, iso = E.canonical()
+            assert (C.A, iso.r, iso.s) == (A, r, s)
+            assert iso(Point(fp2_of_vector(b["P"]))) == Point(fp2_of_vector(b["image0"]))
+            for n in range(int(b["models"])):
+                M = Curve(fp2_of_vector(" ".join(b[f"model{n}"].split()[:2])))
+                assert M.j_invariant() == fp2_of_vector(b["j"])
+                iso = E.isomorphism_to(M)
+                assert iso(Point(fp2_of_vector(b["P"]))) == Point(fp2_of_vector(b[f"image{n}"]))
+                assert iso.inverse()(Point(fp2_of_vector(b[f"image{n}"]))) == Point(fp2_of_vector(b["P"]))
+        elif b["isomorphic"] == "1":
+            Curve(fp2_of_vector(b["A1"])).isomorphism_to(Curve(fp2_of_vector(b["A2"])))
+        else:
+            with pytest.raises(ValueError):
+                Curve(fp2_of_vector(b["A1"])).isomorphism_to(Curve(fp2_of_vector(b["A2"])))
+
+
+@pytest.mark.parametrize("q,e", [(2, 126), (2, 7), (3, 78), (3, 5)])
+def test_dual_chain_composes_to_multiplication(q, e):
+    E = Curve(6)
+    B = E.basis_2() if q == 2 else E.basis_3()
+    R = E.biscalar_mul(1234567, 7654321, B)
+    dual = iso254.isogeny_chain_2_dual if q == 2 else iso254.isogeny_chain_3_dual
+    chain = iso254.isogeny_chain_2 if q == 2 else iso254.isogeny_chain_3
+    C, image, K, (S,) = dual(E, B, 0xabcdef, e, [R])
+    assert C.has_order(K, {q: e}) and C.has_order(image.Q, {q: 126 if q == 2 else 78})
+    D, (T,) = chain(C, K, e, [S])
+    assert D.isomorphism_to(E)(T) == E.mul(q**e, R)
+
+
+def test_full_push_and_its_matrix():
+    E0, B2, B3 = iso254.E0, iso254.BASIS_2, iso254.BASIS_3
+    R = E0.biscalar_mul(99, 1001, B2)
+    C, _, _, images = iso254.isogeny_chain_3_dual(E0, B3, 777, 78, [B2.P, B2.Q, B2.PQ, R])
+    canonical = C.basis_2()
+    (m00, m01), (m10, m11) = iso254.basis_matrix_2(C, Basis(*images[:3]), canonical)
+    N = 2**126
+    assert C.biscalar_mul((m00 * 99 + m01 * 1001) % N, (m10 * 99 + m11 * 1001) % N, canonical) == images[3]
+    with pytest.raises(ValueError):
+        iso254.basis_matrix_2(C, Basis(*images[:3]), C.basis_3())
+    with pytest.raises(ValueError):
+        iso254.isogeny_chain_2_dual(E0, B3, 1, 10)
+    with pytest.raises(ValueError):
+        iso254.isogeny_chain_2_dual(E0, B2, 1, 10, [B2.P] * 17)
+
+
 # --- the module ------------------------------------------------------------------------------------
 
 def test_version_is_the_librarys():
@@ -592,7 +695,8 @@ def test_stubs_and_docstrings_cover_the_module():
         obj = getattr(iso254, name)
         if callable(obj):
             assert obj.__doc__, f"iso254.{name} has no docstring"
-    for cls in (Fp, Fp2, Curve, Point, Basis, Isogeny, iso254.ProductTree):
+    for cls in (Fp, Fp2, Curve, Point, Basis, Isogeny, iso254.ProductTree, iso254.Endomorphism,
+                iso254.Isomorphism):
         for attr, value in vars(cls).items():
             if not attr.startswith("_"):
                 assert f"def {attr}" in stub or f"{attr}:" in stub, f"iso254.pyi lacks {cls.__name__}.{attr}"
