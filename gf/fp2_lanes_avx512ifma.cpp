@@ -1,6 +1,8 @@
 // gf/fp2_lanes_avx512ifma.cpp: the GF(p^2) vector kernels on AVX-512 IFMA. Compiled on every
 // x86-64 machine (the instructions are enabled on the kernel functions only); run only where
 // gf_detail::avx512ifma_kernels_run holds.
+#include <cstring>
+
 #include "gf/fp2_lanes.hpp"
 
 #if defined(__x86_64__)

@@ -1,4 +1,6 @@
 // gf/fp2_lanes_emulated.cpp: the GF(p^2) vector kernels on the emulated lanes (every machine).
+#include <cstring>
+
 #include "gf/fp2_lanes.hpp"
 #include "gf/lanes_emulated.hpp"
 
