@@ -28,25 +28,33 @@ ISO254_LANE_OP u64x8 setzero_si512() { return _mm512_setzero_si512(); }
 ISO254_LANE_OP u64x8 set1_epi64(std::uint64_t v) { return _mm512_set1_epi64(static_cast<long long>(v)); }
 ISO254_LANE_OP u64x8 loadu_si512(const void* p) { return _mm512_loadu_si512(p); }
 ISO254_LANE_OP void storeu_si512(void* p, u64x8 a) { _mm512_storeu_si512(p, a); }
+ISO254_LANE_OP u64x8 loadu2_m256i(const void* hi, const void* lo) {
+  const __m256i l = _mm256_loadu_si256(static_cast<const __m256i*>(lo));
+  return _mm512_inserti64x4(_mm512_castsi256_si512(l), _mm256_loadu_si256(static_cast<const __m256i*>(hi)), 1);
+}
+ISO254_LANE_OP void storeu2_m256i(void* hi, void* lo, u64x8 a) {
+  _mm256_storeu_si256(static_cast<__m256i*>(lo), _mm512_castsi512_si256(a));
+  _mm256_storeu_si256(static_cast<__m256i*>(hi), _mm512_extracti64x4_epi64(a, 1));
+}
 ISO254_LANE_OP u64x8 add_epi64(u64x8 a, u64x8 b) { return _mm512_add_epi64(a, b); }
 ISO254_LANE_OP u64x8 sub_epi64(u64x8 a, u64x8 b) { return _mm512_sub_epi64(a, b); }
 ISO254_LANE_OP u64x8 and_si512(u64x8 a, u64x8 b) { return _mm512_and_si512(a, b); }
 ISO254_LANE_OP u64x8 or_si512(u64x8 a, u64x8 b) { return _mm512_or_si512(a, b); }
-// The shifts as their zero-masked forms under a full mask: the same instruction, but GCC 12 warns
-// that the plain forms' deliberately undefined pass-through operand may be used uninitialised.
-inline constexpr mask8 kAllLanes = 0xff;
 template <unsigned n>
-ISO254_LANE_OP u64x8 slli_epi64(u64x8 a) { return _mm512_maskz_slli_epi64(kAllLanes, a, n); }
+ISO254_LANE_OP u64x8 slli_epi64(u64x8 a) { return _mm512_slli_epi64(a, n); }
 template <unsigned n>
-ISO254_LANE_OP u64x8 srli_epi64(u64x8 a) { return _mm512_maskz_srli_epi64(kAllLanes, a, n); }
+ISO254_LANE_OP u64x8 srli_epi64(u64x8 a) { return _mm512_srli_epi64(a, n); }
 template <unsigned n>
-ISO254_LANE_OP u64x8 srai_epi64(u64x8 a) { return _mm512_maskz_srai_epi64(kAllLanes, a, n); }
+ISO254_LANE_OP u64x8 srai_epi64(u64x8 a) { return _mm512_srai_epi64(a, n); }
 ISO254_LANE_OP u64x8 madd52lo_epu64(u64x8 a, u64x8 b, u64x8 c) { return _mm512_madd52lo_epu64(a, b, c); }
 ISO254_LANE_OP u64x8 madd52hi_epu64(u64x8 a, u64x8 b, u64x8 c) { return _mm512_madd52hi_epu64(a, b, c); }
 ISO254_LANE_OP mask8 cmplt_epi64_mask(u64x8 a, u64x8 b) { return _mm512_cmplt_epi64_mask(a, b); }
 ISO254_LANE_OP u64x8 mask_blend_epi64(mask8 k, u64x8 a, u64x8 b) { return _mm512_mask_blend_epi64(k, a, b); }
-ISO254_LANE_OP u64x8 permutex2var_epi64(u64x8 a, u64x8 idx, u64x8 b) {
-  return _mm512_permutex2var_epi64(a, idx, b);
+ISO254_LANE_OP u64x8 unpacklo_epi64(u64x8 a, u64x8 b) { return _mm512_unpacklo_epi64(a, b); }
+ISO254_LANE_OP u64x8 unpackhi_epi64(u64x8 a, u64x8 b) { return _mm512_unpackhi_epi64(a, b); }
+template <unsigned imm>
+ISO254_LANE_OP u64x8 mask_permutex_epi64(u64x8 src, mask8 k, u64x8 a) {
+  return _mm512_mask_permutex_epi64(src, k, a, imm);
 }
 
 #undef ISO254_LANE_OP

@@ -8,11 +8,14 @@
 // not speed. Branch-free in the lane values (a mask goes through value_barrier before it selects),
 // so the constant-time test can run the kernels through this file under memcheck.
 //
-// The operations: setzero_si512, set1_epi64, loadu_si512, storeu_si512; add_epi64, sub_epi64
+// The operations: setzero_si512, set1_epi64, loadu_si512, storeu_si512, and loadu2_m256i,
+// storeu2_m256i (the two 256-bit halves from or to two addresses: _mm256_loadu_si256 and
+// _mm512_inserti64x4, _mm256_storeu_si256 and _mm512_extracti64x4_epi64); add_epi64, sub_epi64
 // (modulo 2^64); and_si512, or_si512; slli_epi64, srli_epi64, srai_epi64 (shift counts as
 // template arguments, as the intrinsics want immediates); madd52lo_epu64, madd52hi_epu64 (the
 // 52-bit multiply-adds); cmplt_epi64_mask (signed compare to a mask), mask_blend_epi64;
-// permutex2var_epi64 (a lane of either of two vectors, by index).
+// unpacklo_epi64, unpackhi_epi64 and mask_permutex_epi64 (lane moves within 128-bit and 256-bit
+// groups, which the transpose of the conversions uses).
 #pragma once
 
 #include <cstdint>
@@ -46,6 +49,19 @@ inline u64x8 loadu_si512(const void* p) {
 }
 
 inline void storeu_si512(void* p, const u64x8& a) { std::memcpy(p, a.lane, sizeof a.lane); }
+
+// Lanes 0..3 from lo, lanes 4..7 from hi (32 bytes each, any alignment).
+inline u64x8 loadu2_m256i(const void* hi, const void* lo) {
+  u64x8 r;
+  std::memcpy(r.lane, lo, 4 * sizeof r.lane[0]);
+  std::memcpy(r.lane + 4, hi, 4 * sizeof r.lane[0]);
+  return r;
+}
+
+inline void storeu2_m256i(void* hi, void* lo, const u64x8& a) {
+  std::memcpy(lo, a.lane, 4 * sizeof a.lane[0]);
+  std::memcpy(hi, a.lane + 4, 4 * sizeof a.lane[0]);
+}
 
 // r[i] = f(a[i], b[i]) for each lane.
 template <class F>
@@ -137,13 +153,35 @@ inline u64x8 mask_blend_epi64(mask8 k, const u64x8& a, const u64x8& b) {
   return r;
 }
 
-// Lane i: bits 0..2 of idx[i] pick the lane, bit 3 the vector (clear: a, set: b); the other bits
-// are ignored.
-inline u64x8 permutex2var_epi64(const u64x8& a, const u64x8& idx, const u64x8& b) {
+// Within each 128-bit group (lanes 2g, 2g + 1): the even lanes of a and b (unpacklo), or the
+// odd ones (unpackhi).
+inline u64x8 unpacklo_epi64(const u64x8& a, const u64x8& b) {
   u64x8 r;
-  for (int i = 0; i < 8; ++i) {
-    const std::uint64_t j = idx.lane[i];
-    r.lane[i] = ((j >> 3) & 1) != 0 ? b.lane[j & 7] : a.lane[j & 7];
+  for (int g = 0; g < 4; ++g) {
+    r.lane[2 * g] = a.lane[2 * g];
+    r.lane[2 * g + 1] = b.lane[2 * g];
+  }
+  return r;
+}
+
+inline u64x8 unpackhi_epi64(const u64x8& a, const u64x8& b) {
+  u64x8 r;
+  for (int g = 0; g < 4; ++g) {
+    r.lane[2 * g] = a.lane[2 * g + 1];
+    r.lane[2 * g + 1] = b.lane[2 * g + 1];
+  }
+  return r;
+}
+
+// Lane i where bit i of k is set: lane 2-bit field (i % 4) of imm of the 256-bit group of a that
+// holds lane i; src elsewhere.
+template <unsigned imm>
+u64x8 mask_permutex_epi64(const u64x8& src, mask8 k, const u64x8& a) {
+  u64x8 r;
+  for (unsigned i = 0; i < 8; ++i) {
+    const std::uint64_t m = 0 - ((static_cast<std::uint64_t>(k) >> i) & 1);  // k is public here
+    const std::uint64_t moved = a.lane[(i & 4) + ((imm >> (2 * (i & 3))) & 3)];
+    r.lane[i] = (moved & m) | (src.lane[i] & ~m);
   }
   return r;
 }
