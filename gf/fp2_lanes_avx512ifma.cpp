@@ -6,7 +6,9 @@
 // pass-through operand (_mm512_undefined_epi32 in its headers) may be used uninitialised. The
 // warning state of the header lines is the one that counts, so it is set before any include. The
 // emulated kernels (the same source) keep the warning.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include <cstring>
 
