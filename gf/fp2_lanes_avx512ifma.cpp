@@ -2,14 +2,6 @@
 // x86-64 machine (the instructions are enabled on the kernel functions only); run only where
 // gf_detail::avx512ifma_kernels_run holds.
 
-// GCC 12 warns, where AVX-512 intrinsics are inlined, that their deliberately undefined
-// pass-through operand (_mm512_undefined_epi32 in its headers) may be used uninitialised. The
-// warning state of the header lines is the one that counts, so it is set before any include. The
-// emulated kernels (the same source) keep the warning.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
 #include <cstring>
 
 #include "gf/fp2_lanes.hpp"

@@ -24,6 +24,15 @@ using mask8 = __mmask8;
 
 #define ISO254_LANE_OP ISO254_AVX512IFMA_TARGET __attribute__((always_inline)) inline
 
+// GCC 12 reports the deliberately undefined pass-through operand of several intrinsics
+// (_mm512_undefined_epi32 in its headers) as used uninitialised wherever they are inlined. The
+// operations below are where they are inlined from, so the warnings are off for them only.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 ISO254_LANE_OP u64x8 setzero_si512() { return _mm512_setzero_si512(); }
 ISO254_LANE_OP u64x8 set1_epi64(std::uint64_t v) { return _mm512_set1_epi64(static_cast<long long>(v)); }
 ISO254_LANE_OP u64x8 loadu_si512(const void* p) { return _mm512_loadu_si512(p); }
@@ -56,6 +65,10 @@ template <unsigned imm>
 ISO254_LANE_OP u64x8 mask_permutex_epi64(u64x8 src, mask8 k, u64x8 a) {
   return _mm512_mask_permutex_epi64(src, k, a, imm);
 }
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 #undef ISO254_LANE_OP
 
