@@ -11,15 +11,15 @@
 
 namespace iso254 {
 
-namespace {
-
-void mul_scalar(fp2_t* c, const fp2_t* a, const fp2_t* b, std::size_t n) {
+void gf_detail::fp2_mul_batch_scalar(fp2_t* c, const fp2_t* a, const fp2_t* b, std::size_t n) {
   for (std::size_t k = 0; k < n; k++) fp2_mul(c[k], a[k], b[k]);
 }
 
-void sqr_scalar(fp2_t* c, const fp2_t* a, std::size_t n) {
+void gf_detail::fp2_sqr_batch_scalar(fp2_t* c, const fp2_t* a, std::size_t n) {
   for (std::size_t k = 0; k < n; k++) fp2_sqr(c[k], a[k]);
 }
+
+namespace {
 
 // A route: the kernels of the products on one kind of hardware (nullptr: the scalar loops above),
 // and whether this CPU and OS run it. The sums are bound by memory and take the scalar loop on
@@ -68,7 +68,7 @@ void fp2_mul_batch(fp2_t* c, const fp2_t* a, const fp2_t* b, std::size_t n) {
   if (const gf_detail::fp2x8_kernels* k = route().kernels) {
     k->mul_batch(c, a, b, n);
   } else {
-    mul_scalar(c, a, b, n);
+    gf_detail::fp2_mul_batch_scalar(c, a, b, n);
   }
 }
 
@@ -76,7 +76,7 @@ void fp2_sqr_batch(fp2_t* c, const fp2_t* a, std::size_t n) {
   if (const gf_detail::fp2x8_kernels* k = route().kernels) {
     k->sqr_batch(c, a, n);
   } else {
-    sqr_scalar(c, a, n);
+    gf_detail::fp2_sqr_batch_scalar(c, a, n);
   }
 }
 

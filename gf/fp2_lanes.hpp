@@ -109,4 +109,9 @@ inline bool avx512ifma_kernels_run(const avx512_features& f) {
 // or nullptr on the scalar route (no vector route on this CPU, or ISO254_FORCE_SCALAR=1).
 const fp2x8_kernels* fp2x8_selected();
 
+// The scalar route of fp2_mul_batch and fp2_sqr_batch (fp2_mul and fp2_sqr in a loop), the one
+// ISO254_FORCE_SCALAR=1 selects: for the benchmarks that time both routes in one binary.
+void fp2_mul_batch_scalar(fp2_t* c, const fp2_t* a, const fp2_t* b, std::size_t n);
+void fp2_sqr_batch_scalar(fp2_t* c, const fp2_t* a, std::size_t n);
+
 }  // namespace iso254::gf_detail
