@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iso254/config.hpp>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -210,6 +212,31 @@ TEST_P(Fp2Lanes, LaneResidentForm) {
       }
     }
   }
+}
+
+// In the checked mode an input that is not fully reduced stops the kernels, in a batch (a half
+// equal to p in the last element of a tail) and in the lane-resident form (a lane of value p, a
+// limb of 2^52).
+TEST_P(Fp2Lanes, CheckedModeStopsOnUnreducedInputs) {
+  if (!ISO254_VERIFY) GTEST_SKIP() << "needs ISO254_VERIFY";
+  std::vector<fp2_t> a = operands(3, 9), c(9);
+  kernels_->mul_batch(c.data(), a.data(), a.data(), a.size());  // reduced: passes
+  a[8].im = p;
+  EXPECT_DEATH(kernels_->mul_batch(c.data(), a.data(), c.data(), a.size()),
+               "^iso254: invariant broken: fp2_t input not fully reduced in fp2_mul_batch\n$");
+  EXPECT_DEATH(kernels_->sqr_batch(c.data(), a.data(), a.size()),
+               "^iso254: invariant broken: fp2_t input not fully reduced in fp2_sqr_batch\n$");
+  a[8].im = a[7].im;
+  fp2x8_t x[2], y[2];
+  kernels_->from_fp2(x, a.data(), a.size());
+  std::memcpy(y, x, sizeof x);
+  kernels_->mul(y, x, x, 2);  // reduced: passes
+  const mpz_class P = test::prime();
+  for (unsigned j = 0; j < 5; j++) x[1].re[j][3] = mpz_class((P >> (52 * j)) & ((mpz_class(1) << 52) - 1)).get_ui();
+  EXPECT_DEATH(kernels_->mul(y, y, x, 2), "^iso254: invariant broken: fp2x8_t input not fully reduced in fp2x8 mul\n$");
+  x[1].re[0][3] = 1ULL << 52;
+  x[1].re[1][3] = 0;
+  EXPECT_DEATH(kernels_->sqr(y, x, 2), "^iso254: invariant broken: fp2x8_t input not fully reduced in fp2x8 sqr\n$");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, Fp2Lanes, testing::Values("emulated", "avx512ifma"),
