@@ -162,9 +162,10 @@ void check_fp2_lanes(const batch& a, const batch& b) {
   run<batch>("fp2x8 sqr_batch", [&](batch& c, batch x) { k.sqr_batch(c.data(), x.data(), n); }, a);
   using block_op = void (*)(fp2x8_t*, const fp2x8_t*, const fp2x8_t*, std::size_t);
   const std::pair<const char*, block_op> ops[] = {{"fp2x8 mul", k.mul}, {"fp2x8 add", k.add}, {"fp2x8 sub", k.sub}};
-  for (const auto& [name, op] : ops) {
+  for (const auto& named : ops) {
+    const block_op op = named.second;
     run<batch>(
-        name,
+        named.first,
         [&](batch& c, batch x, batch y) {
           blocks u, v, w;
           k.from_fp2(u.data(), x.data(), n);
