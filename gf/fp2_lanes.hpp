@@ -3,8 +3,8 @@
 // The vector kernels (gf/fp2_lanes_kernel.inc) are compiled twice: on the AVX-512 IFMA
 // intrinsics, the route gf/fp2_batch.cpp takes where the CPU and the OS run it, and on the
 // portable emulation of the same operations, which runs everywhere and serves the differential
-// and constant-time tests. Both give bit for bit the same results, those of fp2_mul, fp2_sqr,
-// fp2_add and fp2_sub on each element.
+// and constant-time tests (a library of its own, outside the shipped one). Both give bit for bit
+// the same results, those of fp2_mul, fp2_sqr, fp2_add and fp2_sub on each element.
 //
 // Arithmetic: radix 2^52, five limbs per GF(p) value (p < 2^254 < 2^260). A product is three
 // (fp2 multiplication, Karatsuba) or two (squaring) double-width products in ten columns, each
@@ -86,7 +86,8 @@ struct fp2x8_kernels {
   void (*sqr_batch)(fp2_t* c, const fp2_t* a, std::size_t n);
 };
 
-// The kernels on the emulated lanes: every machine runs them (slowly: for the tests).
+// The kernels on the emulated lanes: every machine runs them (slowly: for the tests, which link
+// iso254::gf_emulated_lanes; the library itself does not contain them).
 extern const fp2x8_kernels fp2x8_emulated;
 
 #if defined(__x86_64__)
