@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -220,12 +221,23 @@ BENCHMARK(BM_fp2_mul_tput);
 // form (fp2x8_t in and out) and its conversions. The avx512ifma benchmarks are registered only
 // where the CPU runs them, so the report says "not measured here" elsewhere.
 
+// n elements, each on a cache line of its own (see the timing helpers).
+using fp2_array = std::unique_ptr<fp2_t[], void (*)(void*)>;
+
+fp2_array line_aligned(std::size_t n) {
+  static_assert(sizeof(fp2_t) == 64, "one element a line");
+  void* p = std::aligned_alloc(64, (n == 0 ? 1 : n) * sizeof(fp2_t));
+  if (p == nullptr) std::abort();
+  return {static_cast<fp2_t*>(p), std::free};
+}
+
 struct batch_operands {
-  std::vector<fp2_t> a, b, c;
-  explicit batch_operands(std::size_t n) : a(n), b(n), c(n) {
+  fp2_array a, b, c;
+  explicit batch_operands(std::size_t n) : a(line_aligned(n)), b(line_aligned(n)), c(line_aligned(n)) {
     for (std::size_t k = 0; k < n; k++) {
       a[k] = bench_fp2();
       b[k] = bench_fp2();
+      c[k] = a[k];
     }
   }
 };
@@ -235,8 +247,8 @@ void time_batch(benchmark::State& st, F&& f) {
   const auto n = static_cast<std::size_t>(st.range(0));
   batch_operands x(n);
   timed(st, [&] {
-    f(x.c.data(), x.a.data(), x.b.data(), n);
-    benchmark::DoNotOptimize(x.c.data());
+    f(x.c.get(), x.a.get(), x.b.get(), n);
+    benchmark::DoNotOptimize(x.c.get());
     benchmark::ClobberMemory();
   }, static_cast<double>(n));
 }
@@ -267,8 +279,8 @@ struct lane_operands {
   std::vector<gf_detail::fp2x8_t> a, b, c;
   lane_operands(const gf_detail::fp2x8_kernels& k, const batch_operands& x, std::size_t n)
       : a((n + 7) / 8), b(a.size()), c(a.size()) {
-    k.from_fp2(a.data(), x.a.data(), n);
-    k.from_fp2(b.data(), x.b.data(), n);
+    k.from_fp2(a.data(), x.a.get(), n);
+    k.from_fp2(b.data(), x.b.get(), n);
   }
 };
 
@@ -288,10 +300,10 @@ void register_lane_benchmarks(const char* route, const gf_detail::fp2x8_kernels&
   using op_fn = void (*)(const gf_detail::fp2x8_kernels&, lane_operands&, batch_operands&, std::size_t);
   const std::pair<const char*, op_fn> ops[] = {
       {"BM_fp2_mul_batch_", [](const gf_detail::fp2x8_kernels& kk, lane_operands&, batch_operands& x, std::size_t n) {
-         kk.mul_batch(x.c.data(), x.a.data(), x.b.data(), n);
+         kk.mul_batch(x.c.get(), x.a.get(), x.b.get(), n);
        }},
       {"BM_fp2_sqr_batch_", [](const gf_detail::fp2x8_kernels& kk, lane_operands&, batch_operands& x, std::size_t n) {
-         kk.sqr_batch(x.c.data(), x.a.data(), n);
+         kk.sqr_batch(x.c.get(), x.a.get(), n);
        }},
       {"BM_fp2x8_mul_", [](const gf_detail::fp2x8_kernels& kk, lane_operands& y, batch_operands&, std::size_t) {
          kk.mul(y.c.data(), y.a.data(), y.b.data(), y.c.size());
@@ -303,10 +315,10 @@ void register_lane_benchmarks(const char* route, const gf_detail::fp2x8_kernels&
          kk.add(y.c.data(), y.a.data(), y.b.data(), y.c.size());
        }},
       {"BM_fp2x8_from_fp2_", [](const gf_detail::fp2x8_kernels& kk, lane_operands& y, batch_operands& x, std::size_t n) {
-         kk.from_fp2(y.c.data(), x.a.data(), n);
+         kk.from_fp2(y.c.data(), x.a.get(), n);
        }},
       {"BM_fp2x8_to_fp2_", [](const gf_detail::fp2x8_kernels& kk, lane_operands& y, batch_operands& x, std::size_t n) {
-         kk.to_fp2(x.c.data(), y.a.data(), n);
+         kk.to_fp2(x.c.get(), y.a.data(), n);
        }},
   };
   for (const auto& [prefix, op] : ops) {
