@@ -179,7 +179,7 @@ template <unsigned imm>
 u64x8 mask_permutex_epi64(const u64x8& src, mask8 k, const u64x8& a) {
   u64x8 r;
   for (unsigned i = 0; i < 8; ++i) {
-    const std::uint64_t m = 0 - ((static_cast<std::uint64_t>(k) >> i) & 1);  // k is public here
+    const std::uint64_t m = gf_detail::value_barrier(0 - ((static_cast<std::uint64_t>(k) >> i) & 1));
     const std::uint64_t moved = a.lane[(i & 4) + ((imm >> (2 * (i & 3))) & 3)];
     r.lane[i] = (moved & m) | (src.lane[i] & ~m);
   }
