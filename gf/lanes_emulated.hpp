@@ -143,11 +143,16 @@ inline mask8 cmplt_epi64_mask(const u64x8& a, const u64x8& b) {
   return static_cast<mask8>(k);
 }
 
+// All ones where bit i of k is set, else zero; through the barrier, as it selects.
+inline std::uint64_t lane_mask(mask8 k, unsigned i) {
+  return gf_detail::value_barrier(0 - ((static_cast<std::uint64_t>(k) >> i) & 1));
+}
+
 // Lane i of b where bit i of k is set, of a elsewhere.
 inline u64x8 mask_blend_epi64(mask8 k, const u64x8& a, const u64x8& b) {
   u64x8 r;
-  for (int i = 0; i < 8; ++i) {
-    const std::uint64_t m = gf_detail::value_barrier(0 - ((static_cast<std::uint64_t>(k) >> i) & 1));
+  for (unsigned i = 0; i < 8; ++i) {
+    const std::uint64_t m = lane_mask(k, i);
     r.lane[i] = (b.lane[i] & m) | (a.lane[i] & ~m);
   }
   return r;
@@ -179,7 +184,7 @@ template <unsigned imm>
 u64x8 mask_permutex_epi64(const u64x8& src, mask8 k, const u64x8& a) {
   u64x8 r;
   for (unsigned i = 0; i < 8; ++i) {
-    const std::uint64_t m = gf_detail::value_barrier(0 - ((static_cast<std::uint64_t>(k) >> i) & 1));
+    const std::uint64_t m = lane_mask(k, i);
     const std::uint64_t moved = a.lane[(i & 4) + ((imm >> (2 * (i & 3))) & 3)];
     r.lane[i] = (moved & m) | (src.lane[i] & ~m);
   }
