@@ -16,11 +16,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <iso254/gf/fp2.hpp>
 #include <iso254/gf/fp2_batch.hpp>
 
+#include "gf/fp2_lanes.hpp"
 #include "gf/fp_internal.hpp"
 
 #if ISO254_HAVE_FLINT
@@ -174,34 +178,128 @@ void BM_fp2_mul_tput(benchmark::State& st) {
 }
 BENCHMARK(BM_fp2_mul_tput);
 
-// The batched products over n independent pairs, on the route this process selected: cycles per
-// product, against BM_fp2_mul_tput.
-void BM_fp2_mul_batch(benchmark::State& st) {
-  const auto n = static_cast<std::size_t>(st.range(0));
-  std::vector<fp2_t> a(n), b(n), c(n);
-  for (std::size_t k = 0; k < n; k++) {
-    a[k] = bench_fp2();
-    b[k] = bench_fp2();
+// ---- batched GF(p^2) --------------------------------------------------------------------------
+//
+// Products over n independent pairs, cycles per product: on the route this process selected
+// (fp2_mul_batch), on the scalar route, and on the avx512ifma kernels by name; the lane-resident
+// form (fp2x8_t in and out) and its conversions. The avx512ifma benchmarks are registered only
+// where the CPU runs them, so the report says "not measured here" elsewhere.
+
+// n elements, each on a cache line of its own (see the timing helpers).
+using fp2_array = std::unique_ptr<fp2_t[], void (*)(void*)>;
+
+fp2_array line_aligned(std::size_t n) {
+  static_assert(sizeof(fp2_t) == 64, "one element a line");
+  void* p = std::aligned_alloc(64, (n == 0 ? 1 : n) * sizeof(fp2_t));
+  if (p == nullptr) std::abort();
+  return {static_cast<fp2_t*>(p), std::free};
+}
+
+struct batch_operands {
+  fp2_array a, b, c;
+  explicit batch_operands(std::size_t n) : a(line_aligned(n)), b(line_aligned(n)), c(line_aligned(n)) {
+    for (std::size_t k = 0; k < n; k++) {
+      a[k] = bench_fp2();
+      b[k] = bench_fp2();
+      c[k] = a[k];
+    }
   }
+};
+
+template <class F>
+void time_batch(benchmark::State& st, F&& f) {
+  const auto n = static_cast<std::size_t>(st.range(0));
+  batch_operands x(n);
   timed(st, [&] {
-    fp2_mul_batch(c.data(), a.data(), b.data(), n);
-    benchmark::DoNotOptimize(c.data());
+    f(x.c.get(), x.a.get(), x.b.get(), n);
+    benchmark::DoNotOptimize(x.c.get());
     benchmark::ClobberMemory();
   }, static_cast<double>(n));
 }
+
+void BM_fp2_mul_batch(benchmark::State& st) { time_batch(st, fp2_mul_batch); }
 BENCHMARK(BM_fp2_mul_batch)->Arg(8)->Arg(64)->Arg(256)->Arg(1024);
 
 void BM_fp2_sqr_batch(benchmark::State& st) {
+  time_batch(st, [](fp2_t* c, const fp2_t* a, const fp2_t*, std::size_t n) { fp2_sqr_batch(c, a, n); });
+}
+BENCHMARK(BM_fp2_sqr_batch)->Arg(8)->Arg(64)->Arg(256)->Arg(1024);
+
+void BM_fp2_mul_batch_scalar(benchmark::State& st) { time_batch(st, gf_detail::fp2_mul_batch_scalar); }
+BENCHMARK(BM_fp2_mul_batch_scalar)->Arg(8)->Arg(64)->Arg(256)->Arg(1024);
+
+void BM_fp2_sqr_batch_scalar(benchmark::State& st) {
+  time_batch(st, [](fp2_t* c, const fp2_t* a, const fp2_t*, std::size_t n) { gf_detail::fp2_sqr_batch_scalar(c, a, n); });
+}
+BENCHMARK(BM_fp2_sqr_batch_scalar)->Arg(8)->Arg(64)->Arg(256)->Arg(1024);
+
+// The sums stay on the scalar loop on every route (bound by memory); against the lane-resident
+// sum below.
+void BM_fp2_add_batch(benchmark::State& st) { time_batch(st, fp2_add_batch); }
+BENCHMARK(BM_fp2_add_batch)->Arg(64)->Arg(1024);
+
+// Blocks of the lane-resident form for n elements, from x's inputs.
+struct lane_operands {
+  std::vector<gf_detail::fp2x8_t> a, b, c;
+  lane_operands(const gf_detail::fp2x8_kernels& k, const batch_operands& x, std::size_t n)
+      : a((n + 7) / 8), b(a.size()), c(a.size()) {
+    k.from_fp2(a.data(), x.a.get(), n);
+    k.from_fp2(b.data(), x.b.get(), n);
+  }
+};
+
+// One operation of the kernels k on n elements (cycles per element).
+void time_lanes(benchmark::State& st, const gf_detail::fp2x8_kernels& k,
+                void (*op)(const gf_detail::fp2x8_kernels&, lane_operands&, batch_operands&, std::size_t)) {
   const auto n = static_cast<std::size_t>(st.range(0));
-  std::vector<fp2_t> a(n), c(n);
-  for (auto& x : a) x = bench_fp2();
+  batch_operands x(n);
+  lane_operands y(k, x, n);
   timed(st, [&] {
-    fp2_sqr_batch(c.data(), a.data(), n);
-    benchmark::DoNotOptimize(c.data());
+    op(k, y, x, n);
     benchmark::ClobberMemory();
   }, static_cast<double>(n));
 }
-BENCHMARK(BM_fp2_sqr_batch)->Arg(64)->Arg(1024);
+
+void register_lane_benchmarks(const char* route, const gf_detail::fp2x8_kernels& k) {
+  using op_fn = void (*)(const gf_detail::fp2x8_kernels&, lane_operands&, batch_operands&, std::size_t);
+  const std::pair<const char*, op_fn> ops[] = {
+      {"BM_fp2_mul_batch_", [](const gf_detail::fp2x8_kernels& kk, lane_operands&, batch_operands& x, std::size_t n) {
+         kk.mul_batch(x.c.get(), x.a.get(), x.b.get(), n);
+       }},
+      {"BM_fp2_sqr_batch_", [](const gf_detail::fp2x8_kernels& kk, lane_operands&, batch_operands& x, std::size_t n) {
+         kk.sqr_batch(x.c.get(), x.a.get(), n);
+       }},
+      {"BM_fp2x8_mul_", [](const gf_detail::fp2x8_kernels& kk, lane_operands& y, batch_operands&, std::size_t) {
+         kk.mul(y.c.data(), y.a.data(), y.b.data(), y.c.size());
+       }},
+      {"BM_fp2x8_sqr_", [](const gf_detail::fp2x8_kernels& kk, lane_operands& y, batch_operands&, std::size_t) {
+         kk.sqr(y.c.data(), y.a.data(), y.c.size());
+       }},
+      {"BM_fp2x8_add_", [](const gf_detail::fp2x8_kernels& kk, lane_operands& y, batch_operands&, std::size_t) {
+         kk.add(y.c.data(), y.a.data(), y.b.data(), y.c.size());
+       }},
+      {"BM_fp2x8_from_fp2_", [](const gf_detail::fp2x8_kernels& kk, lane_operands& y, batch_operands& x, std::size_t n) {
+         kk.from_fp2(y.c.data(), x.a.get(), n);
+       }},
+      {"BM_fp2x8_to_fp2_", [](const gf_detail::fp2x8_kernels& kk, lane_operands& y, batch_operands& x, std::size_t n) {
+         kk.to_fp2(x.c.get(), y.a.data(), n);
+       }},
+  };
+  for (const auto& [prefix, op] : ops) {
+    const bool batch = std::strncmp(prefix, "BM_fp2_", 7) == 0;
+    auto* b = benchmark::RegisterBenchmark((std::string(prefix) + route).c_str(),
+                                           [&k, op = op](benchmark::State& st) { time_lanes(st, k, op); });
+    if (batch) b->Arg(8);
+    b->Arg(64)->Arg(256)->Arg(1024);
+  }
+}
+
+const bool g_lane_benchmarks_registered = [] {
+  if (gf_detail::avx512ifma_kernels_run(gf_detail::detect_avx512_features())) {
+    register_lane_benchmarks("avx512ifma", gf_detail::fp2x8_avx512ifma);
+  }
+  return true;
+}();
 
 // The route in the results' context, for tools/report/bench_report.py and tools/report/headline.py.
 const bool g_route_in_context =

@@ -6,38 +6,40 @@
 #include <iterator>
 
 #include "gf/cpu_check.hpp"
+#include "gf/fp2_lanes.hpp"
+#include "gf/fp_internal.hpp"
 #include "gf/shared/ct.hpp"
 
 namespace iso254 {
 
-namespace {
-
-using mul_fn = void (*)(fp2_t*, const fp2_t*, const fp2_t*, std::size_t);
-using sqr_fn = void (*)(fp2_t*, const fp2_t*, std::size_t);
-
-void mul_scalar(fp2_t* c, const fp2_t* a, const fp2_t* b, std::size_t n) {
+void gf_detail::fp2_mul_batch_scalar(fp2_t* c, const fp2_t* a, const fp2_t* b, std::size_t n) {
   for (std::size_t k = 0; k < n; k++) fp2_mul(c[k], a[k], b[k]);
 }
 
-void sqr_scalar(fp2_t* c, const fp2_t* a, std::size_t n) {
+void gf_detail::fp2_sqr_batch_scalar(fp2_t* c, const fp2_t* a, std::size_t n) {
   for (std::size_t k = 0; k < n; k++) fp2_sqr(c[k], a[k]);
 }
 
-// A route: the products on one kind of hardware, and whether this CPU and OS run it. The sums
-// are bound by memory and take the scalar loop on every route.
+namespace {
+
+// A route: the kernels of the products on one kind of hardware (nullptr: the scalar loops above),
+// and whether this CPU and OS run it. The sums are bound by memory and take the scalar loop on
+// every route.
 struct Route {
   const char* name;
   bool (*runs_on)(const gf_detail::avx512_features&);
-  mul_fn mul;
-  sqr_fn sqr;
+  const gf_detail::fp2x8_kernels* kernels;
 };
 
 bool runs_everywhere(const gf_detail::avx512_features&) { return true; }
 
 // The routes, fastest first; the last one runs everywhere and is the one ISO254_FORCE_SCALAR
-// picks. A vector route goes in front, with a runs_on that asks for its instructions and the
-// OS's saving of their registers (e.g. has_avx512ifma && os_saves_zmm).
-constexpr Route kRoutes[] = {{"scalar", runs_everywhere, mul_scalar, sqr_scalar}};
+// picks.
+constexpr Route kRoutes[] = {
+#if defined(__x86_64__)
+    {"avx512ifma", gf_detail::avx512ifma_kernels_run, &gf_detail::fp2x8_avx512ifma},
+#endif
+    {"scalar", runs_everywhere, nullptr}};
 
 bool scalar_forced() {
   const char* v = std::getenv("ISO254_FORCE_SCALAR");
@@ -61,11 +63,23 @@ const Route& route() {
 
 }  // namespace
 
+const gf_detail::fp2x8_kernels* gf_detail::fp2x8_selected() { return route().kernels; }
+
 void fp2_mul_batch(fp2_t* c, const fp2_t* a, const fp2_t* b, std::size_t n) {
-  route().mul(c, a, b, n);
+  if (const gf_detail::fp2x8_kernels* k = route().kernels) {
+    k->mul_batch(c, a, b, n);
+  } else {
+    gf_detail::fp2_mul_batch_scalar(c, a, b, n);
+  }
 }
 
-void fp2_sqr_batch(fp2_t* c, const fp2_t* a, std::size_t n) { route().sqr(c, a, n); }
+void fp2_sqr_batch(fp2_t* c, const fp2_t* a, std::size_t n) {
+  if (const gf_detail::fp2x8_kernels* k = route().kernels) {
+    k->sqr_batch(c, a, n);
+  } else {
+    gf_detail::fp2_sqr_batch_scalar(c, a, n);
+  }
+}
 
 void fp2_add_batch(fp2_t* c, const fp2_t* a, const fp2_t* b, std::size_t n) {
   for (std::size_t k = 0; k < n; k++) fp2_add(c[k], a[k], b[k]);

@@ -1,7 +1,8 @@
 // Constant-time check of the field layer under valgrind memcheck: the secret operands are marked
 // undefined, every constant-time GF(p) and GF(p^2) routine runs on them, and memcheck fails the
 // run on any branch or memory index that depends on them (the batched routines on the route the
-// process selected; the lazy products of the exponentiation chains on both cores). fp2_sqrt,
+// process selected; the vector kernels on the emulated lanes; the lazy products of the
+// exponentiation chains on both cores). fp2_sqrt,
 // fp2_cmp and the hexadecimal text routines are variable time by contract and stay out of that;
 // the decoders and the text parsers also run on public input into uninitialised records, whose
 // bytes memcheck then watches (a decoder writes its whole output and never reads it).
@@ -14,10 +15,12 @@
 
 #include <array>
 #include <string_view>
+#include <utility>
 
 #include <iso254/gf/encoding.hpp>
 #include <iso254/gf/fp2.hpp>
 #include <iso254/gf/fp2_batch.hpp>
+#include "gf/fp2_lanes.hpp"
 #include "gf/fp_internal.hpp"
 #include "tests/ct/ct_harness.hpp"
 
@@ -145,6 +148,44 @@ void check_fp2_batch(const batch& a, const batch& b) {
   run<batch>("fp2_inv_batch", [n](batch& c, batch x) { fp2_inv_batch(c.data(), x.data(), n); }, a);
 }
 
+// The vector kernels on the emulated lanes, batches and the lane-resident form. Valgrind 3.19 does
+// not run AVX-512: its virtual CPU reports none (so no process under it selects that route), and
+// an IFMA instruction stops it with SIGILL. The emulated kernels are the same source with the
+// same branches and memory accesses; only the lane operations differ.
+void check_fp2_lanes(const batch& a, const batch& b) {
+  using gf_detail::fp2x8_t;
+  using blocks = std::array<fp2x8_t, 2>;
+  const gf_detail::fp2x8_kernels& k = gf_detail::fp2x8_emulated;
+  const std::size_t n = a.size();
+  run<batch>(
+      "fp2x8 mul_batch", [&](batch& c, batch x, batch y) { k.mul_batch(c.data(), x.data(), y.data(), n); }, a, b);
+  run<batch>("fp2x8 sqr_batch", [&](batch& c, batch x) { k.sqr_batch(c.data(), x.data(), n); }, a);
+  using block_op = void (*)(fp2x8_t*, const fp2x8_t*, const fp2x8_t*, std::size_t);
+  const std::pair<const char*, block_op> ops[] = {{"fp2x8 mul", k.mul}, {"fp2x8 add", k.add}, {"fp2x8 sub", k.sub}};
+  for (const auto& named : ops) {
+    const block_op op = named.second;
+    run<batch>(
+        named.first,
+        [&](batch& c, batch x, batch y) {
+          blocks u, v, w;
+          k.from_fp2(u.data(), x.data(), n);
+          k.from_fp2(v.data(), y.data(), n);
+          op(w.data(), u.data(), v.data(), w.size());
+          k.to_fp2(c.data(), w.data(), n);
+        },
+        a, b);
+  }
+  run<batch>(
+      "fp2x8 sqr",
+      [&](batch& c, batch x) {
+        blocks u, w;
+        k.from_fp2(u.data(), x.data(), n);
+        k.sqr(w.data(), u.data(), w.size());
+        k.to_fp2(c.data(), w.data(), n);
+      },
+      a);
+}
+
 // The byte encodings: a secret element encoded; secret bytes decoded, both a valid encoding and
 // one with an invalid half (the validity flag is declassified only after the call).
 void check_encoding(const fp2_t& a) {
@@ -241,6 +282,7 @@ void check_all() {
     y[k] = {random_fp(), random_fp()};
   }
   check_fp2_batch(x, y);
+  check_fp2_lanes(x, y);
 }
 
 }  // namespace

@@ -1,16 +1,18 @@
 // The batched GF(p^2) routines: element by element equal to the inline operations, on random and
-// edge values, in place and out of place; and the vector route against the scalar one where the
-// CPU runs it.
+// edge values, in place and out of place, on the route this process selected; the route itself,
+// and the vector route against the scalar one where the CPU runs it.
 #include <iso254/gf/fp2_batch.hpp>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "gf/cpu_check.hpp"
+#include "gf/fp2_lanes.hpp"
 
 using namespace iso254;
 
@@ -107,8 +109,6 @@ TEST(Fp2Batch, InPlace) {
   }
 }
 
-// A vector route, where this CPU runs one, against the scalar products on long batches (the
-// element test above then checks the vector route too). Skipped with the reason elsewhere.
 // fp2_inv_batch against fp2_inv element by element: n = 0 and 1, random arrays, zeros at the
 // ends, in the middle, in a run and everywhere (each stays zero and leaves the others exact).
 TEST(Fp2Batch, InverseEqualsFp2InvWithZeros) {
@@ -142,16 +142,19 @@ TEST(Fp2Batch, InverseEqualsFp2InvWithZeros) {
   }
 }
 
+// The route follows the CPU and ISO254_FORCE_SCALAR (ctest runs these tests once more with it
+// set), and a vector route gives the scalar products on a long batch.
 TEST(Fp2Batch, VectorRouteMatchesScalar) {
-  const gf_detail::avx512_features f = gf_detail::detect_avx512_features();
-  if (!(f.has_avx512ifma && f.os_saves_zmm)) {
-    GTEST_SKIP() << "this CPU (or its OS) offers no AVX-512 IFMA, so the batches take the scalar "
-                    "route";
-  }
+  const char* forced = std::getenv("ISO254_FORCE_SCALAR");
+  const bool scalar_forced = forced != nullptr && std::string(forced) == "1";
+  const bool runs_ifma = gf_detail::avx512ifma_kernels_run(gf_detail::detect_avx512_features());
   const std::string route = fp2_batch_route();
+  EXPECT_EQ(route, runs_ifma && !scalar_forced ? "avx512ifma" : "scalar");
+  EXPECT_EQ(gf_detail::fp2x8_selected() == nullptr, route == "scalar");
   if (route == "scalar") {
-    GTEST_SKIP() << "the batches take the scalar route on this IFMA CPU (no IFMA route built, "
-                    "or ISO254_FORCE_SCALAR=1)";
+    GTEST_SKIP() << (scalar_forced ? "ISO254_FORCE_SCALAR=1 selects the scalar route"
+                                   : "this CPU (or its OS) offers no AVX-512 IFMA, so the batches take the "
+                                     "scalar route (tests/gf/fp2_lanes_test.cpp runs the kernels emulated)");
   }
   const std::vector<fp2_t> a = operands(9, 4096), b = rotated(a, 1);
   std::vector<fp2_t> mul(a.size()), sqr(a.size());

@@ -191,6 +191,7 @@ class Pairs:
     def __init__(self, path):
         self.units, self.ops, self.targets, self.series, self.tsc = {}, [], [], [], []
         self.chart_ops, self.chart = [], []
+        self.needs = []     # (cpu flag, reference prefix)
         with open(path, encoding="utf-8") as f:
             for lineno, line in enumerate(f, 1):
                 line = line.rstrip("\n")
@@ -218,6 +219,9 @@ class Pairs:
                         self.series.append({"table": table, "column": column, "expr": expr})
                     elif kind == "tsc":
                         self.tsc.extend(fields[1:])
+                    elif kind == "needs":
+                        _, flag, prefixes = fields
+                        self.needs.extend((flag, p) for p in prefixes.split())
                     elif kind == "chart":
                         if fields[1] == "ops":
                             self.chart_ops.append(fields[2])
@@ -359,6 +363,31 @@ def cpu_info():
     logical = os.cpu_count() or 0
     features = [x for x in ("bmi2", "adx", "avx2", "avx512f", "avx512ifma") if x in flags.split()]
     return model, len(physical) or logical, logical, features
+
+
+def cpu_flags():
+    """The flags of the first processor in /proc/cpuinfo (empty if unreadable)."""
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                k, _, v = line.partition(":")
+                if k.strip() == "flags":
+                    return set(v.split())
+    except OSError:
+        pass
+    return set()
+
+
+def flags_lacking(pairs, missing, flags):
+    """The CPU flags, absent from flags, that the missing references need (per pairs.needs); empty
+    unless every missing reference needs one."""
+    lacking = set()
+    for ref in missing:
+        need = {flag for flag, prefix in pairs.needs if ref.strip().startswith(prefix) and flag not in flags}
+        if not need:
+            return set()
+        lacking |= need
+    return lacking
 
 
 def cmake_cache(build):
@@ -543,6 +572,7 @@ def write_report(args, pairs, results):
     add("## Targets")
     add("")
     rows, missed, unavailable = [], 0, 0
+    flags = cpu_flags()
     for t in pairs.targets:
         v, where, missing = evaluate_target(t, results)
         over = t["range_text"] if t["range"] else ""
@@ -550,8 +580,10 @@ def write_report(args, pairs, results):
             unavailable += 1
             names = sorted(set(missing))
             more = f" and {len(names) - 1} more" if len(names) > 1 else ""
-            rows.append([t["section"], t["label"], over, "—", f"{t['cmp']} {t['value']:g}",
-                         f"not measured: {names[0]}{more}"])
+            lacking = flags_lacking(pairs, names, flags)
+            why = (f"not measured here (needs {', '.join(sorted(lacking))})" if lacking
+                   else f"not measured: {names[0]}{more}")
+            rows.append([t["section"], t["label"], over, "—", f"{t['cmp']} {t['value']:g}", why])
             continue
         ok = passes(t, v)
         missed += 0 if ok else 1
@@ -577,8 +609,13 @@ def write_report(args, pairs, results):
     for o in pairs.ops:
         try:
             ours = evaluate(o["ours"], results)
-        except Missing:
+        except Missing as e:
             ours = None
+            lacking = flags_lacking(pairs, [str(e)], flags)
+            if lacking:
+                rows.append([o["section"], o["op"], f"not measured here (needs {', '.join(sorted(lacking))})",
+                             "—", o["peer"] if o["peer"] != "-" else "", "", ""])
+                continue
         binary = parse_ref(o["ours"].strip("{}"))[0] if "{" not in o["ours"] else None
         units = None
         if ours is not None and binary in pairs.units:

@@ -9,12 +9,13 @@
 // route.
 //
 // Routes: chosen once, at the first call of any routine below (thread-safe), from what the CPU
-// reports (CPUID) and what the operating system saves on a context switch (XGETBV: a vector route
-// that needs the AVX-512 registers runs only if the OS saves their state). Today the only route
-// is "scalar" (the inline fp2_* operations in a loop); vector routes are added to the route
-// table in gf/fp2_batch.cpp. The environment variable ISO254_FORCE_SCALAR=1, read at that first
-// call, selects the scalar route on any CPU: it lets one binary be tested on both routes without
-// rebuilding or changing the callers.
+// reports (CPUID) and what the operating system saves on a context switch (XGETBV): "avx512ifma"
+// where the CPU has AVX512F and AVX512IFMA and the OS saves the ZMM and mask registers (the
+// products eight at a time, in 52-bit vector lanes), else "scalar" (the inline fp2_* operations in
+// a loop). The sums take the scalar loop on every route (they are bound by memory). The
+// environment variable ISO254_FORCE_SCALAR=1, read at that first call, selects the scalar route
+// on any CPU: it lets one binary be tested on both routes without rebuilding or changing the
+// callers.
 //
 // Aliasing: c may be the same array as a or b (element-wise in place); any other overlap between
 // an output and an input is not allowed.
@@ -48,8 +49,8 @@ ISO254_API void fp2_sub_batch(fp2_t* c, const fp2_t* a, const fp2_t* b, std::siz
 // the running products until the end); no other memory is used. n = 0 does nothing.
 ISO254_API void fp2_inv_batch(fp2_t* c, const fp2_t* a, std::size_t n);
 
-// fp2_batch_route: the name of the route the routines above take in this process, e.g.
-// "scalar" (a static string; selects the route if no routine has run yet).
+// fp2_batch_route: the name of the route the routines above take in this process, "avx512ifma"
+// or "scalar" (a static string; selects the route if no routine has run yet).
 ISO254_API const char* fp2_batch_route();
 
 }  // namespace iso254
