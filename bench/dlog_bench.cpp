@@ -4,16 +4,20 @@
 // each operation as a multiple of fp2_mul and the ratios against their targets:
 //   PARI elllog (2^126) / ec_dlog_2   >= 50 and >= 110
 //   PARI elllog (3^78)  / ec_dlog_3   >= 50 and >= 110
+//   route by chunks / ec_dlog_2, ec_dlog_3   >= 2 (the logarithms through pairings against the
+//                                            reference's route by chunks on Jacobian points)
 // The peer solves the one-dimensional problem R = [a]P on the same basis point P (our logarithms
 // solve the two-dimensional R = [a]P + [b]Q), so the ratio understates the advantage.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <random>
+#include <string>
 
 #include "bench/bench_support.hpp"
 #include "ec/dlog_internal.hpp"
 #include "ec/jacobian_sw.hpp"
+#include "reference/dlog_ref.hpp"
 #include <iso254/ec/dlog.hpp>
 #include <iso254/ec/ec.hpp>
 #include <iso254/ec/jacobian.hpp>
@@ -194,6 +198,18 @@ BENCHMARK(BM_ec_dlog_2)->Unit(benchmark::kMicrosecond);
 void BM_ec_dlog_3(benchmark::State& state) { time_dlog(state, ec_dlog_3, in().B3, in().R3); }
 BENCHMARK(BM_ec_dlog_3)->Unit(benchmark::kMicrosecond);
 
+// The route by chunks on the public Jacobian operations (reference/dlog_ref.hpp), the tests'
+// independent reference: the peer of the logarithms through pairings in the same run.
+void BM_dlog_2_chunks(benchmark::State& state) {
+  time_dlog(state, test::dlog_2_chunks, in().B2, in().R2);
+}
+BENCHMARK(BM_dlog_2_chunks)->Unit(benchmark::kMicrosecond);
+
+void BM_dlog_3_chunks(benchmark::State& state) {
+  time_dlog(state, test::dlog_3_chunks, in().B3, in().R3);
+}
+BENCHMARK(BM_dlog_3_chunks)->Unit(benchmark::kMicrosecond);
+
 #if ISO254_HAVE_PARI
 // elllog(E, [a]P, P, l^e) on the basis point P of our logarithm (x from the same table).
 void pari_elllog(benchmark::State& state, int slot, const fp2_t& x_table, long l, long e,
@@ -236,7 +252,8 @@ void print_ratios(const Timings& ns) {
   std::printf("\nIn multiples of fp2_mul (%.1f ns):\n", M);
   for (const char* name :
        {"BM_fp2_sqr", "BM_DBL", "BM_ADD", "BM_TPL", "BM_sw_dbl", "BM_sw_add", "BM_sw_madd",
-        "BM_sw_tpl", "BM_ec_dlog_2", "BM_ec_dlog_3", "BM_pari_elllog_2", "BM_pari_elllog_3"}) {
+        "BM_sw_tpl", "BM_ec_dlog_2", "BM_ec_dlog_3", "BM_dlog_2_chunks", "BM_dlog_3_chunks",
+        "BM_pari_elllog_2", "BM_pari_elllog_3"}) {
     if (get(name) > 0) std::printf("  %-30s %12.1f M\n", name + 3, get(name) / M);
   }
   std::printf("\nRatios against targets:\n");
@@ -244,6 +261,13 @@ void print_ratios(const Timings& ns) {
     const bool ok = cmp[0] == '<' ? ratio <= target : ratio >= target;
     std::printf("  %-44s %8.2f  (target %s %g: %s)\n", what, ratio, cmp, target, ok ? "met" : "MISSED");
   };
+  for (const char* l : {"2", "3"}) {
+    const std::string ours = std::string("BM_ec_dlog_") + l, peer = std::string("BM_dlog_") + l + "_chunks";
+    if (get(ours.c_str()) > 0 && get(peer.c_str()) > 0) {
+      line((std::string("route by chunks / ec_dlog_") + l).c_str(), get(peer.c_str()) / get(ours.c_str()),
+           ">=", 2);
+    }
+  }
   if (get("BM_pari_elllog_2") > 0 && get("BM_ec_dlog_2") > 0) {
     line("PARI elllog 2^126 / ec_dlog_2", get("BM_pari_elllog_2") / get("BM_ec_dlog_2"), ">=", 50);
     line("PARI elllog 2^126 / ec_dlog_2", get("BM_pari_elllog_2") / get("BM_ec_dlog_2"), ">=", 110);

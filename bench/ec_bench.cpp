@@ -38,6 +38,8 @@
 #include "bench/bench_support.hpp"
 #include "reference/ladder_routes.hpp"
 #include <iso254/ec/basis.hpp>
+#include <iso254/ec/compression.hpp>
+#include <iso254/ec/dlog.hpp>
 #include <iso254/ec/ec.hpp>
 #include <iso254/ec/pairing.hpp>
 #include <iso254/ec/endomorphisms.hpp>
@@ -175,6 +177,62 @@ void BM_ec_biscalar_mul(benchmark::State& state) {
   ec_point_t R;
   for (auto _ : state) {
     ec_biscalar_mul(R, in().E, in().k, in().l, B);
+    benchmark::DoNotOptimize(R);
+  }
+}
+
+// Compression on E0's canonical basis of E[2^126] (given, as for several points on one curve):
+// one point compressed (a logarithm) and decompressed (a double-scalar ladder), next to the
+// logarithm and the ladder alone on the same point.
+struct CompressionInputs {
+  ec_basis_t B;
+  ec_basis_hint_t hint;
+  ec_point_t R;
+  ec_point_coeffs_t c;
+  CompressionInputs() {
+    if (!ec_basis_2_vartime(B, hint, in().E)) std::abort();
+    ec_biscalar_mul(R, in().E, in().k, in().l, B);
+    if (!ec_point_compress_2_vartime(c, R, in().E, B, hint)) std::abort();
+  }
+};
+const CompressionInputs& compression() {
+  static const CompressionInputs inputs;
+  return inputs;
+}
+
+void BM_ec_dlog_2(benchmark::State& state) {
+  const CompressionInputs& x = compression();
+  std::uint64_t a[4], b[4];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ec_dlog_2(a, b, x.B, x.R, in().E));
+    benchmark::DoNotOptimize(a);
+  }
+}
+
+void BM_ec_point_compress_2(benchmark::State& state) {
+  const CompressionInputs& x = compression();
+  ec_point_coeffs_t c;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ec_point_compress_2_vartime(c, x.R, in().E, x.B, x.hint));
+    benchmark::DoNotOptimize(c);
+  }
+}
+
+void BM_ec_point_decompress_2(benchmark::State& state) {
+  const CompressionInputs& x = compression();
+  ec_point_t R;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ec_point_decompress_2(R, x.c, in().E, x.B));
+    benchmark::DoNotOptimize(R);
+  }
+}
+
+// Decompression from the hint alone: the basis regenerated, then the ladder.
+void BM_ec_point_decompress_2_from_hint(benchmark::State& state) {
+  const CompressionInputs& x = compression();
+  ec_point_t R;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ec_point_decompress_2(R, x.c, in().E));
     benchmark::DoNotOptimize(R);
   }
 }
@@ -369,6 +427,10 @@ BENCHMARK(BM_xMUL_route);
 BENCHMARK(BM_ec_ladder3pt_route);
 BENCHMARK(BM_xDBLMUL_route);
 BENCHMARK(BM_ec_basis_2_vartime)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ec_dlog_2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ec_point_compress_2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ec_point_decompress_2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ec_point_decompress_2_from_hint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ec_basis_2_from_hint_vartime)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ec_basis_3_vartime)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ec_basis_3_from_hint_vartime)->Unit(benchmark::kMicrosecond);
@@ -739,6 +801,11 @@ void print_ratios(const Timings& ns) {
   route("ec_ladder3pt / its plain route", "BM_ec_ladder3pt", "BM_ec_ladder3pt_route", 1.05);
   route("xDBLMUL / its plain route", "BM_xDBLMUL", "BM_xDBLMUL_route", 1.05);
   route("ec_biscalar_mul / the plain xDBLMUL route", "BM_ec_biscalar_mul", "BM_xDBLMUL_route", 1.05);
+  const double compress = get("BM_ec_point_compress_2") + get("BM_ec_point_decompress_2");
+  if (compress > 0 && get("BM_ec_dlog_2") > 0 && get("BM_ec_biscalar_mul") > 0) {
+    line("point compression + decompression / (dlog + ladder)",
+         compress / (get("BM_ec_dlog_2") + get("BM_ec_biscalar_mul")), "<=", 1.2);
+  }
   if (get("BM_pari_ellmul") > 0 && get("BM_xMUL") > 0)
     line("PARI ellmul / xMUL", get("BM_pari_ellmul") / get("BM_xMUL"), ">=", 20);
   else

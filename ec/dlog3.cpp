@@ -1,5 +1,6 @@
-// Discrete logarithm in the 3^78-torsion: two chunks of 39 trits, each solved trit by trit against
-// the eight non-zero points of the 3-torsion.
+// The chunk solver of the 3-power logarithm: 39 trits, solved trit by trit against the eight
+// non-zero points of the 3-torsion; and the constants of dlog.hpp checked against their
+// definitions.
 #include <iso254/ec/dlog.hpp>
 
 #include "ec/dlog_internal.hpp"
@@ -180,91 +181,6 @@ bool dlog_3_strategy(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R,
   return ops.digits(da, db);
 }
 
-// The route of ec_dlog_3: the short-Weierstrass form; of the tripling tables only entries 0..38
-// are kept, as the affine combination table.
-class sw_route {
- public:
-  explicit sw_route(const ec_detail::lifted_t& L) : c_(ec_detail::make_sw_curve(L.A)) {
-    jac_point_t X[2], T[2][kN];
-    ec_detail::sw_from_montgomery(X[0], L.P, c_);
-    ec_detail::sw_from_montgomery(X[1], L.Q, c_);
-    ec_detail::sw_from_montgomery(R_, L.R, c_);
-    for (int m = 0; m < 2; ++m) {
-      tpl_times(T[m][kN - 1], X[m], kF - kN);  // [3^39]X = T_X[38]
-      for (int k = kN - 2; k >= 0; --k) ec_detail::sw_tpl(T[m][k], T[m][k + 1], c_);
-    }
-    table_.build(T[0], T[1], c_);
-    jac_point_t S;
-    ec_detail::sw_add(S, X[0], X[1], c_);
-    const jac_point_t* const basis[3] = {&X[0], &X[1], &S};
-    fp2_t scratch[6];
-    ec_detail::sw_to_affine(basis_, basis, 3, scratch);
-  }
-  const jac_point_t& R() const { return R_; }
-  bool basis_has_full_order() const { return table_.independent_order_3(c_); }
-  void tpl_times(jac_point_t& Q, const jac_point_t& P, int times) const {
-    Q = P;
-    for (int i = 0; i < times; ++i) ec_detail::sw_tpl(Q, Q, c_);
-  }
-  void dblmul_basis(jac_point_t& V, std::uint64_t k, std::uint64_t l) const {
-    ec_detail::sw_dblmul(V, basis_[0], &k, basis_[1], &l, basis_[2], 1, c_);
-  }
-  void sub(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q) const {
-    ec_detail::sw_sub(R, P, Q, c_);
-  }
-  bool step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& V) const {
-    return dlog_3_strategy(da, db, V, table_, c_);
-  }
-
- private:
-  sw_curve_t c_;
-  jac_point_t R_;
-  sw_affine_t basis_[3];  // P, Q, P + Q
-  sw_balanced_table table_;
-};
-
-// The logarithm: the checks of the basis, two chunks, the correction between them, the digits put
-// together and the canonical form. a and b stay zero until every check has passed.
-bool dlog_3_on(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, const ec_point_t& R,
-               const ec_curve_t& E) {
-  for (int i = 0; i < 4; ++i) a[i] = b[i] = 0;
-
-  ec_detail::lifted_t L;
-  if (!ec_detail::lift_basis_vartime(L, B, R, E)) return false;  // vartime: public inputs
-  const sw_route route(L);
-  if (!route.basis_has_full_order()) return false;  // vartime: public inputs
-  if (fp2_is_zero(L.R.z)) return true;               // vartime: R = O, logarithm (0, 0)
-
-  // Chunk 0 (trits 0..38). Its first comparison point is [3^77]R: a point of order 3 or O exactly
-  // when R lies in the 3^78-torsion, which the basis spans.
-  jac_point_t V;
-  std::uint64_t d0a, d0b, d1a, d1b;
-  route.tpl_times(V, route.R(), kN);
-  if (!route.step(d0a, d0b, V)) return false;  // vartime: R outside the span
-
-  // Chunk 1 (trits 39..77): R - [d0a]P - [d0b]Q = [3^39]([a1]P + [b1]Q).
-  route.dblmul_basis(V, d0a, d0b);
-  route.sub(V, route.R(), V);
-  if (!route.step(d1a, d1b, V)) return false;  // vartime: public data
-
-  // a = d0a + 3^39 d1a, b likewise.
-  const std::uint64_t d1a_w[2] = {d1a, 0}, d1b_w[2] = {d1b, 0};
-  mp_mul2(a, THREEpE, d1a_w);
-  mp_mul2(b, THREEpE, d1b_w);
-  const std::uint64_t d0a_w[4] = {d0a, 0, 0, 0}, d0b_w[4] = {d0b, 0, 0, 0};
-  ec_detail::mp_add4(a, a, d0a_w);
-  ec_detail::mp_add4(b, b, d0b_w);
-
-  // Canonical form: of +-(a, b) mod 3^78 keep a <= (3^78 - 1)/2, and b <= (3^78 - 1)/2 if a = 0.
-  if (ec_detail::mp_cmp4_vartime(a, THREEpFdiv2) > 0) {  // vartime: public scalars
-    ec_detail::mp_sub4(a, THREEpF, a);
-    if (!ec_detail::mp_is_zero4(b)) ec_detail::mp_sub4(b, THREEpF, b);
-  } else if (ec_detail::mp_is_zero4(a) && ec_detail::mp_cmp4_vartime(b, THREEpFdiv2) > 0) {
-    ec_detail::mp_sub4(b, THREEpF, b);
-  }
-  return true;
-}
-
 }  // namespace
 
 bool ec_dlog_3_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R,
@@ -284,11 +200,6 @@ bool ec_dlog_3_step(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R,
     return false;
   }
   return dlog_3_strategy(da, db, Rs, table, c);
-}
-
-bool ec_dlog_3(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, const ec_point_t& R,
-               const ec_curve_t& E) {
-  return dlog_3_on(a, b, B, R, E);
 }
 
 }  // namespace iso254

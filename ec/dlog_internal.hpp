@@ -11,43 +11,27 @@
 
 namespace iso254::ec_detail {
 
-// The front end of both logarithms: one inversion turns B, R and E into affine data, the three
-// x-coordinates are lifted to full points (z = 1), and the sign of Q is fixed so that P - Q has
-// x-coordinate x(B.PQ). The signs of P and R stay as the square roots gave them. R at infinity
-// (z = 0, x != 0) becomes the canonical infinity and takes no part in the inversion.
-struct lifted_t {
-  fp2_t A;         // affine curve coefficient A/C
-  jac_point_t P;   // (x_P, y_P, 1)
-  jac_point_t Q;   // (x_Q, +-y_Q, 1) with x(P - Q) = x_PQ
-  jac_point_t R;   // (x_R, y_R, 1), or (0 : 1 : 0)
-};
-// False, with out unspecified, when no such lift exists: E singular (C = 0 or A = +-2C), a basis
-// point at infinity or (0 : 0), R = (0 : 0), an x-coordinate of the twist (x^3 + A x^2 + x not a
-// square), or x(B.PQ) neither x(P - Q) nor x(P + Q). The orders of P and Q are not checked here.
-[[nodiscard]] bool lift_basis_vartime(lifted_t& out, const ec_basis_t& B, const ec_point_t& R,
-                                      const ec_curve_t& E);
-
-// R = P - Q (ADD of the negation of Q).
-void jac_sub_vartime(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q, const fp2_t& A);
-
 // 1 if a > b, -1 if a < b, 0 if equal; four words compared from the top down.
 int mp_cmp4_vartime(const std::uint64_t a[4], const std::uint64_t b[4]);
 
-// c = a + b, c = a - b over four words (carry / borrow out of the top word dropped). c may be a or b.
-void mp_add4(std::uint64_t c[4], const std::uint64_t a[4], const std::uint64_t b[4]);
+// c = a - b over four words (the borrow out of the top word dropped). c may be a or b.
 void mp_sub4(std::uint64_t c[4], const std::uint64_t a[4], const std::uint64_t b[4]);
 
 // True iff all four words are zero.
 bool mp_is_zero4(const std::uint64_t a[4]);
 
+// The canonical forms of ec_dlog_2 and ec_dlog_3 (dlog.hpp), in place: of the pairs +-(a, b) mod
+// 2^126 (3^78), a and b given below the modulus, the one the routines return.
+void canonical_pair_2(std::uint64_t a[4], std::uint64_t b[4]);
+void canonical_pair_3(std::uint64_t a[4], std::uint64_t b[4]);
+
 // Comparison targets in affine form: is_jac_equal(C, T_k) for finite T_k = (x_k, y_k, 1), decided as
 // C.x = x_k C.z^2 and C.y = y_k C.z^3 (exactly is_jac_equal's relations with T_k scaled to Z = 1), with
-// C.z^2 and C.z^3 shared by all targets. Up to eight targets, one inversion to set up.
+// C.z^2 and C.z^3 shared by all targets. Up to eight targets, filled in by the chunk solvers.
 struct affine_targets_t {
   fp2_t x[8], y[8];
   int count;
 };
-void affine_targets_vartime(affine_targets_t& out, const jac_point_t* const* targets, int count);
 // Index of the first target equal to C, or -1.
 int match_target_vartime(const affine_targets_t& t, const jac_point_t& C);
 
@@ -69,15 +53,15 @@ constexpr dlog_strategy_t dlog_optimal_strategy(long mul, long sub) {
   return ec_detail::optimal_strategy<DLOG_MAX_LEAVES>(mul, sub);
 }
 
-// The traversal of s over n leaves (1 <= n <= DLOG_MAX_LEAVES). stack holds n points (jac_point_t
+// The traversal of s over n leaves (1 <= n <= N, the strategy's size). stack holds n points (jac_point_t
 // in the library), stack[0] = R on entry (overwritten). Ops provides
 //   mul(Q, P, times):  Q = [l^times]P, times >= 1 (Q is not P);
 //   read(j, X):        digit j from the order-l point X; true iff it is non-zero;
 //   sub_digit(X, h):   X = X - [l^(n-1-h)](u P0 + v Q0) for the digit (u, v) just read, 1 <= h < n.
 // Heights strictly decrease up the stack, so it never holds more than n points.
-template <class Ops, class Point>
-void dlog_walk_vartime(Ops& ops, Point* stack, const dlog_strategy_t& s, int n) {
-  int h[DLOG_MAX_LEAVES];
+template <class Ops, class Point, int N>
+void dlog_walk_vartime(Ops& ops, Point* stack, const ec_detail::optimal_strategy_t<N>& s, int n) {
+  int h[N];
   int top = 0;
   h[0] = n - 1;
   for (int j = 0; j < n; ++j) {

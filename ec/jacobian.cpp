@@ -380,18 +380,6 @@ void sw_dbl_chain(jac_point_t* out, std::ptrdiff_t stride, const jac_point_t& P,
   }
 }
 
-void sw_dbl_times(jac_point_t& Q, const jac_point_t& P, int times, const sw_curve_t& c) {
-  if (times == 0) {
-    Q = P;
-    return;
-  }
-  jac_point_t last;
-  const jac_point_t start = P;
-  // A stride of 0 keeps overwriting one record: only the last double is kept.
-  sw_dbl_chain(&last, 0, start, times, c);
-  Q = last;
-}
-
 void sw_add(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q, const sw_curve_t& c) {
   const bool p_inf = fp2_is_zero(P.z), q_inf = fp2_is_zero(Q.z);
   if (p_inf || q_inf) {  // vartime: public point data
@@ -545,19 +533,6 @@ void sw_tpl(jac_point_t& Q, const jac_point_t& P, const sw_curve_t& c) {
     return;
   }
   Q = R;
-}
-
-void sw_dblmul(jac_point_t& R, const sw_affine_t& P, const std::uint64_t* k, const sw_affine_t& Q,
-               const std::uint64_t* l, const sw_affine_t& S, int nwords, const sw_curve_t& c) {
-  jac_point_t r;
-  jac_init(r);
-  joint_double_and_add_vartime(
-      r, k, l, nwords,
-      [&c](jac_point_t& x) {
-        if (!fp2_is_zero(x.z)) sw_dbl(x, x, c);  // vartime: nothing to double before the top bit
-      },
-      [&](jac_point_t& x, bool bk, bool bl) { sw_madd(x, x, bk && bl ? S : bk ? P : Q, c); });
-  R = r;
 }
 
 }  // namespace ec_detail

@@ -55,9 +55,6 @@ void sw_dbl(jac_point_t& Q, const jac_point_t& P, const sw_curve_t& c);
 void sw_dbl_chain(jac_point_t* out, std::ptrdiff_t stride, const jac_point_t& P, int count,
                   const sw_curve_t& c);
 
-// Q = [2^times]P (times >= 0), by the doubling chain.
-void sw_dbl_times(jac_point_t& Q, const jac_point_t& P, int times, const sw_curve_t& c);
-
 // R = P + Q (11M + 5S). P = Q doubles, P = -Q gives the canonical infinity, an input at infinity
 // gives a copy of the other one.
 void sw_add(jac_point_t& R, const jac_point_t& P, const jac_point_t& Q, const sw_curve_t& c);
@@ -73,11 +70,5 @@ void sw_msub(jac_point_t& R, const jac_point_t& P, const sw_affine_t& T, const s
 // Q = [3]P (5M + 10S; 6M + 10S when a4 != 1). [3]P = 0 and P at infinity give the canonical
 // infinity.
 void sw_tpl(jac_point_t& Q, const jac_point_t& P, const sw_curve_t& c);
-
-// R = [k]P + [l]Q for scalars of nwords words (most significant word first in the loop), joint
-// left-to-right double-and-add on the affine P, Q and S = P + Q: only mixed additions. Leading
-// zero bits cost nothing.
-void sw_dblmul(jac_point_t& R, const sw_affine_t& P, const std::uint64_t* k, const sw_affine_t& Q,
-               const std::uint64_t* l, const sw_affine_t& S, int nwords, const sw_curve_t& c);
 
 }  // namespace iso254::ec_detail

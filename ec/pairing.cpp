@@ -229,6 +229,15 @@ void tate_power_2(fp2_t& t, const fp2_t& g, int e) {
   t = r;
 }
 
+void tate_square_power_3(fp2_t& t, const fp2_t& g, int e) {
+  const norm_one_consts_t k;
+  fp2_t r;
+  pow13_n1(r, g, k);
+  sqr_n1_times(r, EC_PAIRING_MAX_E2, k);
+  cube_n1_times(r, EC_PAIRING_MAX_E3 - e, k);
+  t = r;
+}
+
 void tate_power_3(fp2_t& t, const fp2_t& g, int e) {
   const norm_one_consts_t k;
   fp2_t a, b;
@@ -474,10 +483,7 @@ void tate_3_block(fp2_t* t, const ec_point_t& P, const ec_point_t* Q, const ec_p
                                   fp2_zero_mask(PQ[j].x) | fp2_zero_mask(PQ[j].z);
     fp2_t r;
     if (square) {
-      const norm_one_consts_t k;
-      pow13_n1(r, g[j], k);
-      sqr_n1_times(r, EC_PAIRING_MAX_E2, k);
-      cube_n1_times(r, EC_PAIRING_MAX_E3 - e, k);
+      tate_square_power_3(r, g[j], e);
     } else {
       tate_power_3(r, g[j], e);
     }

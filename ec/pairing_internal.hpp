@@ -124,6 +124,10 @@ void norm_one_ratio(fp2_t* g, const fp2_t* num, const fp2_t* den, std::size_t co
 // cubings, 126 - e squarings.
 void tate_power_2(fp2_t& t, const fp2_t& g, int e);
 
+// t = g^((p + 1)/3^e), the square of the reduced 3-power Tate pairing from the norm-one ratio g of
+// its square: g^(13 * 2^126 * 3^(78 - e)), 126 squarings and 78 - e cubings.
+void tate_square_power_3(fp2_t& t, const fp2_t& g, int e);
+
 // t = (g^((p + 1)/3^e))^((3^e + 1)/2), the reduced 3-power Tate pairing from the norm-one ratio g of
 // its square: g^(13 * 2^125 * (3^78 + 3^(78 - e))), 128 squarings and 78 cubings.
 void tate_power_3(fp2_t& t, const fp2_t& g, int e);

@@ -526,6 +526,149 @@ Basis basis_from_hint(basis_hint_fn from_hint, const char* torsion, const Curve&
 }
 
 // ---------------------------------------------------------------------------------------------
+// Compression (iso254/ec/compression.hpp): coefficients as Python ints, the hint as (h_P, h_Q).
+
+// The routines of one torsion.
+struct compression_fns {
+  const char* torsion;
+  bool (*compress)(ec_point_coeffs_t&, const ec_point_t&, const ec_curve_t&);
+  bool (*decompress)(ec_point_t&, const ec_point_coeffs_t&, const ec_curve_t&);
+  bool (*basis_compress)(ec_basis_coeffs_t&, const ec_basis_t&, const ec_curve_t&);
+  bool (*basis_decompress)(ec_basis_t&, const ec_basis_coeffs_t&, const ec_curve_t&);
+  bool (*encode)(std::uint8_t*, const ec_point_coeffs_t&);
+  bool (*decode)(ec_point_coeffs_t&, const std::uint8_t*);
+  bool (*encode_basis)(std::uint8_t*, const ec_basis_coeffs_t&);
+  bool (*decode_basis)(ec_basis_coeffs_t&, const std::uint8_t*);
+};
+
+const compression_fns kCompression2 = {
+    "2^126", ec_point_compress_2_vartime, ec_point_decompress_2, ec_basis_compress_2_vartime,
+    ec_basis_decompress_2, ec_point_coeffs_encode_2, ec_point_coeffs_decode_2,
+    ec_basis_coeffs_encode_2, ec_basis_coeffs_decode_2};
+const compression_fns kCompression3 = {
+    "3^78", ec_point_compress_3_vartime, ec_point_decompress_3, ec_basis_compress_3_vartime,
+    ec_basis_decompress_3, ec_point_coeffs_encode_3, ec_point_coeffs_decode_3,
+    ec_basis_coeffs_encode_3, ec_basis_coeffs_decode_3};
+
+using coeff_pair = std::pair<py::int_, py::int_>;
+using point_coeffs = std::tuple<py::int_, py::int_, hint_pair>;
+using basis_coeffs = std::tuple<coeff_pair, coeff_pair, hint_pair>;
+
+ec_basis_hint_t hint_bytes(const hint_pair& h) {
+  const auto byte = [](int v) {
+    if (v < 0 || v >= EC_BASIS_CANDIDATES)
+      throw py::value_error("hint: candidate index " + std::to_string(v) + " outside [0, 255]");
+    return static_cast<std::uint8_t>(v);
+  };
+  return {byte(h.first), byte(h.second)};
+}
+
+void coeff_words(std::uint64_t w[4], const py::int_& v) {
+  const auto k = scalar_words(v, "a coefficient");
+  std::copy(k.begin(), k.end(), w);
+}
+
+point_coeffs point_coeffs_of(const ec_point_coeffs_t& c) {
+  return {int_from_words(c.a, 4), int_from_words(c.b, 4), {c.hint.P, c.hint.Q}};
+}
+
+ec_point_coeffs_t point_coeffs_from(const py::int_& a, const py::int_& b, const hint_pair& h) {
+  ec_point_coeffs_t c;
+  coeff_words(c.a, a);
+  coeff_words(c.b, b);
+  c.hint = hint_bytes(h);
+  return c;
+}
+
+basis_coeffs basis_coeffs_of(const ec_basis_coeffs_t& c) {
+  return {{int_from_words(c.a1, 4), int_from_words(c.b1, 4)},
+          {int_from_words(c.a2, 4), int_from_words(c.b2, 4)},
+          {c.hint.P, c.hint.Q}};
+}
+
+ec_basis_coeffs_t basis_coeffs_from(const coeff_pair& r, const coeff_pair& s, const hint_pair& h) {
+  ec_basis_coeffs_t c;
+  coeff_words(c.a1, r.first);
+  coeff_words(c.b1, r.second);
+  coeff_words(c.a2, s.first);
+  coeff_words(c.b2, s.second);
+  c.hint = hint_bytes(h);
+  return c;
+}
+
+point_coeffs compress_point(const compression_fns& f, const Curve& c, const Point& R) {
+  ec_point_coeffs_t out;
+  if (!without_gil([&] { return f.compress(out, R.P, c.E); }))
+    throw py::value_error(std::string("no coefficients: R is not in E[") + f.torsion +
+                          "] or the curve is not of the class of E0");
+  return point_coeffs_of(out);
+}
+
+Point decompress_point(const compression_fns& f, const Curve& c, const py::int_& a,
+                       const py::int_& b, const hint_pair& h) {
+  const ec_point_coeffs_t in = point_coeffs_from(a, b, h);
+  Point R;
+  if (!without_gil([&] { return f.decompress(R.P, in, c.E); }))
+    throw py::value_error(std::string("no point: a coefficient is not below ") + f.torsion +
+                          ", or the hint names no canonical basis on this curve");
+  return R;
+}
+
+basis_coeffs compress_basis(const compression_fns& f, const Curve& c, const Basis& X) {
+  ec_basis_coeffs_t out;
+  if (!without_gil([&] { return f.basis_compress(out, X.B, c.E); }))
+    throw py::value_error(std::string("no matrix: X is not a basis of E[") + f.torsion +
+                          "] with x(P - Q), or the curve is not of the class of E0");
+  return basis_coeffs_of(out);
+}
+
+Basis decompress_basis(const compression_fns& f, const Curve& c, const coeff_pair& r,
+                       const coeff_pair& s, const hint_pair& h) {
+  const ec_basis_coeffs_t in = basis_coeffs_from(r, s, h);
+  Basis X;
+  if (!without_gil([&] { return f.basis_decompress(X.B, in, c.E); }))
+    throw py::value_error(std::string("no basis: a coefficient is not below ") + f.torsion +
+                          ", the matrix is not invertible, or the hint names no canonical basis");
+  return X;
+}
+
+py::bytes encode_point_coeffs(const compression_fns& f, const py::int_& a, const py::int_& b,
+                              const hint_pair& h) {
+  std::uint8_t out[EC_POINT_COEFFS_ENCODED_BYTES];
+  if (!f.encode(out, point_coeffs_from(a, b, h)))
+    throw py::value_error(std::string("a coefficient is not below ") + f.torsion);
+  return py::bytes(reinterpret_cast<const char*>(out), sizeof out);
+}
+
+point_coeffs decode_point_coeffs(const compression_fns& f, const py::bytes& data) {
+  const std::string s = data;
+  if (s.size() != EC_POINT_COEFFS_ENCODED_BYTES)
+    throw py::value_error("point coefficients need exactly 34 bytes, got " + std::to_string(s.size()));
+  ec_point_coeffs_t c;
+  if (!f.decode(c, reinterpret_cast<const std::uint8_t*>(s.data())))
+    throw py::value_error(std::string("a coefficient is not below ") + f.torsion);
+  return point_coeffs_of(c);
+}
+
+py::bytes encode_basis_coeffs(const compression_fns& f, const coeff_pair& r, const coeff_pair& s,
+                              const hint_pair& h) {
+  std::uint8_t out[EC_BASIS_COEFFS_ENCODED_BYTES];
+  if (!f.encode_basis(out, basis_coeffs_from(r, s, h)))
+    throw py::value_error(std::string("a coefficient is not below ") + f.torsion);
+  return py::bytes(reinterpret_cast<const char*>(out), sizeof out);
+}
+
+basis_coeffs decode_basis_coeffs(const compression_fns& f, const py::bytes& data) {
+  const std::string s = data;
+  if (s.size() != EC_BASIS_COEFFS_ENCODED_BYTES)
+    throw py::value_error("basis coefficients need exactly 66 bytes, got " + std::to_string(s.size()));
+  ec_basis_coeffs_t c;
+  if (!f.decode_basis(c, reinterpret_cast<const std::uint8_t*>(s.data())))
+    throw py::value_error(std::string("a coefficient is not below ") + f.torsion);
+  return basis_coeffs_of(c);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Pairings
 
 // The order n = 2^e (1 <= e <= 126) or 3^e (1 <= e <= 78) as (l, e); ValueError otherwise.
@@ -1179,6 +1322,56 @@ PYBIND11_MODULE(iso254, m) {
       }, py::arg("hint"),
       "The basis of E[3^78] from the candidates a hint (h_P, h_Q) names: basis_3() for its own hint.\n"
       "ValueError for an index outside [0, 255] or candidates that give no basis of that form.")
+      .def("compress_point_2", [](const Curve& c, const Point& R) {
+        return compress_point(kCompression2, c, R);
+      }, py::arg("R"),
+      "(a, b, hint): R = +-([a]P + [b]Q) on the canonical basis of E[2^126] (the canonical pair of\n"
+      "dlog_2), with the basis's hint. ValueError if R is not in E[2^126] or the curve is outside the\n"
+      "class. Variable time (the GIL released).")
+      .def("decompress_point_2", [](const Curve& c, const py::int_& a, const py::int_& b,
+                                       const hint_pair& h) {
+        return decompress_point(kCompression2, c, a, b, h);
+      }, py::arg("a"), py::arg("b"), py::arg("hint"),
+      "x([a]P + [b]Q) on the canonical basis of E[2^126] that the hint regenerates (no search).\n"
+      "ValueError for a coefficient outside [0, 2^126) or a hint that names no basis. Constant time\n"
+      "in a and b.")
+      .def("compress_basis_2", [](const Curve& c, const Basis& X) {
+        return compress_basis(kCompression2, c, X);
+      }, py::arg("X"),
+      "((a1, b1), (a2, b2), hint): X.P = [a1]P + [b1]Q and X.Q = [a2]P + [b2]Q on the canonical basis\n"
+      "of E[2^126], (a1, b1) canonical and the sign of X.Q fixed by X.PQ. ValueError if X is no basis\n"
+      "of E[2^126]. Variable time.")
+      .def("decompress_basis_2", [](const Curve& c, const coeff_pair& r, const coeff_pair& s,
+                                       const hint_pair& h) {
+        return decompress_basis(kCompression2, c, r, s, h);
+      }, py::arg("row1"), py::arg("row2"), py::arg("hint"),
+      "The basis (R, S, R - S) with R, S of the rows (a1, b1), (a2, b2) on the canonical basis of\n"
+      "E[2^126]. ValueError for a coefficient outside [0, 2^126), a singular matrix or a bad hint.")
+      .def("compress_point_3", [](const Curve& c, const Point& R) {
+        return compress_point(kCompression3, c, R);
+      }, py::arg("R"),
+      "(a, b, hint): R = +-([a]P + [b]Q) on the canonical basis of E[3^78] (the canonical pair of\n"
+      "dlog_3), with the basis's hint. ValueError if R is not in E[3^78] or the curve is outside the\n"
+      "class. Variable time (the GIL released).")
+      .def("decompress_point_3", [](const Curve& c, const py::int_& a, const py::int_& b,
+                                       const hint_pair& h) {
+        return decompress_point(kCompression3, c, a, b, h);
+      }, py::arg("a"), py::arg("b"), py::arg("hint"),
+      "x([a]P + [b]Q) on the canonical basis of E[3^78] that the hint regenerates (no search).\n"
+      "ValueError for a coefficient outside [0, 3^78) or a hint that names no basis. Constant time\n"
+      "in a and b.")
+      .def("compress_basis_3", [](const Curve& c, const Basis& X) {
+        return compress_basis(kCompression3, c, X);
+      }, py::arg("X"),
+      "((a1, b1), (a2, b2), hint): X.P = [a1]P + [b1]Q and X.Q = [a2]P + [b2]Q on the canonical basis\n"
+      "of E[3^78], (a1, b1) canonical and the sign of X.Q fixed by X.PQ. ValueError if X is no basis\n"
+      "of E[3^78]. Variable time.")
+      .def("decompress_basis_3", [](const Curve& c, const coeff_pair& r, const coeff_pair& s,
+                                       const hint_pair& h) {
+        return decompress_basis(kCompression3, c, r, s, h);
+      }, py::arg("row1"), py::arg("row2"), py::arg("hint"),
+      "The basis (R, S, R - S) with R, S of the rows (a1, b1), (a2, b2) on the canonical basis of\n"
+      "E[3^78]. ValueError for a coefficient outside [0, 3^78), a singular matrix or a bad hint.")
       .def("weil_pairing", &weil_pairing, py::arg("P"), py::arg("Q"), py::arg("PQ"), py::arg("n"),
       "The Weil pairing e_n(P, Q) (an Fp2 in mu_n) from x(P), x(Q) and PQ = x(P - Q), for\n"
       "n = 2^e (1 <= e <= 126) or 3^e (1 <= e <= 78): PARI's ellweilpairing(E, P, Q, n) on the\n"
@@ -1228,6 +1421,36 @@ PYBIND11_MODULE(iso254, m) {
                point_repr(phi.kernel()) + ", " + std::to_string(phi.degree()) + ")";
       });
 
+  m.def("point_coeffs_to_bytes_2", [](const py::int_& a, const py::int_& b, const hint_pair& h) {
+    return encode_point_coeffs(kCompression2, a, b, h);
+  }, py::arg("a"), py::arg("b"), py::arg("hint"),
+  "The 34 bytes of point coefficients of E[2^126]: the hint, then a and b, 16 bytes little-endian\n"
+  "each. ValueError for a coefficient outside [0, 2^126).");
+  m.def("point_coeffs_from_bytes_2", [](const py::bytes& data) {
+    return decode_point_coeffs(kCompression2, data);
+  }, py::arg("data"), "(a, b, hint) from point_coeffs_to_bytes_2; ValueError otherwise.");
+  m.def("basis_coeffs_to_bytes_2", [](const coeff_pair& r, const coeff_pair& s, const hint_pair& h) {
+    return encode_basis_coeffs(kCompression2, r, s, h);
+  }, py::arg("row1"), py::arg("row2"), py::arg("hint"),
+  "The 66 bytes of a change-of-basis matrix of E[2^126]: the hint, then a1, b1, a2, b2.");
+  m.def("basis_coeffs_from_bytes_2", [](const py::bytes& data) {
+    return decode_basis_coeffs(kCompression2, data);
+  }, py::arg("data"), "((a1, b1), (a2, b2), hint) from basis_coeffs_to_bytes_2; ValueError otherwise.");
+  m.def("point_coeffs_to_bytes_3", [](const py::int_& a, const py::int_& b, const hint_pair& h) {
+    return encode_point_coeffs(kCompression3, a, b, h);
+  }, py::arg("a"), py::arg("b"), py::arg("hint"),
+  "The 34 bytes of point coefficients of E[3^78]: the hint, then a and b, 16 bytes little-endian\n"
+  "each. ValueError for a coefficient outside [0, 3^78).");
+  m.def("point_coeffs_from_bytes_3", [](const py::bytes& data) {
+    return decode_point_coeffs(kCompression3, data);
+  }, py::arg("data"), "(a, b, hint) from point_coeffs_to_bytes_3; ValueError otherwise.");
+  m.def("basis_coeffs_to_bytes_3", [](const coeff_pair& r, const coeff_pair& s, const hint_pair& h) {
+    return encode_basis_coeffs(kCompression3, r, s, h);
+  }, py::arg("row1"), py::arg("row2"), py::arg("hint"),
+  "The 66 bytes of a change-of-basis matrix of E[3^78]: the hint, then a1, b1, a2, b2.");
+  m.def("basis_coeffs_from_bytes_3", [](const py::bytes& data) {
+    return decode_basis_coeffs(kCompression3, data);
+  }, py::arg("data"), "((a1, b1), (a2, b2), hint) from basis_coeffs_to_bytes_3; ValueError otherwise.");
   m.def("isogeny_chain_2", [](const Curve& domain, const Point& kernel, int e, const std::vector<Point>& points) {
     return isogeny_chain(2, domain, kernel, e, points);
   }, py::arg("domain"), py::arg("kernel"), py::arg("e"), py::arg("points") = std::vector<Point>{},

@@ -1,9 +1,11 @@
 // reference/dlog_ref.hpp: the digits of one chunk of the 3-power logarithm by the literal route,
-// on the public Jacobian formulas of the Montgomery form, for the tests of ec_dlog_3_step.
+// on the public Jacobian formulas of the Montgomery form, for the tests of ec_dlog_3_step; the
+// logarithms by chunks, the reference of ec_dlog_2 and ec_dlog_3.
 #pragma once
 
 #include <cstdint>
 
+#include <iso254/ec/ec.hpp>
 #include <iso254/ec/jacobian.hpp>
 
 namespace iso254::test {
@@ -17,5 +19,31 @@ namespace iso254::test {
 [[nodiscard]] bool dlog_3_step_literal(std::uint64_t& da, std::uint64_t& db, const jac_point_t& R,
                                        const jac_point_t* T_P, const jac_point_t* T_Q,
                                        const fp2_t& A);
+
+}  // namespace iso254::test
+
+namespace iso254::test {
+
+// The x-only inputs of a logarithm as full points (z = 1) on y^2 = x^3 + A x^2 + x, A = A/C: y_P and
+// y_R as recover_y gives them, the sign of y_Q such that P - Q has x-coordinate x(B.PQ). R at
+// infinity becomes (0 : 1 : 0). False when C = 0, a Z is 0 (but R's), an x lies on the twist, or
+// no sign of y_Q fits. Public operations only (fp2_inv, recover_y, ADD); variable time.
+struct lifted_basis_t {
+  fp2_t A;
+  jac_point_t P, Q, R;
+};
+[[nodiscard]] bool lift_basis(lifted_basis_t& L, const ec_basis_t& B, const ec_point_t& R,
+                              const ec_curve_t& E);
+
+// The logarithms by chunks (the route of the chunk solvers, an independent reference for
+// ec_dlog_2 and ec_dlog_3): the lift above, tables of DBL (TPL), chunks of 32, 31, 32, 31 bits
+// (39, 39 trits) by ec_dlog_2_step (ec_dlog_3_step), corrections by DBLMUL, and the canonical form
+// of dlog.hpp. On a basis that generates and an R of its torsion: true and the pair ec_dlog_2
+// (ec_dlog_3) returns. Otherwise false where the lift or a chunk solver fails, a = b = 0. About
+// twice the time of the library's routines.
+[[nodiscard]] bool dlog_2_chunks(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B,
+                                 const ec_point_t& R, const ec_curve_t& E);
+[[nodiscard]] bool dlog_3_chunks(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B,
+                                 const ec_point_t& R, const ec_curve_t& E);
 
 }  // namespace iso254::test

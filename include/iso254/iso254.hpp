@@ -14,6 +14,7 @@
 #include <iso254/gf/fp_lumo256.hpp>
 
 #include <iso254/ec/basis.hpp>
+#include <iso254/ec/compression.hpp>
 #include <iso254/ec/dlog.hpp>
 #include <iso254/ec/ec.hpp>
 #include <iso254/ec/encoding.hpp>

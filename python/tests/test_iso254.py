@@ -317,6 +317,42 @@ def test_canonical_bases_match_the_pari_vectors():
             with pytest.raises(ValueError):
                 E.basis_2_from_hint(hint)
 
+# --- compression ----------------------------------------------------------------------------------
+
+def test_compression_round_trips_and_refusals():
+    E = iso254.E0
+    for t, n in (("2", 2**126), ("3", 3**78)):
+        B, hint = getattr(E, f"basis_{t}_with_hint")()
+        R = E.biscalar_mul(12345, 678, B)
+        a, b, h = getattr(E, f"compress_point_{t}")(R)
+        assert h == hint and (a, b) == getattr(E, f"dlog_{t}")(B, R)
+        assert getattr(E, f"decompress_point_{t}")(a, b, h) == R
+        data = getattr(iso254, f"point_coeffs_to_bytes_{t}")(a, b, h)
+        assert len(data) == 34 and getattr(iso254, f"point_coeffs_from_bytes_{t}")(data) == (a, b, h)
+        X = Basis(E.biscalar_mul(1, 2, B), E.biscalar_mul(3, 5, B), E.biscalar_mul(n - 2, n - 3, B))
+        rows = getattr(E, f"compress_basis_{t}")(X)
+        assert rows[0] in ((1, 2), (n - 1, n - 2)) and rows[2] == hint
+        Y = getattr(E, f"decompress_basis_{t}")(*rows)
+        assert (Y.P, Y.Q, Y.PQ) == (X.P, X.Q, X.PQ)
+        data = getattr(iso254, f"basis_coeffs_to_bytes_{t}")(*rows)
+        assert len(data) == 66 and getattr(iso254, f"basis_coeffs_from_bytes_{t}")(data) == rows
+        refused = [
+            lambda: getattr(E, f"decompress_point_{t}")(n, 0, hint),
+            lambda: getattr(E, f"decompress_point_{t}")(-1, 0, hint),
+            lambda: getattr(E, f"decompress_basis_{t}")((1, 1), (int(t), int(t)), hint),  # singular
+            lambda: getattr(iso254, f"point_coeffs_to_bytes_{t}")(0, n, hint),
+            lambda: getattr(iso254, f"point_coeffs_from_bytes_{t}")(b"\xff" * 34),
+            lambda: getattr(iso254, f"point_coeffs_from_bytes_{t}")(b"\x00" * 33),
+        ]
+        for call in refused:
+            with pytest.raises(ValueError):
+                call()
+    with pytest.raises(ValueError):
+        E.compress_point_2(E.basis_3().P)  # a point of the other torsion
+    with pytest.raises(ValueError):
+        E.compress_point_3(E.basis_2().P)
+
+
 # --- pairings -------------------------------------------------------------------------------------
 
 def test_pairings_match_the_pari_vectors():

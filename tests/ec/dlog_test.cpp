@@ -213,7 +213,7 @@ TEST(DlogConstants, MatchTheirDefinitions) {
 
 // The four-word helpers of the logarithms on every pair of numbers whose words are 0, 1, 2^63 or
 // 2^64 - 1: carries and borrows out of each word, through all-ones and through equal words.
-TEST(DlogWords, AddSubCmpMatchGmpAtCarryEdges) {
+TEST(DlogWords, SubCmpMatchGmpAtCarryEdges) {
   const std::uint64_t edge[4] = {0, 1, 1ULL << 63, ~0ULL};
   std::vector<std::array<std::uint64_t, 4>> values;
   for (int code = 0; code < 256; ++code) {
@@ -225,17 +225,14 @@ TEST(DlogWords, AddSubCmpMatchGmpAtCarryEdges) {
   for (const auto& a : values) {
     for (const auto& b : values) {
       const Big A(a.data()), B(b.data());
-      std::uint64_t sum[4], diff[4], want_sum[4], want_diff[4];
-      A.plus(B).mod(two256).words(want_sum);
+      std::uint64_t diff[4], want_diff[4];
       A.minus(B).mod(two256).words(want_diff);
-      ec_detail::mp_add4(sum, a.data(), b.data());
       ec_detail::mp_sub4(diff, a.data(), b.data());
       std::uint64_t in_a[4] = {a[0], a[1], a[2], a[3]}, in_b[4] = {b[0], b[1], b[2], b[3]};
       ec_detail::mp_sub4(in_a, in_a, b.data());  // c is a
       ec_detail::mp_sub4(in_b, a.data(), in_b);  // c is b
       const int cmp = A.cmp(B);
-      const bool ok = std::memcmp(sum, want_sum, sizeof sum) == 0 &&
-                      std::memcmp(diff, want_diff, sizeof diff) == 0 &&
+      const bool ok = std::memcmp(diff, want_diff, sizeof diff) == 0 &&
                       std::memcmp(in_a, want_diff, sizeof in_a) == 0 &&
                       std::memcmp(in_b, want_diff, sizeof in_b) == 0 &&
                       ec_detail::mp_cmp4_vartime(a.data(), b.data()) == (cmp > 0) - (cmp < 0);
@@ -479,8 +476,8 @@ struct Lifted {
 };
 Lifted lift(const Torsion& t) {
   Lifted L;
-  ec_detail::lifted_t l;
-  EXPECT_TRUE(ec_detail::lift_basis_vartime(l, t.B, t.B.P, t.E));
+  test::lifted_basis_t l;
+  EXPECT_TRUE(test::lift_basis(l, t.B, t.B.P, t.E));
   L.A = l.A;
   L.P = l.P;
   L.Q = l.Q;
@@ -613,6 +610,48 @@ TEST(Dlog, PariTable) {
     EXPECT_EQ(a.hex(), ca.hex());
     EXPECT_EQ(b.hex(), cb.hex());
     t.expect_log(R, ca, cb);
+  }
+}
+
+// The library's logarithms (through pairings) and the chunk route of reference/dlog_ref.hpp give
+// the same pairs on random points, on points of every small order, on the basis points and their
+// sums, and on a second basis of the torsion (a random change of basis): two routes that share
+// no arithmetic but the field.
+TEST(Dlog, PairingAndChunkRoutesAgree) {
+  std::mt19937_64 rng(kSeed + 21);
+  struct Route {
+    Torsion t;
+    dlog_fn chunks;
+    unsigned long l;
+    unsigned long e;
+  };
+  const Route routes[] = {{two_torsion(), test::dlog_2_chunks, 2, 126},
+                          {three_torsion(), test::dlog_3_chunks, 3, 78}};
+  for (const Route& r : routes) {
+    const Torsion& t = r.t;
+    const Big one(1, 0), zero;
+    std::vector<std::pair<Big, Big>> scalars = {{one, zero}, {zero, one}, {one, one},
+                                                {one, t.n.minus(one)}};
+    for (unsigned long k = 1; k <= r.e; k += 11) {  // small orders l^j: multiples of l^(e - j)
+      const Big s(r.l, r.e - k);
+      scalars.push_back({s, zero});
+      scalars.push_back({random_below(rng, t.n), s});
+      scalars.push_back({s.times(r.l - 1), s});
+    }
+    for (int i = 0; i < 12; ++i) scalars.push_back({random_below(rng, t.n), random_below(rng, t.n)});
+    const ec_basis_t other = t.basis(random_below(rng, t.n), one, one, zero);  // ([k]P + Q, P)
+    for (const ec_basis_t* B : {&t.B, &other}) {
+      for (const auto& [a, b] : scalars) {
+        SCOPED_TRACE(testing::Message() << t.name << (B == &t.B ? "" : " (other basis)")
+                                        << " a=" << a.hex() << " b=" << b.hex());
+        const ec_point_t R = t.point(a, b);
+        std::uint64_t fa[4], fb[4], ra[4], rb[4];
+        ASSERT_TRUE(t.dlog(fa, fb, *B, R, t.E));
+        ASSERT_TRUE(r.chunks(ra, rb, *B, R, t.E));
+        EXPECT_EQ(Big(fa).hex(), Big(ra).hex());
+        EXPECT_EQ(Big(fb).hex(), Big(rb).hex());
+      }
+    }
   }
 }
 
@@ -763,15 +802,15 @@ TEST(DlogSwFormulas, SamePointsAsTheMontgomeryFormulas) {
         DBL(w, w, A);
         EXPECT_TRUE(same(chain[k], w)) << "sw_dbl_chain " << k;
       }
-      ec_detail::sw_dbl_times(got, Ps, 5, c);
-      EXPECT_TRUE(same(got, w)) << "sw_dbl_times";
 
       ADD(want, P, Q, A);
       ec_detail::sw_add(got, Ps, Qs, c);
       EXPECT_TRUE(same(got, want)) << "sw_add";
       ec_detail::sw_madd(got, Ps, affine(Qs), c);
       EXPECT_TRUE(same(got, want)) << "sw_madd";
-      ec_detail::jac_sub_vartime(want, P, Q, A);
+      jac_point_t minus_q = Q;
+      fp2_neg(minus_q.y, Q.y);
+      ADD(want, P, minus_q, A);
       ec_detail::sw_sub(got, Ps, Qs, c);
       EXPECT_TRUE(same(got, want)) << "sw_sub";
       ec_detail::sw_msub(got, Ps, affine(Qs), c);
@@ -780,13 +819,6 @@ TEST(DlogSwFormulas, SamePointsAsTheMontgomeryFormulas) {
       TPL(want, P, A);
       ec_detail::sw_tpl(got, Ps, c);
       EXPECT_TRUE(same(got, want)) << "sw_tpl";
-
-      const std::uint64_t k = rng(), l = rng() >> 7;
-      DBLMUL(want, P, k, Q, l, A);
-      jac_point_t S;
-      ec_detail::sw_add(S, Ps, Qs, c);
-      ec_detail::sw_dblmul(got, affine(Ps), &k, affine(Qs), &l, affine(S), 1, c);
-      EXPECT_TRUE(same(got, want)) << "sw_dblmul";
 
       // Special cases.
       DBL(want, P, A);

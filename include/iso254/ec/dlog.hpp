@@ -2,7 +2,8 @@
 //
 // Given an x-only basis (x(P), x(Q), x(P - Q)) of the torsion and x(R) of a point in it, the routines
 // return scalars a, b with R = +-([a]P + [b]Q), in a canonical form that does not depend on the
-// square roots chosen while lifting the x-coordinates to full points (ec/jacobian.hpp).
+// square roots chosen while lifting the x-coordinates to full points. ec_dlog_2 and ec_dlog_3 solve
+// through pairings in mu_n; the chunk solvers work on Jacobian points (ec/jacobian.hpp).
 //
 // Representation
 //   Scalars a, b: four 64-bit words each, least significant first; digits of a chunk: one word.
@@ -15,15 +16,14 @@
 //   Variable time in everything (branches on point comparisons and digits). For public data only.
 //
 // Memory
-//   No heap. Every table is local to the call and rebuilt on every call. Stack use (jac_point_t is
-//   192 bytes, an affine table point 136):
-//     ec_dlog_2       3 x 34 table points kept (affine, 14 KB; 33 KB while they are built)
-//                     + the chunk solve (a stack of at most 32 points, 6 KB)         about 50 KB
+//   No heap. Every table is local to the call and rebuilt on every call. Stack use:
+//     ec_dlog_2, ec_dlog_3  the powers of g in mu_n (63 x 5 elements, 20 KB) and the walk's
+//                           stack (<= 63 elements, 4 KB)                          about 30 KB
 //     ec_dlog_2_step  the windowed solve (3 x 64 points, 37 KB) + the 3n table points in affine
 //                     form (<= 38 KB)                                                about 75 KB
-//     ec_dlog_3       39 x 4 balanced digit combinations of the tables (affine, 21 KB; 50 KB
-//                     more while they are built) + the chunk solve (<= 39 points, 8 KB) about 75 KB
-//     ec_dlog_3_step  as ec_dlog_3 + its tables on the short-Weierstrass form (15 KB) about 90 KB
+//     ec_dlog_3_step  39 x 4 balanced digit combinations of the tables (affine, 21 KB; 50 KB
+//                     more while they are built) + the chunk solve (<= 39 points, 8 KB) + its
+//                     tables on the short-Weierstrass form (15 KB)                   about 90 KB
 //   so a caller needs about 100 KB of stack (the default thread stack is 8 MB); a thread of its own
 //   needs EC_DLOG_STACK_BYTES (below).
 //
@@ -40,12 +40,11 @@
 //     - R is not in the torsion, hence not in <P, Q> (a point of the other torsion, a point whose
 //       order has another prime factor): [2^125]R ([3^77]R), the first point the first chunk
 //       compares, must be one of the targets of order 2 (3) or O.
-//   R at infinity (Z = 0, X != 0) gives (0, 0) and true on a basis that passes. Every comparison
-//   point that matches no target must be O (otherwise false), so a true return is exact:
-//   R = +-([a]P + [b]Q) for the lifts with x(P - Q) = x(B.PQ). The checks read points the
-//   logarithms compute anyway (the bottom entries of their tables); they add a few
-//   multiplications, two triplings to ec_dlog_3 and, when the first sign of Q is wrong, a second
-//   subtraction P - Q: about 0.1% of the instructions of ec_dlog_2 and 0.3% of ec_dlog_3.
+//   R at infinity (Z = 0, X != 0) gives (0, 0) and true on a basis that passes. A true return is
+//   exact: R = +-([a]P + [b]Q) for the lifts with x(P - Q) = x(B.PQ). The checks read what the
+//   logarithms compute anyway (the multiples of P and Q by 2^125 or 3^78 that the pairing loops
+//   end on, the order of the pairing g = t(P, Q), the digits of the walk in mu_n) and one chain of
+//   126 doublings (78 triplings) of R: about 15% of the time of ec_dlog_2 and 12% of ec_dlog_3.
 //   The chunk solvers ec_dlog_2_step and ec_dlog_3_step return false, with da = db = 0, when R is
 //   not in the torsion their chunk basis spans, detected the same way, or the chunk basis is
 //   degenerate (see each); their tables are otherwise taken as stated.
@@ -78,23 +77,24 @@ inline constexpr std::size_t EC_DLOG_STACK_BYTES = 160 * 1024;
 // +-(a, b) mod 2^126 the one returned satisfies: a <= 2^125 and b <= 2^125; or a <= 2^125, b > 2^125
 // and a not in {0, 2^125}; otherwise the negated pair is taken (a = 2^126 - a, b = 2^126 - b, each
 // only when non-zero). False, with a = b = 0, on any other input (Failure handling, above).
-// Cost: two inversions (one for the lift, one batched for the affine tables), three square roots,
-// 375 doublings for the tables, four chunk solves (32, 31, 32 and 31 bits) and three double-scalar
-// multiplications. Each chunk reads its bits along an optimal strategy (the tree of the isogeny
-// chains: O(n log n) doublings and subtractions for n bits, not O(n^2)). The Jacobian work runs on
-// faster formulas internal to the library (the curve's short-Weierstrass form, mixed additions with
-// the affine tables, repeated doublings in modified Jacobian coordinates); the digits, hence the
-// result, are those of DBL / ADD. Stack:
-// EC_DLOG_STACK_BYTES.
+// Method: through pairings. With t the reduced Tate pairing of order n = 2^126 (ec/pairing.hpp)
+// and R = [a]P + [b]Q for one lift of R (one square root gives x(R - P) and x(R - Q) consistent with
+// x(P - Q)), g = t(P, Q) has order n, t(P, R) = g^b and t(Q, R) = g^-a; the two logarithms in mu_n
+// are read two bits at a time along an optimal strategy (O(n log n) squarings of norm-1 elements).
+// R = O, +-P, +-Q and the points of order 2 take no pairing. Cost: two cubical loops of 125 steps
+// (P's shared by Q and R, Q's with R: 5 tracks of 3M + 2S a step), 126 doublings of R, three
+// final powers (78 cubings each), one square root, three inversions and two walks in mu_n:
+// about 1.9 xMUL (256-bit): 2.6 times faster than the route by chunks on Jacobian points that it
+// replaced (measured pinned, 134 us against 351 us). Stack: EC_DLOG_STACK_BYTES.
 [[nodiscard]] ISO254_API bool ec_dlog_2(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B,
                                         const ec_point_t& R, const ec_curve_t& E);
 
-// One chunk of ec_dlog_2: da, db in [0, 2^n) with R = [da]T_P[n-1] + [db]T_Q[n-1].
+// One chunk of the 2-power logarithm by Jacobian points: da, db in [0, 2^n) with R = [da]T_P[n-1] + [db]T_Q[n-1].
 // n: chunk length, 2 <= n <= 64; c: window length, 2 <= c <= n (phase 1 keeps c - 2 pre-doubled
 // accumulators, phase 2 recomputes by doublings). T_X[k] = [2^(n-1-k)] T_X[n-1] for k = 0..n-1,
 // for X = P, Q and P + Q (entries 0..n-1 are read), so T_X[0] has order 2. A the affine curve
-// coefficient. One inversion (the tables are put in affine form, on the faster formulas of
-// ec_dlog_2). False, with da = db = 0, when n or c is out of range, T_P[0] and T_Q[0] are not two
+// coefficient. One inversion (the tables are put in affine form, on the curve's
+// short-Weierstrass form). False, with da = db = 0, when n or c is out of range, T_P[0] and T_Q[0] are not two
 // distinct points of order 2, or R is not in the 2^n-torsion (a comparison point that is neither a
 // target nor O); the rest of the tables (the doubles, T_PQ = T_P + T_Q) is not checked.
 [[nodiscard]] ISO254_API bool ec_dlog_2_step(std::uint64_t& da, std::uint64_t& db,
@@ -106,21 +106,21 @@ inline constexpr std::size_t EC_DLOG_STACK_BYTES = 160 * 1024;
 // True on the inputs of ec_dlog_2 with 3^78 for 2^126: then a, b lie in [0, 3^78) and
 // R = +-([a]P + [b]Q), with a <= (3^78 - 1)/2, and b <= (3^78 - 1)/2 when a = 0. False, with
 // a = b = 0, on any other input (Failure handling, above).
-// Cost: three inversions (the lift, the affine tables, the affine basis), three square roots, 154
-// triplings for the tables, two chunk solves of 39 trits and one double-scalar multiplication. Each
-// chunk reads its trits along an optimal strategy (O(n log n) triplings and subtractions for n
-// trits) as balanced digits in {-1, 0, 1}, so the affine table holds T_P[k], T_Q[k] and
-// T_P[k] +- T_Q[k] and applying a digit is one mixed addition. The Jacobian work runs on the
-// curve's short-Weierstrass form (formulas internal to the library); the chunk values, hence the
-// result, are exactly those of the literal route (TPL, ADD, is_jac_equal).
+// Method: as ec_dlog_2, with the squares of the pairings of order 3^78 (t^2 has the same
+// logarithms) and base-9 balanced digits in mu_n (cubings). R = O, +-P and +-Q take no pairing.
+// Cost: two three-track ladders over the 123 steps of 3^78 (P's shared by Q and R: 7 tracks of
+// 3M + 2S a step), 78 triplings of R, three final powers (126 squarings each), one square root,
+// three inversions and two walks in mu_n: about 2.3 xMUL, 2.0 times faster than the route by
+// chunks (164 us against 331 us).
 // Stack: EC_DLOG_STACK_BYTES.
 [[nodiscard]] ISO254_API bool ec_dlog_3(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B,
                                         const ec_point_t& R, const ec_curve_t& E);
 
-// One chunk of ec_dlog_3 (39 trits, by the same strategy): da, db in [0, 3^39) with
+// One chunk of the 3-power logarithm by Jacobian points (39 trits, along an optimal strategy as
+// balanced digits): da, db in [0, 3^39) with
 // R = [da]T_P[38] + [db]T_Q[38], where T_X[k] = [3^(38-k)] T_X[38] for k = 0..38 (entries 0..38 are
-// read), so T_X[0] has order 3. One inversion (the affine table of the digit combinations, as in
-// ec_dlog_3). False, with da = db = 0, when T_P[0] and T_Q[0] are not points of order 3 with
+// read), so T_X[0] has order 3. One inversion (the affine table of the digit combinations T_P[k],
+// T_Q[k], T_P[k] +- T_Q[k]). False, with da = db = 0, when T_P[0] and T_Q[0] are not points of order 3 with
 // T_Q[0] != +-T_P[0], or R is not in the 3^39-torsion (a comparison point that is neither a target
 // nor O); the rest of the tables (the triples) is not checked.
 [[nodiscard]] ISO254_API bool ec_dlog_3_step(std::uint64_t& da, std::uint64_t& db,
