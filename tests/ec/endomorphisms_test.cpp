@@ -31,12 +31,7 @@ const std::vector<vector_block>& blocks() {
   return b;
 }
 
-std::vector<vector_block> blocks_of(const std::string& kind) {
-  std::vector<vector_block> out;
-  for (const vector_block& b : blocks())
-    if (b.at("kind") == kind) out.push_back(b);
-  return out;
-}
+std::vector<vector_block> blocks_of(const std::string& kind) { return test::blocks_of_kind(blocks(), kind); }
 
 // The two torsions under one interface.
 struct torsion {

@@ -31,12 +31,7 @@ const std::vector<vector_block>& blocks() {
   return b;
 }
 
-std::vector<vector_block> blocks_of(const std::string& kind) {
-  std::vector<vector_block> out;
-  for (const vector_block& b : blocks())
-    if (b.at("kind") == kind) out.push_back(b);
-  return out;
-}
+std::vector<vector_block> blocks_of(const std::string& kind) { return test::blocks_of_kind(blocks(), kind); }
 
 // The field elements of a value "re im re im ...".
 std::vector<fp2_t> parse_fp2s(const std::string& text) {

@@ -43,6 +43,15 @@ inline std::vector<vector_block> read_blocks(const std::string& path) {
   return blocks;
 }
 
+// The blocks of blocks whose "kind" is kind, in order.
+inline std::vector<vector_block> blocks_of_kind(const std::vector<vector_block>& blocks,
+                                                const std::string& kind) {
+  std::vector<vector_block> out;
+  for (const vector_block& b : blocks)
+    if (b.at("kind") == kind) out.push_back(b);
+  return out;
+}
+
 // The four words of a hexadecimal integer, least significant first.
 inline void hex_words(const std::string& text, std::uint64_t w[4]) {
   std::string h = text;
