@@ -342,7 +342,7 @@ def run(cmd):
 
 def cpu_info():
     model, physical = platform.processor() or "unknown", set()
-    flags = ""
+    flags, family, number = "", "", ""
     try:
         with open("/proc/cpuinfo") as f:
             phys_id = core_id = None
@@ -351,6 +351,10 @@ def cpu_info():
                 k, v = k.strip(), v.strip()
                 if k == "model name":
                     model = v
+                elif k == "cpu family" and not family:
+                    family = v
+                elif k == "model" and not number:
+                    number = v
                 elif k == "flags" and not flags:
                     flags = v
                 elif k == "physical id":
@@ -362,6 +366,8 @@ def cpu_info():
         pass
     logical = os.cpu_count() or 0
     features = [x for x in ("bmi2", "adx", "avx2", "avx512f", "avx512ifma") if x in flags.split()]
+    if family and number:  # names the microarchitecture where the model name does not (AMD EPYC)
+        model = f"{model}, family {family} model {number}"
     return model, len(physical) or logical, logical, features
 
 
