@@ -490,8 +490,8 @@ bool ec_dlog_2(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B,
   return true;
 }
 
-bool ec_dlog_3(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B,
-                     const ec_point_t& R, const ec_curve_t& E) {
+bool ec_dlog_3(std::uint64_t a[4], std::uint64_t b[4], const ec_basis_t& B, const ec_point_t& R,
+               const ec_curve_t& E) {
   set_u128(a, 0);
   set_u128(b, 0);
   affine_inputs_t in;

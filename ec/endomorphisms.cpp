@@ -5,10 +5,10 @@
 #include <iso254/gf/fp2.hpp>
 #include <iso254/gf/fp2_batch.hpp>
 
-#include "ec/shared/xonly.hpp"
-#include "gf/shared/ct.hpp"
 #include "ec/endo_modular.hpp"
 #include "ec/ladders_internal.hpp"
+#include "ec/shared/xonly.hpp"
+#include "gf/shared/ct.hpp"
 
 namespace iso254 {
 
@@ -125,18 +125,6 @@ void image_basis(ec_basis_t& out, const ec_matrix_t& M, const ec_basis_t& B) {
   out = r;
 }
 
-// R = [2^n]R, resp. [3^n]R, on E0 (n public).
-void multiply_by_ell_power(ec_point_t& R, int ell, int n) {
-  ec_curve_a24_t A24;
-  ec_curve_set_start_a24(A24);
-  for (int i = 0; i < n; i++) {
-    if (ell == 2)  // vartime: the prime is public
-      xDBLv2(R, R, A24);
-    else
-      xTPL(R, R, A24);
-  }
-}
-
 // The affine x([2^i]P) and x([2^i]Q) for i < Z::BITS, for the fixed-base ladder of the kernels.
 struct doubling_table_t {
   fp2_t P[126], Q[126];
@@ -209,7 +197,9 @@ bool kernel(ec_point_t& K, const ec_matrix_t& M, int e, const ec_basis_t& B) {
 
   ec_point_t R;
   fixed_base_ladder3pt<Z>(R, Z::mul(other, Z::inv(unit)), ~s_is_unit, B, table);
-  multiply_by_ell_power(R, Z::ELL, Z::POWER - e);
+  ec_curve_a24_t E0;
+  ec_curve_set_start_a24(E0);
+  ec_detail::multiply_by_ell_power(R, Z::ELL, Z::POWER - e, E0);
   ec_detail::point_select(K, K, R, ok);
   return ok != 0;
 }

@@ -3,19 +3,13 @@
 
 #include <iso254/isogeny/chain.hpp>
 
+#include "ec/shared/xonly.hpp"
+
 namespace iso254 {
 
 namespace {
 
-// R = [ell^n]R on A24 (n public).
-void multiply_by_ell_power(ec_point_t& R, int ell, int n, const ec_curve_a24_t& A24) {
-  for (int i = 0; i < n; i++) {
-    if (ell == 2)  // vartime: the prime is public
-      xDBLv2(R, R, A24);
-    else
-      xTPL(R, R, A24);
-  }
-}
+using ec_detail::multiply_by_ell_power;
 
 // dst = src if mask is all ones; for any record of words.
 template <class T>

@@ -841,28 +841,25 @@ class Isogeny {
 };
 
 // The 2^e- or 3^e-isogeny chain with kernel <kernel> (q = 2 or 3): the codomain and the images
-// of points. The kernel's exact order is checked first.
+// of points. The chain itself refuses a kernel without exact order q^e (and (0, 0) for e = 1).
 std::pair<Curve, std::vector<Point>> isogeny_chain(std::uint64_t q, Curve domain, Point kernel, int e,
                                                    const std::vector<Point>& points) {
   const int max_e = q == 2 ? ISOGENY_CHAIN_2_MAX_E : ISOGENY_CHAIN_3_MAX_E;
   if (e < 1 || e > max_e)
     throw py::value_error("e must lie in [1, " + std::to_string(max_e) + "]");
-  if (q == 2 && e == 1 && fp2_is_zero(kernel.P.x))
-    throw py::value_error("the 2-isogeny with kernel (0, 0) is not supported");
   std::vector<ec_point_t> pts(points.size());
   for (std::size_t m = 0; m < points.size(); m++) pts[m] = points[m].P;
   const ec_curve_a24_t A24 = domain.a24();
   ec_curve_a24_t B;
-  {
-    py::gil_scoped_release release;
-    const ec_prime_power_t order{q, static_cast<unsigned>(e)};
-    if (!ec_point_has_order_vartime(kernel.P, domain.E, &order, 1))
-      throw py::value_error("the kernel point does not have order " + std::to_string(q) + "^" +
-                            std::to_string(e) + " on the domain curve");
-    const int n = static_cast<int>(pts.size());
-    const bool ok = q == 2 ? isogeny_chain_2(B, pts.data(), n, A24, kernel.P, e)
-                           : isogeny_chain_3(B, pts.data(), n, A24, kernel.P, e);
-    if (!ok) throw std::logic_error("the chain refused checked arguments");
+  const int n = static_cast<int>(pts.size());
+  const bool ok = without_gil([&] {
+    return q == 2 ? isogeny_chain_2(B, pts.data(), n, A24, kernel.P, e)
+                  : isogeny_chain_3(B, pts.data(), n, A24, kernel.P, e);
+  });
+  if (!ok) {
+    throw py::value_error("the kernel point does not have order " + std::to_string(q) + "^" +
+                          std::to_string(e) + " on the domain curve" +
+                          (q == 2 && e == 1 ? " or is (0, 0), whose 2-isogeny is not supported" : ""));
   }
   Curve codomain;
   ec_curve_from_A24(codomain.E, B);

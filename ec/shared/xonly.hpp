@@ -1,5 +1,6 @@
 // ec/shared/xonly.hpp (internal; shared with the isogeny layer): masked selections of points and
-// curves, and the doubling without the checked mode's stop on a (0 : 0) result.
+// curves, the doubling without the checked mode's stop on a (0 : 0) result, and multiplication by
+// a power of 2 or 3.
 //
 // The ladders and the isogeny chains double with dbl_a24: a step whose difference is O or (0, 0),
 // or a kernel of the wrong order (which the chains reject), leads them through (0 : 0), which they
@@ -63,6 +64,16 @@ inline void dbl_a24(ec_point_t& Q, const ec_point_t& P, const ec_curve_a24_t& A2
   fp2_mul(Q.x, t0, t1);
   fp2_add(t3, t3, t1);
   fp2_mul(Q.z, t3, t2);
+}
+
+// R = [ell^n]R, ell = 2 or 3, by n xDBLv2 or xTPL on A24 (ell and n public).
+inline void multiply_by_ell_power(ec_point_t& R, int ell, int n, const ec_curve_a24_t& A24) {
+  for (int i = 0; i < n; i++) {
+    if (ell == 2)  // vartime: the prime is public
+      xDBLv2(R, R, A24);
+    else
+      xTPL(R, R, A24);
+  }
 }
 
 }  // namespace iso254::ec_detail
