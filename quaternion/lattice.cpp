@@ -77,12 +77,14 @@ static void mat_col_mod(ibz_mat& m, int c, int last, const ibz_t& R) {
   for (int i = 0; i <= last; i++) ibz_mod(m(i, c), m(i, c), R);
 }
 
-void quat_lattice_hnf_mod(quat_lattice_t& r, const ibz_t& denom, ibz_mat& a, const ibz_t& D) {
+void quat_lattice_hnf_mod(quat_lattice_t& r, const ibz_t& denom, ibz_mat& a, const ibz_t& D,
+                          bool det_multiple) {
   // Cohen, A Course in Computational Algebraic Number Theory, Algorithm 2.4.8: the columns of a
-  // together with D Z^4 span the lattice; row by row from the last, the pivot column k collects
-  // the gcd of the row (Euclidean column steps modulo R), the Hermite column is u A_k mod R with
-  // diagonal gcd(a_ik, R), and R shrinks by that diagonal, since the remaining sublattice contains
-  // (R / d) Z^i.
+  // together with R Z^4 (R = D) span the lattice; row by row from the last, the pivot column k
+  // collects the gcd of the row (Euclidean column steps modulo R), and the Hermite column is
+  // u A_k mod R with diagonal d = gcd(a_ik, R). The part of the lattice in the first i
+  // coordinates still contains R Z^i; when D is a multiple of the determinant it even contains
+  // (R / d) Z^i, so R shrinks by each diagonal.
   const int n = a.cols();
   ibz_scratch<8> s;
   ibz_t &R = s[0], &d = s[1], &u = s[2], &v = s[3], &x = s[4], &y = s[5], &t = s[6], &q = s[7];
@@ -118,7 +120,7 @@ void quat_lattice_hnf_mod(quat_lattice_t& r, const ibz_t& denom, ibz_mat& a, con
       mpz_fdiv_q(q, w(i, j), w(i, i));
       for (int l = 0; l <= i; l++) quat_submul(w(l, j), q, w(l, i));
     }
-    mpz_divexact(R, R, d);
+    if (det_multiple) mpz_divexact(R, R, d);
   }
   // The denominator reduced against every entry.
   ibz_t& g = s[1];
@@ -141,7 +143,7 @@ bool quat_lattice_from_matrix(quat_lattice_t& r, const ibz_t& denom, const ibz_t
   ibz_init(D);
   quat_mat_rank4_minor(D, a);
   const bool full = !ibz_is_zero(D);
-  if (full) quat_lattice_hnf_mod(r, denom, a, D);
+  if (full) quat_lattice_hnf_mod(r, denom, a, D, true);
   ibz_finalize(D);
   return full;
 }
@@ -165,7 +167,7 @@ bool quat_lattice_from_generators(quat_lattice_t& r, const quat_elem_t* gens, st
   quat_mat_from_elems(a, s[0], gens, static_cast<int>(n));
   quat_mat_rank4_minor(s[1], a);
   if (ibz_is_zero(s[1])) return false;
-  quat_lattice_hnf_mod(r, s[0], a, s[1]);
+  quat_lattice_hnf_mod(r, s[0], a, s[1], true);
   return true;
 }
 
@@ -204,7 +206,7 @@ void quat_lattice_add(quat_lattice_t& r, const quat_lattice_t& a, const quat_lat
   ibz_pow(fa, fb, 4);
   ibz_mul(t, t, fa);
   ibz_gcd(D, D, t);
-  quat_lattice_hnf_mod(r, den, m, D);
+  quat_lattice_hnf_mod(r, den, m, D, true);
 }
 
 // r = the dual lattice {y : y . x in Z for all x in L} (dot product of coordinates on 1, i, j, k):
@@ -230,7 +232,7 @@ static void lattice_dual(quat_lattice_t& r, const quat_lattice_t& L) {
   ibz_pow(t, L.denom, 4);
   ibz_pow(acc, det, 3);
   ibz_mul(t, t, acc);
-  quat_lattice_hnf_mod(r, det, m, t);
+  quat_lattice_hnf_mod(r, det, m, t, true);
 }
 
 void quat_lattice_intersect(quat_lattice_t& r, const quat_lattice_t& a, const quat_lattice_t& b) {
@@ -261,7 +263,7 @@ void quat_lattice_mul(quat_lattice_t& r, const quat_lattice_t& a, const quat_lat
   ibz_scratch<2> s;
   ibz_mul(s[0], a.denom, b.denom);
   quat_mat_rank4_minor(s[1], m);
-  quat_lattice_hnf_mod(r, s[0], m, s[1]);
+  quat_lattice_hnf_mod(r, s[0], m, s[1], true);
 }
 
 void quat_lattice_conj(quat_lattice_t& r, const quat_lattice_t& L) {
@@ -274,7 +276,7 @@ void quat_lattice_conj(quat_lattice_t& r, const quat_lattice_t& L) {
   ibz_t D;
   ibz_init(D);
   lattice_det(D, L);
-  quat_lattice_hnf_mod(r, L.denom, m, D);
+  quat_lattice_hnf_mod(r, L.denom, m, D, true);
   ibz_finalize(D);
 }
 
