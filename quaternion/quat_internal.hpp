@@ -63,9 +63,10 @@ class ibz_mat {
   std::unique_ptr<ibz_t[]> z_;
 };
 
-// |det| of n linearly independent columns of the 4 x n matrix m (fraction-free elimination with
-// column pivoting, Bareiss); 0 if the columns have rank below 4.
-void quat_mat_rank4_minor(ibz_t& det, const ibz_mat& m);
+// D = a multiple of the determinant of the lattice of the columns of the 4 x n matrix m: a
+// non-zero maximal minor, pivots from the columns of smallest entries first (fraction-free
+// elimination, Bareiss); 0 if the columns have rank below 4.
+void quat_mat_det_multiple(ibz_t& D, const ibz_mat& m);
 // r = the lattice of the columns of m over denom (> 0), for a D > 0 with D Z^4 inside the
 // integer lattice of the columns: the Hermite normal form modulo D, then the denominator reduced.
 // det_multiple: D is also a multiple of that lattice's determinant (a non-zero maximal minor),
