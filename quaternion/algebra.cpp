@@ -62,6 +62,8 @@ bool quat_elem_set_si(quat_elem_t& r, std::int64_t denom, std::int64_t c0, std::
 // r = x +- y over the denominator lcm(dx, dy).
 static void quat_elem_addsub(quat_elem_t& r, const quat_elem_t& x, const quat_elem_t& y,
                              bool subtract) {
+  ISO254_VERIFY_CHECK(quat_elem_is_valid(x), "quat_elem_add, quat_elem_sub: a denominator <= 0");
+  ISO254_VERIFY_CHECK(quat_elem_is_valid(y), "quat_elem_add, quat_elem_sub: a denominator <= 0");
   quat_scratch s;
   ibz_t& fx = s[0];
   ibz_t& fy = s[1];
@@ -135,6 +137,8 @@ void quat_coord_mul(ibz_t (&r)[4], const ibz_t (&a)[4], const ibz_t (&b)[4]) {
 }
 
 void quat_elem_mul(quat_elem_t& r, const quat_elem_t& x, const quat_elem_t& y) {
+  ISO254_VERIFY_CHECK(quat_elem_is_valid(x), "quat_elem_mul: a denominator <= 0");
+  ISO254_VERIFY_CHECK(quat_elem_is_valid(y), "quat_elem_mul: a denominator <= 0");
   ibz_t d;
   ibz_init(d);
   ibz_mul(d, x.denom, y.denom);
@@ -182,6 +186,7 @@ void quat_coord_norm(ibz_t& n, const ibz_t (&c)[4]) {
 }
 
 void quat_elem_norm(ibq_t& norm, const quat_elem_t& x) {
+  ISO254_VERIFY_CHECK(quat_elem_is_valid(x), "quat_elem_norm: a denominator <= 0");
   ibz_t n;
   ibz_init(n);
   quat_coord_norm(n, x.coord);
@@ -192,12 +197,14 @@ void quat_elem_norm(ibq_t& norm, const quat_elem_t& x) {
 }
 
 void quat_elem_trace(ibq_t& trace, const quat_elem_t& x) {
+  ISO254_VERIFY_CHECK(quat_elem_is_valid(x), "quat_elem_trace: a denominator <= 0");
   mpz_mul_2exp(mpq_numref(trace), x.coord[0], 1);
   mpz_set(mpq_denref(trace), x.denom);
   mpq_canonicalize(trace);
 }
 
 bool quat_elem_inv(quat_elem_t& r, const quat_elem_t& x) {
+  ISO254_VERIFY_CHECK(quat_elem_is_valid(x), "quat_elem_inv: a denominator <= 0");
   if (quat_elem_is_zero(x)) return false;
   // conj(x) / nrd(x) = (c0 - c1 i - c2 j - c3 k) d / (c0^2 + c1^2 + p c2^2 + p c3^2).
   ibz_t n;
@@ -218,6 +225,8 @@ bool quat_elem_is_zero(const quat_elem_t& x) {
 }
 
 bool quat_elem_equal(const quat_elem_t& x, const quat_elem_t& y) {
+  ISO254_VERIFY_CHECK(quat_elem_is_valid(x), "quat_elem_equal: a denominator <= 0");
+  ISO254_VERIFY_CHECK(quat_elem_is_valid(y), "quat_elem_equal: a denominator <= 0");
   // x = y iff cx dy = cy dx coordinate-wise.
   quat_scratch s;
   bool equal = true;
@@ -258,6 +267,7 @@ static bool quat_elem_halves(ibz_t (&h)[4], const quat_elem_t& x) {
 }
 
 bool quat_elem_is_in_O0(const quat_elem_t& x) {
+  ISO254_VERIFY_CHECK(quat_elem_is_valid(x), "quat_elem_is_in_O0: a denominator <= 0");
   quat_coords h;
   return quat_elem_halves(h.z, x) && ibz_is_even(h[0]) == ibz_is_even(h[3]) &&
          ibz_is_even(h[1]) == ibz_is_even(h[2]);

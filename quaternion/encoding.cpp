@@ -86,6 +86,7 @@ bool quat_elem_decode(quat_elem_t& x, const std::uint8_t (&in)[QUAT_ELEM_ENCODED
 
 bool quat_left_ideal_encode(std::uint8_t (&out)[QUAT_LEFT_IDEAL_ENCODED_BYTES],
                             const quat_left_ideal_t& I) {
+  ISO254_VERIFY_CHECK(quat_lattice_is_normal(I.lattice), "quat_left_ideal_encode: a lattice not in normal form");
   bool ok = put_field(out, I.lattice.denom, false);
   for (int n = 0; n < 10 && ok; n++)
     ok = put_field(out + (n + 1) * QUAT_ENCODING_FIELD_BYTES,
@@ -105,23 +106,11 @@ bool quat_left_ideal_decode(quat_left_ideal_t& I,
   for (int r = 1; r < 4; r++)
     for (int c = 0; c < r; c++) ibz_set(L.basis[r][c], 0);
   // The normal form of quat_lattice_t, then an O0-stable lattice with a square norm.
-  bool ok = !ibz_is_zero(L.denom);
-  ibz_t g;
-  ibz_init(g);
-  ibz_copy(g, L.denom);
-  for (int r = 0; r < 4 && ok; r++) {
-    ok = !ibz_is_zero(L.basis[r][r]);
-    for (int c = r; c < 4 && ok; c++) {
-      ok = c == r || ibz_cmp(L.basis[r][c], L.basis[r][r]) < 0;
-      ibz_gcd(g, g, L.basis[r][c]);
-    }
-  }
-  ok = ok && ibz_is_one(g) && quat_left_ideal_from_lattice(I, L);
+  const bool ok = quat_lattice_is_normal(L) && quat_left_ideal_from_lattice(I, L);
   if (!ok) {
     quat_lattice_O0(I.lattice);
     mpq_set_ui(I.norm, 1, 1);
   }
-  ibz_finalize(g);
   quat_lattice_finalize(L);
   return ok;
 }

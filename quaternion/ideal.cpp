@@ -23,6 +23,7 @@ void quat_left_ideal_copy(quat_left_ideal_t& r, const quat_left_ideal_t& I) {
 }
 
 bool quat_lattice_norm_over_O0(ibq_t& norm, const quat_lattice_t& L) {
+  ISO254_VERIFY_CHECK(quat_lattice_is_normal(L), "quat_lattice_norm_over_O0: a lattice not in normal form");
   // nrd^2 = covolume(L) / covolume(O0) = 4 det(M) / d^4; a canonical rational is a square exactly
   // when its numerator and denominator are.
   ibq_t v;
@@ -69,6 +70,7 @@ static bool stable_under_O0(const quat_lattice_t& L) {
 }
 
 bool quat_left_ideal_from_lattice(quat_left_ideal_t& I, const quat_lattice_t& L) {
+  ISO254_VERIFY_CHECK(quat_lattice_is_normal(L), "quat_left_ideal_from_lattice: a lattice not in normal form");
   ibq_t norm;
   ibq_init(norm);
   const bool ok = stable_under_O0(L) && quat_lattice_norm_over_O0(norm, L);
@@ -81,6 +83,7 @@ bool quat_left_ideal_from_lattice(quat_left_ideal_t& I, const quat_lattice_t& L)
 }
 
 bool quat_left_ideal_create(quat_left_ideal_t& I, const quat_elem_t& alpha, const ibz_t& N) {
+  ISO254_VERIFY_CHECK(quat_elem_is_valid(alpha), "quat_left_ideal_create: a denominator <= 0");
   if (mpz_sgn(N) <= 0 || !quat_elem_is_in_O0(alpha)) return false;
   // Generators g alpha and N g over the basis g of O0; the integer lattice over the common
   // denominator d contains d N Z^4 (N O0 contains N Z^4).
@@ -116,6 +119,8 @@ bool quat_left_ideal_create(quat_left_ideal_t& I, const quat_elem_t& alpha, cons
 }
 
 bool quat_left_ideal_mul(quat_left_ideal_t& r, const quat_left_ideal_t& I, const quat_lattice_t& J) {
+  ISO254_VERIFY_CHECK(quat_lattice_is_normal(I.lattice), "quat_left_ideal_mul: a lattice not in normal form");
+  ISO254_VERIFY_CHECK(quat_lattice_is_normal(J), "quat_left_ideal_mul: a lattice not in normal form");
   quat_lattice_t right, left;
   quat_lattice_init(right);
   quat_lattice_init(left);
@@ -140,6 +145,7 @@ bool quat_left_ideal_mul(quat_left_ideal_t& r, const quat_left_ideal_t& I, const
 
 bool quat_left_ideal_mul_elem(quat_left_ideal_t& r, const quat_left_ideal_t& I,
                               const quat_elem_t& beta) {
+  ISO254_VERIFY_CHECK(quat_lattice_is_normal(I.lattice), "quat_left_ideal_mul_elem: a lattice not in normal form");
   if (quat_elem_is_zero(beta)) return false;
   quat_elem_t gens[4];
   for (int c = 0; c < 4; c++) {
@@ -167,6 +173,8 @@ bool quat_left_ideal_equal(const quat_left_ideal_t& I, const quat_left_ideal_t& 
 
 bool quat_left_ideal_equivalent(quat_elem_t& beta, const quat_left_ideal_t& I,
                                 const quat_left_ideal_t& J) {
+  ISO254_VERIFY_CHECK(quat_lattice_is_normal(I.lattice), "quat_left_ideal_equivalent: a lattice not in normal form");
+  ISO254_VERIFY_CHECK(quat_lattice_is_normal(J.lattice), "quat_left_ideal_equivalent: a lattice not in normal form");
   quat_lattice_t K;
   quat_lattice_init(K);
   quat_lattice_conj(K, I.lattice);

@@ -201,6 +201,7 @@ bool quat_lattice_from_generators(quat_lattice_t& r, const quat_elem_t* gens, st
 }
 
 void quat_lattice_basis_elem(quat_elem_t& x, const quat_lattice_t& L, int c) {
+  ISO254_VERIFY_CHECK(quat_lattice_is_normal(L), "quat_lattice_basis_elem: a lattice not in normal form");
   ibz_copy(x.denom, L.denom);
   for (int i = 0; i < 4; i++) ibz_copy(x.coord[i], L.basis[i][c]);
   (void)quat_elem_normalize(x);
@@ -215,6 +216,8 @@ static void lattice_det(ibz_t& det, const quat_lattice_t& L) {
 }
 
 void quat_lattice_add(quat_lattice_t& r, const quat_lattice_t& a, const quat_lattice_t& b) {
+  ISO254_VERIFY_CHECK(quat_lattice_is_normal(a), "quat_lattice_add: a lattice not in normal form");
+  ISO254_VERIFY_CHECK(quat_lattice_is_normal(b), "quat_lattice_add: a lattice not in normal form");
   // Both bases over lcm(da, db); each integer lattice contains its det Z^4, so the sum contains
   // gcd of the two dets times Z^4.
   ibz_scratch<5> s;
@@ -265,6 +268,8 @@ static void lattice_dual(quat_lattice_t& r, const quat_lattice_t& L) {
 }
 
 void quat_lattice_intersect(quat_lattice_t& r, const quat_lattice_t& a, const quat_lattice_t& b) {
+  ISO254_VERIFY_CHECK(quat_lattice_is_normal(a), "quat_lattice_intersect: a lattice not in normal form");
+  ISO254_VERIFY_CHECK(quat_lattice_is_normal(b), "quat_lattice_intersect: a lattice not in normal form");
   // a ∩ b = (a* + b*)*.
   quat_lattice_t da, db;
   quat_lattice_init(da);
@@ -278,6 +283,8 @@ void quat_lattice_intersect(quat_lattice_t& r, const quat_lattice_t& a, const qu
 }
 
 void quat_lattice_mul(quat_lattice_t& r, const quat_lattice_t& a, const quat_lattice_t& b) {
+  ISO254_VERIFY_CHECK(quat_lattice_is_normal(a), "quat_lattice_mul: a lattice not in normal form");
+  ISO254_VERIFY_CHECK(quat_lattice_is_normal(b), "quat_lattice_mul: a lattice not in normal form");
   ibz_mat m(4, 16);
   quat_coords x, y, z;
   for (int ca = 0; ca < 4; ca++)
@@ -296,6 +303,7 @@ void quat_lattice_mul(quat_lattice_t& r, const quat_lattice_t& a, const quat_lat
 }
 
 void quat_lattice_conj(quat_lattice_t& r, const quat_lattice_t& L) {
+  ISO254_VERIFY_CHECK(quat_lattice_is_normal(L), "quat_lattice_conj: a lattice not in normal form");
   ibz_mat m(4, 4);
   for (int i = 0; i < 4; i++)
     for (int c = 0; c < 4; c++) {
@@ -310,6 +318,7 @@ void quat_lattice_conj(quat_lattice_t& r, const quat_lattice_t& L) {
 }
 
 bool quat_lattice_scalar_mul(quat_lattice_t& r, const ibq_t& s, const quat_lattice_t& L) {
+  ISO254_VERIFY_CHECK(quat_lattice_is_normal(L), "quat_lattice_scalar_mul: a lattice not in normal form");
   if (ibq_is_zero(s)) return false;
   // |num| M stays in Hermite form; only the denominator needs reducing again.
   ibz_scratch<3> t;
@@ -332,9 +341,30 @@ bool quat_lattice_scalar_mul(quat_lattice_t& r, const ibq_t& s, const quat_latti
   return true;
 }
 
+bool quat_lattice_is_normal(const quat_lattice_t& L) {
+  if (mpz_sgn(L.denom) <= 0) return false;
+  ibz_t g;
+  ibz_init(g);
+  ibz_copy(g, L.denom);
+  bool normal = true;
+  for (int r = 0; r < 4 && normal; r++) {
+    normal = mpz_sgn(L.basis[r][r]) > 0;
+    for (int c = 0; c < 4 && normal; c++) {
+      if (c < r) normal = ibz_is_zero(L.basis[r][c]);
+      if (c > r) normal = mpz_sgn(L.basis[r][c]) >= 0 && ibz_cmp(L.basis[r][c], L.basis[r][r]) < 0;
+      ibz_gcd(g, g, L.basis[r][c]);
+    }
+  }
+  normal = normal && ibz_is_one(g);
+  ibz_finalize(g);
+  return normal;
+}
+
 // ---- Comparisons --------------------------------------------------------------------------------
 
 bool quat_lattice_equal(const quat_lattice_t& a, const quat_lattice_t& b) {
+  ISO254_VERIFY_CHECK(quat_lattice_is_normal(a), "quat_lattice_equal: a lattice not in normal form");
+  ISO254_VERIFY_CHECK(quat_lattice_is_normal(b), "quat_lattice_equal: a lattice not in normal form");
   if (ibz_cmp(a.denom, b.denom) != 0) return false;
   for (int i = 0; i < 4; i++)
     for (int c = i; c < 4; c++)
@@ -363,10 +393,14 @@ static bool lattice_contains_vector(const quat_lattice_t& L, const ibz_t (&v)[4]
 }
 
 bool quat_lattice_contains_elem(const quat_lattice_t& L, const quat_elem_t& x) {
+  ISO254_VERIFY_CHECK(quat_elem_is_valid(x), "quat_lattice_contains_elem: a denominator <= 0");
+  ISO254_VERIFY_CHECK(quat_lattice_is_normal(L), "quat_lattice_contains_elem: a lattice not in normal form");
   return lattice_contains_vector(L, x.coord, x.denom);
 }
 
 bool quat_lattice_contains(const quat_lattice_t& super, const quat_lattice_t& sub) {
+  ISO254_VERIFY_CHECK(quat_lattice_is_normal(super), "quat_lattice_contains: a lattice not in normal form");
+  ISO254_VERIFY_CHECK(quat_lattice_is_normal(sub), "quat_lattice_contains: a lattice not in normal form");
   quat_coords v;
   for (int c = 0; c < 4; c++) {
     for (int i = 0; i < 4; i++) ibz_copy(v[i], sub.basis[i][c]);
@@ -376,6 +410,7 @@ bool quat_lattice_contains(const quat_lattice_t& super, const quat_lattice_t& su
 }
 
 void quat_lattice_covolume(ibq_t& vol, const quat_lattice_t& L) {
+  ISO254_VERIFY_CHECK(quat_lattice_is_normal(L), "quat_lattice_covolume: a lattice not in normal form");
   ibz_scratch<2> s;
   lattice_det(s[0], L);
   ibz_pow(s[1], L.denom, 4);
@@ -401,6 +436,7 @@ bool quat_lattice_index(ibz_t& index, const quat_lattice_t& sub, const quat_latt
 // r = the intersection over the basis vectors b of L of the lattices generated by b_c b^-1
 // (left) or b^-1 b_c (right), c = 0..3.
 static void lattice_order(quat_lattice_t& r, const quat_lattice_t& L, bool left) {
+  ISO254_VERIFY_CHECK(quat_lattice_is_normal(L), "quat_lattice_left_order, quat_lattice_right_order: a lattice not in normal form");
   quat_elem_t b[4], inv, prod[4];
   for (int c = 0; c < 4; c++) {
     quat_elem_init(b[c]);
@@ -438,6 +474,7 @@ void quat_lattice_right_order(quat_lattice_t& r, const quat_lattice_t& L) {
 }
 
 bool quat_order_discriminant(ibz_t& disc, const quat_lattice_t& O) {
+  ISO254_VERIFY_CHECK(quat_lattice_is_normal(O), "quat_order_discriminant: a lattice not in normal form");
   ibq_t v;
   ibq_init(v);
   quat_lattice_covolume(v, O);

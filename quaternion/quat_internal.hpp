@@ -37,6 +37,7 @@ void quat_coord_norm(ibz_t& n, const ibz_t (&c)[4]);
 #include <memory>
 
 #include <iso254/quaternion/lattice.hpp>
+#include <iso254/verify.hpp>
 
 namespace iso254 {
 
@@ -79,6 +80,11 @@ void quat_mat_from_elems(ibz_mat& m, ibz_t& denom, const quat_elem_t* gens, int 
 }  // namespace iso254
 
 namespace iso254 {
+
+// Whether L is in the normal form of quat_lattice_t (lattice.hpp), and x has a positive
+// denominator: the invariants the checked mode verifies on every record a routine reads.
+bool quat_lattice_is_normal(const quat_lattice_t& L);
+inline bool quat_elem_is_valid(const quat_elem_t& x) { return mpz_sgn(x.denom) > 0; }
 
 // quat_lattice_find_norm: x = an element of L with nrd(x) = target (> 0), by enumeration over
 // the LLL-reduced basis. False, x untouched, if L has none.

@@ -362,6 +362,7 @@ void combine(quat_elem_t& x, const lll_state& s, const ibz_t (&c)[5], const ibz_
 }  // namespace
 
 void quat_lattice_lll(quat_elem_t (&basis)[4], const quat_lattice_t& L) {
+  ISO254_VERIFY_CHECK(quat_lattice_is_normal(L), "quat_lattice_lll: a lattice not in normal form");
   lll_state s;
   load_basis(s, L);
   fp_lll(s).run();
@@ -373,6 +374,7 @@ void quat_lattice_lll(quat_elem_t (&basis)[4], const quat_lattice_t& L) {
 }
 
 void quat_lattice_least_norm(quat_elem_t& x, ibq_t& norm, const quat_lattice_t& L) {
+  ISO254_VERIFY_CHECK(quat_lattice_is_normal(L), "quat_lattice_least_norm: a lattice not in normal form");
   lll_state s;
   lll_reduce(s, L);
   // Start from b_1 (the bound Q(b_1) = d_1) and lower the bound at each shorter vector.
