@@ -152,13 +152,15 @@ class fp_lll {
   fp_lll(const fp_lll&) = delete;
   fp_lll& operator=(const fp_lll&) = delete;
 
-  void run() {
+  // False if it gave up after MAX_STEPS steps (a precision it lacks): the basis is then still a
+  // basis of the lattice, only not reduced.
+  bool run() {
     constexpr long double delta = 0.995L;
     for (int k = 1; k <= 4; k++) gram_row(k);
     gso_row(1);
     int k = 2;
     while (k <= 4) {
-      size_reduce(k);
+      if (!size_reduce(k)) return false;
       const long double m = mu_[k][k - 1];
       if (delta * r_[k - 1][k - 1] > r_[k][k] + m * m * r_[k - 1][k - 1]) {
         swap(k);
@@ -168,13 +170,28 @@ class fp_lll {
         k++;
       }
     }
+    return true;
   }
 
  private:
+  static constexpr int MAX_STEPS = 100000;
+
   static long double to_ld(const ibz_t& z) {
     long e;
     const double m = mpz_get_d_2exp(&e, z);
     return std::ldexp(static_cast<long double>(m), static_cast<int>(e));
+  }
+
+  // z = x for an integral long double x of any size (its 64-bit mantissa shifted into place).
+  static void set_integer(ibz_t& z, long double x) {
+    int e;
+    const long double m = std::frexp(std::fabs(x), &e);  // |x| = m 2^e, 1/2 <= m < 1
+    mpz_set_ui(z, static_cast<unsigned long>(std::ldexp(m, 64)));
+    if (e >= 64)
+      mpz_mul_2exp(z, z, static_cast<unsigned long>(e - 64));
+    else
+      mpz_tdiv_q_2exp(z, z, static_cast<unsigned long>(64 - e));  // exact: x is an integer
+    if (x < 0) mpz_neg(z, z);
   }
 
   // G[k][i] = G[i][k] = <b_k, b_i> for every i.
@@ -196,21 +213,22 @@ class fp_lll {
     }
   }
 
-  void size_reduce(int k) {
+  // Size-reduces b_k; false once the steps run out.
+  bool size_reduce(int k) {
     constexpr long double eta = 0.505L;
     for (;;) {
+      if (++steps_ > MAX_STEPS) return false;
       gso_row(k);
       bool reduced = true;
       for (int j = 1; j < k; j++) reduced = reduced && std::fabs(mu_[k][j]) <= eta;
-      if (reduced) return;
+      if (reduced) return true;
       for (int j = k - 1; j >= 1; j--) {
         if (std::fabs(mu_[k][j]) <= 0.5L) continue;
         const long double x = std::nearbyint(mu_[k][j]);
-        mpz_set_d(X_, static_cast<double>(x));  // an integer, exactly a double
+        set_integer(X_, x);
         for (int i = 0; i < 4; i++) quat_submul(s_.b[k][i], X_, s_.b[j][i]);
-        const long double xd = static_cast<double>(x);
-        for (int l = 1; l < j; l++) mu_[k][l] -= xd * mu_[j][l];
-        mu_[k][j] -= xd;
+        for (int l = 1; l < j; l++) mu_[k][l] -= x * mu_[j][l];
+        mu_[k][j] -= x;
       }
       gram_row(k);
     }
@@ -233,6 +251,7 @@ class fp_lll {
   ibz_t G_[5][5];
   ibz_t X_;
   long double g_[5][5] = {}, r_[5][5] = {}, mu_[5][5] = {};
+  int steps_ = 0;
 };
 
 // b[1..4] = the basis of L (its integer columns).
@@ -244,7 +263,7 @@ void load_basis(lll_state& s, const quat_lattice_t& L) {
 // The reduced basis of L with its exact Gram-Schmidt data.
 void lll_reduce(lll_state& s, const quat_lattice_t& L) {
   load_basis(s, L);
-  fp_lll(s).run();
+  (void)fp_lll(s).run();  // the integral LLL finishes whatever it left
   integral_lll(s);
 }
 
@@ -365,7 +384,7 @@ void quat_lattice_lll(quat_elem_t (&basis)[4], const quat_lattice_t& L) {
   ISO254_VERIFY_CHECK(quat_lattice_is_normal(L), "quat_lattice_lll: a lattice not in normal form");
   lll_state s;
   load_basis(s, L);
-  fp_lll(s).run();
+  if (!fp_lll(s).run()) integral_lll(s);  // exact, always terminates
   for (int c = 0; c < 4; c++) {
     for (int i = 0; i < 4; i++) ibz_copy(basis[c].coord[i], s.b[c + 1][i]);
     ibz_copy(basis[c].denom, L.denom);

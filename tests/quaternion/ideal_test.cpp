@@ -254,6 +254,30 @@ TEST(QuatReduction, LllBasisSpansTheIdealAndIsReduced) {
   }
 }
 
+TEST(QuatReduction, LllOnSkewedLatticesOfLargeEntries) {
+  // Columns of very different sizes (up to 1500 bits) over a denominator: the floating-point
+  // Gram-Schmidt meets ratios far beyond a double's precision.
+  Rng rng(14);
+  for (int t = 0; t < 10; t++) {
+    quat_elem_t gens[4], basis[4];
+    for (int c = 0; c < 4; c++) {
+      quat_elem_init(gens[c]);
+      quat_elem_init(basis[c]);
+      rng.elem(gens[c], 20 + 500 * static_cast<unsigned long>(c) * (t % 3 + 1) / 2, 8);
+    }
+    Lattice L, span;
+    ASSERT_TRUE(quat_lattice_from_generators(L.v, gens, 4));
+    quat_lattice_lll(basis, L.v);
+    ASSERT_TRUE(quat_lattice_from_generators(span.v, basis, 4));
+    EXPECT_TRUE(quat_lattice_equal(span.v, L.v));
+    expect_lll_reduced(basis);
+    for (int c = 0; c < 4; c++) {
+      quat_elem_finalize(gens[c]);
+      quat_elem_finalize(basis[c]);
+    }
+  }
+}
+
 TEST(QuatReduction, LeastNormOfPrincipalIdealsIsTheGenerator) {
   // O0 alpha has least q = 1, reached at alpha times a unit; O0 itself has least norm 1.
   Rng rng(12);

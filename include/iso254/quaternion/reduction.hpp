@@ -7,7 +7,8 @@
 // Reduction: a floating-point LLL on the exact integer Gram matrix M^T diag(1, 1, p, p) M (the
 // L^2 approach of Nguyen and Stehle in dimension 4: long double Gram-Schmidt data computed from the
 // exact Gram matrix after every change, exact integer basis updates), run with delta = 0.995 and
-// eta = 0.505 so that its output meets delta = 0.99 and eta = 0.51 exactly despite the rounding.
+// eta = 0.505 so that its output meets delta = 0.99 and eta = 0.51 exactly despite the rounding;
+// should it ever stall (a precision it lacks), the exact integral LLL below finishes the basis.
 // Least norms: the exact Gram-Schmidt data of the reduced basis come from the integral LLL of de
 // Weger and Cohen (A Course in Computational Algebraic Number Theory, Algorithm 2.6.7, delta =
 // 99/100), and the enumeration runs in exact rationals, so the minimum found is the true one.
