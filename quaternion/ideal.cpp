@@ -24,19 +24,21 @@ void quat_left_ideal_copy(quat_left_ideal_t& r, const quat_left_ideal_t& I) {
 
 bool quat_lattice_norm_over_O0(ibq_t& norm, const quat_lattice_t& L) {
   ISO254_VERIFY_CHECK(quat_lattice_is_normal(L), "quat_lattice_norm_over_O0: a lattice not in normal form");
-  // nrd^2 = covolume(L) / covolume(O0) = 4 det(M) / d^4; a canonical rational is a square exactly
-  // when its numerator and denominator are.
-  ibq_t v;
-  ibq_init(v);
-  quat_lattice_covolume(v, L);
-  mpz_mul_2exp(mpq_numref(v), mpq_numref(v), 2);
-  mpq_canonicalize(v);
-  const bool square = mpz_perfect_square_p(mpq_numref(v)) && mpz_perfect_square_p(mpq_denref(v));
+  // nrd^2 = covolume(L) / covolume(O0) = 4 det(M) / d^4, a rational square exactly when the
+  // integer 4 det(M) is a square (d^4 is one): nrd = sqrt(4 det(M)) / d^2.
+  ibz_t s;
+  ibz_init(s);
+  mpz_mul(s, L.basis[0][0], L.basis[1][1]);
+  mpz_mul(s, s, L.basis[2][2]);
+  mpz_mul(s, s, L.basis[3][3]);
+  mpz_mul_2exp(s, s, 2);
+  const bool square = mpz_perfect_square_p(s);
   if (square) {
-    mpz_sqrt(mpq_numref(norm), mpq_numref(v));
-    mpz_sqrt(mpq_denref(norm), mpq_denref(v));
+    mpz_sqrt(mpq_numref(norm), s);
+    mpz_mul(mpq_denref(norm), L.denom, L.denom);
+    mpq_canonicalize(norm);
   }
-  ibq_finalize(v);
+  ibz_finalize(s);
   return square;
 }
 
