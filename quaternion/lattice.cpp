@@ -201,6 +201,7 @@ bool quat_lattice_from_generators(quat_lattice_t& r, const quat_elem_t* gens, st
 }
 
 void quat_lattice_basis_elem(quat_elem_t& x, const quat_lattice_t& L, int c) {
+  ISO254_VERIFY_CHECK(c >= 0 && c < 4, "quat_lattice_basis_elem: c outside 0..3");
   ISO254_VERIFY_CHECK(quat_lattice_is_normal(L), "quat_lattice_basis_elem: a lattice not in normal form");
   ibz_copy(x.denom, L.denom);
   for (int i = 0; i < 4; i++) ibz_copy(x.coord[i], L.basis[i][c]);

@@ -12,7 +12,8 @@
 // Timing: variable time throughout (GMP arithmetic): for public data only.
 // Errors: the routines that can receive an input they cannot handle (a zero denominator, the
 // inverse of zero, coordinates of an element outside O0) return a [[nodiscard]] bool, false with
-// the output untouched; the others take every valid record.
+// the output untouched; the others take every valid record. In the checked mode (ISO254_VERIFY) a
+// denominator <= 0 in a record read stops the routine.
 #pragma once
 
 #include <cstdint>
@@ -63,7 +64,7 @@ ISO254_API void quat_elem_scalar_mul_ibz(quat_elem_t& r, const ibz_t& s, const q
 ISO254_API void quat_elem_norm(ibq_t& norm, const quat_elem_t& x);
 ISO254_API void quat_elem_trace(ibq_t& trace, const quat_elem_t& x);
 
-// 1 iff x and y are the same element (whatever their denominators), resp. x = 0.
+// Whether x and y are the same element (whatever their denominators), resp. x = 0.
 ISO254_API bool quat_elem_equal(const quat_elem_t& x, const quat_elem_t& y);
 ISO254_API bool quat_elem_is_zero(const quat_elem_t& x);
 
@@ -74,7 +75,7 @@ ISO254_API void quat_elem_from_O0(quat_elem_t& r, const ibz_t (&c)[4]);
 // quat_elem_to_O0: the coordinates of x on O0's basis, inverse of quat_elem_from_O0. False, c
 // untouched, if x is not in O0.
 [[nodiscard]] ISO254_API bool quat_elem_to_O0(ibz_t (&c)[4], const quat_elem_t& x);
-// 1 iff x lies in O0: with x = (a + b i + c j + d k)/2 (integers), a = d and b = c (mod 2).
+// Whether x lies in O0: with x = (a + b i + c j + d k)/2 (integers), a = d and b = c (mod 2).
 ISO254_API bool quat_elem_is_in_O0(const quat_elem_t& x);
 
 }  // namespace iso254

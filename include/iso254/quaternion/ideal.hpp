@@ -51,7 +51,8 @@ ISO254_API void quat_left_ideal_copy(quat_left_ideal_t& r, const quat_left_ideal
                                                      const ibz_t& N);
 // quat_left_ideal_mul: r = I J for a lattice J whose left order is the right order of I; then r
 // is a left O0-ideal of norm nrd(I) nrd(J) (nrd(J) relative to its left order). False, r
-// untouched, if the orders differ.
+// untouched, if the orders differ. Both orders are computed (quat_lattice_right_order, _left_order:
+// each some four Hermite forms and three intersections); quat_lattice_mul is the product alone.
 [[nodiscard]] ISO254_API bool quat_left_ideal_mul(quat_left_ideal_t& r, const quat_left_ideal_t& I,
                                                   const quat_lattice_t& J);
 // quat_left_ideal_mul_elem: r = I beta for beta != 0 (norm nrd(I) nrd(beta)). False, r untouched,
@@ -62,7 +63,7 @@ ISO254_API void quat_left_ideal_copy(quat_left_ideal_t& r, const quat_left_ideal
 // quat_left_ideal_right_order: r = the right order of I (a maximal order).
 ISO254_API void quat_left_ideal_right_order(quat_lattice_t& r, const quat_left_ideal_t& I);
 
-// 1 iff I = J (equal lattices).
+// Whether I = J (equal lattices).
 ISO254_API bool quat_left_ideal_equal(const quat_left_ideal_t& I, const quat_left_ideal_t& J);
 // quat_left_ideal_equivalent: whether J = I beta for some beta in B (I and J are in the same left
 // ideal class, their right orders isomorphic). Method: such a beta lies in I^-1 J, so
