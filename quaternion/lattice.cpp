@@ -42,8 +42,9 @@ void quat_lattice_O0(quat_lattice_t& r) {
 // ---- Hermite normal form ------------------------------------------------------------------------
 
 // |det| of the first 4 linearly independent columns of m met in the given order of columns, by
-// fraction-free elimination (Bareiss); 0 if the rank is below 4.
-static void rank4_minor(ibz_t& det, const ibz_mat& m, const std::vector<int>& order) {
+// fraction-free elimination (Bareiss), and those columns; 0 if the rank is below 4.
+static void rank4_minor(ibz_t& det, std::vector<int>& chosen, const ibz_mat& m,
+                        const std::vector<int>& order) {
   const int n = m.cols();
   ibz_mat a(4, n);
   for (int r = 0; r < 4; r++)
@@ -61,6 +62,7 @@ static void rank4_minor(ibz_t& det, const ibz_mat& m, const std::vector<int>& or
       return;
     }
     used[p] = true;
+    chosen.push_back(p);
     // Column c <- (a_rp col_c - a_rc col_p) / prev on the rows below r, exact (Bareiss).
     for (int c = 0; c < n; c++) {
       if (used[c]) continue;
@@ -77,18 +79,31 @@ static void rank4_minor(ibz_t& det, const ibz_mat& m, const std::vector<int>& or
   ibz_abs(det, prev);
 }
 
-void quat_mat_det_multiple(ibz_t& D, const ibz_mat& m) {
-  // Each non-zero maximal minor is a multiple of the determinant. The pivots are taken from the
-  // columns of smallest entries first, which tends to give a small minor.
+static void lattice_exponent(ibz_t& e, const quat_lattice_t& L);
+
+// D with D Z^4 inside the lattice of the columns of m; false if their rank is below 4. The columns
+// of a non-zero maximal minor (pivots from the smallest columns first) span a sublattice S, whose
+// exponent D (the least D with D Z^4 in S, read off its Hermite form) is usually far below det S.
+static bool columns_modulus(ibz_t& D, const ibz_mat& m) {
   const int n = m.cols();
-  std::vector<int> order(n);
+  std::vector<int> order(n), chosen;
   std::vector<std::size_t> size(n, 0);
   for (int c = 0; c < n; c++) {
     order[c] = c;
     for (int r = 0; r < 4; r++) size[c] += mpz_size(m(r, c));
   }
   std::stable_sort(order.begin(), order.end(), [&size](int x, int y) { return size[x] < size[y]; });
-  rank4_minor(D, m, order);
+  rank4_minor(D, chosen, m, order);
+  if (ibz_is_zero(D)) return false;
+  ibz_mat sub(4, 4);
+  for (int c = 0; c < 4; c++)
+    for (int r = 0; r < 4; r++) ibz_copy(sub(r, c), m(r, chosen[c]));
+  quat_lattice_t S;
+  quat_lattice_init(S);
+  quat_lattice_hnf_mod(S, ibz_const_one, sub, D, true);
+  lattice_exponent(D, S);
+  quat_lattice_finalize(S);
+  return true;
 }
 
 // Reduce the row entries of column c of m modulo R into [0, R), rows 0..last.
@@ -96,14 +111,16 @@ static void mat_col_mod(ibz_mat& m, int c, int last, const ibz_t& R) {
   for (int i = 0; i <= last; i++) ibz_mod(m(i, c), m(i, c), R);
 }
 
-void quat_lattice_hnf_mod(quat_lattice_t& r, const ibz_t& denom, ibz_mat& a, const ibz_t& D,
-                          bool det_multiple) {
-  // Cohen, A Course in Computational Algebraic Number Theory, Algorithm 2.4.8: the columns of a
-  // together with R Z^4 (R = D) span the lattice; row by row from the last, the pivot column k
-  // collects the gcd of the row (Euclidean column steps modulo R), and the Hermite column is
-  // u A_k mod R with diagonal d = gcd(a_ik, R). The part of the lattice in the first i
-  // coordinates still contains R Z^i; when D is a multiple of the determinant it even contains
-  // (R / d) Z^i, so R shrinks by each diagonal.
+// The Hermite form of the columns of a over denom modulo D. Cohen, A Course in Computational
+// Algebraic Number Theory, Algorithm 2.4.8: the columns of a together with R Z^4 (R = D) span the
+// lattice; row by row from the last, the pivot column k collects the gcd of the row (Euclidean
+// column steps modulo R), and the Hermite column is W = u A_k mod R with diagonal d = gcd(a_ik, R).
+// A_k and R e_i span W and V = (R / d) A_k - (a_ik / d) R e_i, which is 0 in row i. When D is a
+// multiple of the determinant, the part of the lattice in the first i coordinates contains
+// (R / d) Z^i, so V is superfluous and R shrinks by each diagonal; otherwise R stays and V is kept
+// in column i, one of four leading zero columns the caller provides (a zero column until row i).
+static void hnf_mod_core(quat_lattice_t& r, const ibz_t& denom, ibz_mat& a, const ibz_t& D,
+                         bool det_multiple) {
   const int n = a.cols();
   ibz_scratch<8> s;
   ibz_t &R = s[0], &d = s[1], &u = s[2], &v = s[3], &x = s[4], &y = s[5], &t = s[6], &q = s[7];
@@ -144,6 +161,13 @@ void quat_lattice_hnf_mod(quat_lattice_t& r, const ibz_t& denom, ibz_mat& a, con
       ibz_mul(t, u, a(l, k));
       ibz_mod(w(l, i), t, R);
     }
+    if (!det_multiple && !ibz_is_one(d)) {
+      mpz_divexact(q, R, d);
+      for (int l = 0; l < i; l++) {
+        ibz_mul(t, q, a(l, k));
+        ibz_mod(a(l, i), t, R);
+      }
+    }
     if (ibz_is_zero(w(i, i))) ibz_copy(w(i, i), R);
     for (int j = i + 1; j < 4; j++) {
       mpz_fdiv_q(q, w(i, j), w(i, i));
@@ -162,6 +186,18 @@ void quat_lattice_hnf_mod(quat_lattice_t& r, const ibz_t& denom, ibz_mat& a, con
   mpz_divexact(r.denom, r.denom, g);
 }
 
+void quat_lattice_hnf_mod(quat_lattice_t& r, const ibz_t& denom, ibz_mat& m, const ibz_t& D,
+                          bool det_multiple) {
+  if (det_multiple) {
+    hnf_mod_core(r, denom, m, D, true);
+    return;
+  }
+  ibz_mat padded(4, m.cols() + 4);
+  for (int i = 0; i < 4; i++)
+    for (int c = 0; c < m.cols(); c++) ibz_swap(padded(i, c + 4), m(i, c));
+  hnf_mod_core(r, denom, padded, D, false);
+}
+
 bool quat_lattice_from_matrix(quat_lattice_t& r, const ibz_t& denom, const ibz_t* m,
                               std::size_t n) {
   if (n < 4 || ibz_is_zero(denom)) return false;
@@ -170,9 +206,8 @@ bool quat_lattice_from_matrix(quat_lattice_t& r, const ibz_t& denom, const ibz_t
     for (std::size_t c = 0; c < n; c++) ibz_copy(a(i, static_cast<int>(c)), m[i * n + c]);
   ibz_t D;
   ibz_init(D);
-  quat_mat_det_multiple(D, a);
-  const bool full = !ibz_is_zero(D);
-  if (full) quat_lattice_hnf_mod(r, denom, a, D, true);
+  const bool full = columns_modulus(D, a);
+  if (full) quat_lattice_hnf_mod(r, denom, a, D, false);
   ibz_finalize(D);
   return full;
 }
@@ -194,9 +229,8 @@ bool quat_lattice_from_generators(quat_lattice_t& r, const quat_elem_t* gens, st
   ibz_mat a(4, static_cast<int>(n));
   ibz_scratch<2> s;
   quat_mat_from_elems(a, s[0], gens, static_cast<int>(n));
-  quat_mat_det_multiple(s[1], a);
-  if (ibz_is_zero(s[1])) return false;
-  quat_lattice_hnf_mod(r, s[0], a, s[1], true);
+  if (!columns_modulus(s[1], a)) return false;
+  quat_lattice_hnf_mod(r, s[0], a, s[1], false);
   return true;
 }
 
@@ -242,15 +276,12 @@ void quat_lattice_add(quat_lattice_t& r, const quat_lattice_t& a, const quat_lat
   quat_lattice_hnf_mod(r, den, m, D, true);
 }
 
-// r = the dual lattice {y : y . x in Z for all x in L} (dot product of coordinates on 1, i, j, k):
-// for L = M / d it is d M^-T Z^4 = (d adj(M)^T) / det(M).
-static void lattice_dual(quat_lattice_t& r, const quat_lattice_t& L) {
-  ibz_scratch<3> s;
-  ibz_t &det = s[0], &t = s[1], &acc = s[2];
+// x = det M^-1 = adj(M) for the integer basis M of L, det = det(M): back-substitution on the upper
+// triangular M, column c of x solving M x = det e_c, every division exact.
+static void lattice_adjugate(ibz_mat& x, ibz_t& det, const quat_lattice_t& L) {
+  ibz_t acc;
+  ibz_init(acc);
   lattice_det(det, L);
-  // X = det M^-1 by back-substitution on the upper triangular M: column c of X solves
-  // M x = det e_c, and every division is exact since det M^-1 = adj(M) is integral.
-  ibz_mat x(4, 4);
   for (int c = 0; c < 4; c++)
     for (int i = 3; i >= 0; i--) {
       ibz_set(acc, 0);
@@ -258,14 +289,39 @@ static void lattice_dual(quat_lattice_t& r, const quat_lattice_t& L) {
       for (int l = i + 1; l < 4; l++) quat_submul(acc, L.basis[i][l], x(l, c));
       mpz_divexact(x(i, c), acc, L.basis[i][i]);
     }
+  ibz_finalize(acc);
+}
+
+// e = the exponent of Z^4 / M, the least e with e Z^4 inside the integer lattice M of L: e_c Z
+// holds the multiples of the unit vector c in M, e_c = det / gcd(det, column c of adj(M)), and e is
+// their lcm.
+static void lattice_exponent(ibz_t& e, const quat_lattice_t& L) {
+  ibz_mat x(4, 4);
+  ibz_scratch<2> s;
+  ibz_t &det = s[0], &g = s[1];
+  lattice_adjugate(x, det, L);
+  ibz_set(e, 1);
+  for (int c = 0; c < 4; c++) {
+    ibz_copy(g, det);
+    for (int i = 0; i < 4; i++) ibz_gcd(g, g, x(i, c));
+    mpz_divexact(g, det, g);
+    mpz_lcm(e, e, g);
+  }
+}
+
+// r = the dual lattice {y : y . x in Z for all x in L} (dot product of coordinates on 1, i, j, k):
+// for L = M / d it is d M^-T Z^4 = (d adj(M)^T) / det(M). M^T Z^4 lies in Z^4, so M^-T Z^4
+// holds Z^4 and the integer lattice d adj(M)^T Z^4 holds d det Z^4: the Hermite modulus.
+static void lattice_dual(quat_lattice_t& r, const quat_lattice_t& L) {
+  ibz_scratch<2> s;
+  ibz_t &det = s[0], &D = s[1];
+  ibz_mat x(4, 4);
+  lattice_adjugate(x, det, L);
   ibz_mat m(4, 4);
   for (int i = 0; i < 4; i++)
     for (int c = 0; c < 4; c++) ibz_mul(m(i, c), x(c, i), L.denom);
-  // det(d X^T) = d^4 det^3.
-  ibz_pow(t, L.denom, 4);
-  ibz_pow(acc, det, 3);
-  ibz_mul(t, t, acc);
-  quat_lattice_hnf_mod(r, det, m, t, true);
+  ibz_mul(D, det, L.denom);
+  quat_lattice_hnf_mod(r, det, m, D, false);
 }
 
 void quat_lattice_intersect(quat_lattice_t& r, const quat_lattice_t& a, const quat_lattice_t& b) {
@@ -297,10 +353,14 @@ void quat_lattice_mul(quat_lattice_t& r, const quat_lattice_t& a, const quat_lat
       quat_coord_mul(z.z, x.z, y.z);
       for (int i = 0; i < 4; i++) ibz_swap(m(i, 4 * ca + cb), z[i]);
     }
-  ibz_scratch<2> s;
+  // With e_a Z^4 in M_a and e_b Z^4 in M_b, the product M_a M_b holds M_a e_b Z^4, which holds
+  // e_a e_b Z^4 (1 lies in Z^4 = Z<1, i, j, k>): the Hermite modulus, far below a maximal minor.
+  ibz_scratch<3> s;
   ibz_mul(s[0], a.denom, b.denom);
-  quat_mat_det_multiple(s[1], m);
-  quat_lattice_hnf_mod(r, s[0], m, s[1], true);
+  lattice_exponent(s[1], a);
+  lattice_exponent(s[2], b);
+  ibz_mul(s[1], s[1], s[2]);
+  quat_lattice_hnf_mod(r, s[0], m, s[1], false);
 }
 
 void quat_lattice_conj(quat_lattice_t& r, const quat_lattice_t& L) {
