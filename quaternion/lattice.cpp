@@ -129,6 +129,13 @@ static void hnf_mod_core(quat_lattice_t& r, const ibz_t& denom, ibz_mat& a, cons
   ibz_mat w(4, 4);
   int k = n - 1;
   for (int i = 3; i >= 0; i--, k--) {
+    // The pivot: the column of the least non-zero entry of row i, which most often divides the
+    // others (a column step is then one product a row instead of four).
+    int best = k;
+    for (int c = 0; c < k; c++)
+      if (!ibz_is_zero(a(i, c)) && (ibz_is_zero(a(i, best)) || mpz_cmpabs(a(i, c), a(i, best)) < 0))
+        best = c;
+    for (int l = 0; l <= i && best != k; l++) ibz_swap(a(l, best), a(l, k));
     if (ibz_is_zero(a(i, k))) ibz_copy(a(i, k), R);
     for (int j = k - 1; j >= 0; j--) {
       if (ibz_is_zero(a(i, j))) continue;
