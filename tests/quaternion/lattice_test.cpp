@@ -18,7 +18,8 @@ struct Matrix {
   std::vector<Z> z;
   explicit Matrix(std::size_t cols) : n(cols), z(4 * cols) {}
   ibz_t& at(int r, std::size_t c) { return z[r * n + c].v; }
-  // The entries as a contiguous ibz_t array for quat_lattice_from_matrix.
+  // The entries as a contiguous ibz_t array for quat_lattice_from_matrix: shallow copies of the
+  // GMP records, a read-only view valid while the matrix lives.
   void pack(std::vector<__mpz_struct>& out) const {
     out.clear();
     for (const Z& e : z) out.push_back(*e.v);

@@ -82,17 +82,18 @@ class Rng {
   // r uniform in [-2^bits, 2^bits].
   void signed_bits(ibz_t& r, unsigned long bits) {
     mpz_urandomb(r, state_, bits);
-    if (mpz_urandomb_ui(1)) mpz_neg(r, r);
+    if (gmp_urandomb_ui(state_, 1)) mpz_neg(r, r);
   }
   unsigned long below(unsigned long n) { return gmp_urandomm_ui(state_, n); }
   // x = a random element of O0 with coordinates of the given size on O0's basis.
   void O0_elem(quat_elem_t& x, unsigned long bits) {
-    Z c[4];
-    ibz_t cs[4];
-    for (int n = 0; n < 4; n++) signed_bits(c[n].v, bits);
-    for (int n = 0; n < 4; n++) mpz_init_set(cs[n], c[n].v);
-    quat_elem_from_O0(x, cs);
-    for (auto& z : cs) mpz_clear(z);
+    ibz_t c[4];
+    for (auto& z : c) {
+      mpz_init(z);
+      signed_bits(z, bits);
+    }
+    quat_elem_from_O0(x, c);
+    for (auto& z : c) mpz_clear(z);
   }
   // x = a random element of B over a random denominator below 2^dbits.
   void elem(quat_elem_t& x, unsigned long bits, unsigned long dbits) {
@@ -104,7 +105,6 @@ class Rng {
   }
 
  private:
-  unsigned long mpz_urandomb_ui(unsigned long bits) { return gmp_urandomb_ui(state_, bits); }
   gmp_randstate_t state_;
 };
 
