@@ -133,21 +133,20 @@ void integral_lll(lll_state& s) {
 
 // Floating-point LLL on the exact Gram matrix (the L^2 approach of Nguyen and Stehle, lazy size
 // reduction), on the basis vectors b[1..4] of s: the Gram-Schmidt data are long doubles computed
-// from the exact integer Gram matrix, which is recomputed exactly after every change of a vector.
+// from the Gram entries, each computed exactly from the vectors and rounded once, again for a
+// vector whenever it changes.
 // Internal parameters delta = 0.995 and eta = 0.505 leave a margin over the guaranteed 0.99 and
 // 0.51 for the rounding errors (a few units of 2^-53 relative: the inputs of the Gram-Schmidt
 // step are rounded to doubles, and dimension 4 loses almost nothing beyond that).
 class fp_lll {
  public:
   explicit fp_lll(lll_state& s) : s_(s) {
-    for (auto& row : G_)
-      for (auto& x : row) ibz_init(x);
     ibz_init(X_);
+    ibz_init(dot_);
   }
   ~fp_lll() {
-    for (auto& row : G_)
-      for (auto& x : row) ibz_finalize(x);
     ibz_finalize(X_);
+    ibz_finalize(dot_);
   }
   fp_lll(const fp_lll&) = delete;
   fp_lll& operator=(const fp_lll&) = delete;
@@ -156,7 +155,7 @@ class fp_lll {
   // basis of the lattice, only not reduced.
   bool run() {
     constexpr long double delta = 0.995L;
-    for (int k = 1; k <= 4; k++) gram_row(k);
+    for (int k = 1; k <= 4; k++) gram_row(k, k);
     gso_row(1);
     int k = 2;
     while (k <= 4) {
@@ -194,12 +193,11 @@ class fp_lll {
     if (x < 0) mpz_neg(z, z);
   }
 
-  // G[k][i] = G[i][k] = <b_k, b_i> for every i.
-  void gram_row(int k) {
-    for (int i = 1; i <= 4; i++) {
-      norm_form(G_[k][i], s_.b[k], s_.b[i]);
-      ibz_copy(G_[i][k], G_[k][i]);
-      g_[k][i] = g_[i][k] = to_ld(G_[k][i]);
+  // g[k][i] = g[i][k] = <b_k, b_i>, computed exactly and rounded, for i = 1..last.
+  void gram_row(int k, int last = 4) {
+    for (int i = 1; i <= last; i++) {
+      norm_form(dot_, s_.b[k], s_.b[i]);
+      g_[k][i] = g_[i][k] = to_ld(dot_);
     }
   }
 
@@ -237,19 +235,12 @@ class fp_lll {
   // Exchange b_k and b_(k-1): the rows and columns k and k - 1 of the Gram matrix trade places.
   void swap(int k) {
     for (int i = 0; i < 4; i++) ibz_swap(s_.b[k][i], s_.b[k - 1][i]);
-    for (int i = 1; i <= 4; i++) {
-      ibz_swap(G_[k][i], G_[k - 1][i]);
-      std::swap(g_[k][i], g_[k - 1][i]);
-    }
-    for (int i = 1; i <= 4; i++) {
-      ibz_swap(G_[i][k], G_[i][k - 1]);
-      std::swap(g_[i][k], g_[i][k - 1]);
-    }
+    for (int i = 1; i <= 4; i++) std::swap(g_[k][i], g_[k - 1][i]);
+    for (int i = 1; i <= 4; i++) std::swap(g_[i][k], g_[i][k - 1]);
   }
 
   lll_state& s_;
-  ibz_t G_[5][5];
-  ibz_t X_;
+  ibz_t X_, dot_;
   long double g_[5][5] = {}, r_[5][5] = {}, mu_[5][5] = {};
   int steps_ = 0;
 };
