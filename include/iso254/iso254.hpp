@@ -40,3 +40,9 @@
 #include <iso254/intbig/intbig.hpp>
 #include <iso254/intbig/randombytes_system.hpp>
 #include <iso254/intbig/torsion_constants_ibz.hpp>
+
+#include <iso254/quaternion/algebra.hpp>
+#include <iso254/quaternion/encoding.hpp>
+#include <iso254/quaternion/ideal.hpp>
+#include <iso254/quaternion/lattice.hpp>
+#include <iso254/quaternion/reduction.hpp>
