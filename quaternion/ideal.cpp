@@ -1,0 +1,199 @@
+// Left O0-ideals: construction, norms, products, equality and the equivalence test.
+#include <iso254/quaternion/ideal.hpp>
+
+#include "quaternion/quat_internal.hpp"
+
+namespace iso254 {
+
+void quat_left_ideal_init(quat_left_ideal_t& I) {
+  quat_lattice_init(I.lattice);
+  quat_lattice_O0(I.lattice);
+  ibq_init(I.norm);
+  mpq_set_ui(I.norm, 1, 1);
+}
+
+void quat_left_ideal_finalize(quat_left_ideal_t& I) {
+  quat_lattice_finalize(I.lattice);
+  ibq_finalize(I.norm);
+}
+
+void quat_left_ideal_copy(quat_left_ideal_t& r, const quat_left_ideal_t& I) {
+  quat_lattice_copy(r.lattice, I.lattice);
+  ibq_copy(r.norm, I.norm);
+}
+
+bool quat_lattice_norm_over_O0(ibq_t& norm, const quat_lattice_t& L) {
+  // nrd^2 = covolume(L) / covolume(O0) = 4 det(M) / d^4; a canonical rational is a square exactly
+  // when its numerator and denominator are.
+  ibq_t v;
+  ibq_init(v);
+  quat_lattice_covolume(v, L);
+  mpz_mul_2exp(mpq_numref(v), mpq_numref(v), 2);
+  mpq_canonicalize(v);
+  const bool square = mpz_perfect_square_p(mpq_numref(v)) && mpz_perfect_square_p(mpq_denref(v));
+  if (square) {
+    mpz_sqrt(mpq_numref(norm), mpq_numref(v));
+    mpz_sqrt(mpq_denref(norm), mpq_denref(v));
+  }
+  ibq_finalize(v);
+  return square;
+}
+
+// The basis 1, i, (i + j)/2, (1 + k)/2 of O0 as elements (caller-initialised).
+static void O0_basis(quat_elem_t* g) {
+  (void)quat_elem_set_si(g[0], 1, 1, 0, 0, 0);
+  (void)quat_elem_set_si(g[1], 1, 0, 1, 0, 0);
+  (void)quat_elem_set_si(g[2], 2, 0, 1, 1, 0);
+  (void)quat_elem_set_si(g[3], 2, 1, 0, 0, 1);
+}
+
+// Whether O0 L ⊂ L: the 16 products of O0's basis with L's basis lie in L.
+static bool stable_under_O0(const quat_lattice_t& L) {
+  quat_elem_t g[4], b, x;
+  for (auto& e : g) quat_elem_init(e);
+  quat_elem_init(b);
+  quat_elem_init(x);
+  O0_basis(g);
+  bool stable = true;
+  for (int c = 0; c < 4 && stable; c++) {
+    quat_lattice_basis_elem(b, L, c);
+    for (int l = 1; l < 4 && stable; l++) {  // g[0] = 1
+      quat_elem_mul(x, g[l], b);
+      stable = quat_lattice_contains_elem(L, x);
+    }
+  }
+  quat_elem_finalize(x);
+  quat_elem_finalize(b);
+  for (auto& e : g) quat_elem_finalize(e);
+  return stable;
+}
+
+bool quat_left_ideal_from_lattice(quat_left_ideal_t& I, const quat_lattice_t& L) {
+  ibq_t norm;
+  ibq_init(norm);
+  const bool ok = stable_under_O0(L) && quat_lattice_norm_over_O0(norm, L);
+  if (ok) {
+    quat_lattice_copy(I.lattice, L);
+    ibq_swap(I.norm, norm);
+  }
+  ibq_finalize(norm);
+  return ok;
+}
+
+bool quat_left_ideal_create(quat_left_ideal_t& I, const quat_elem_t& alpha, const ibz_t& N) {
+  if (mpz_sgn(N) <= 0 || !quat_elem_is_in_O0(alpha)) return false;
+  // Generators g alpha and N g over the basis g of O0; the integer lattice over the common
+  // denominator d contains d N Z^4 (N O0 contains N Z^4).
+  quat_elem_t gens[8];
+  for (auto& e : gens) quat_elem_init(e);
+  O0_basis(gens + 4);
+  for (int c = 0; c < 4; c++) {
+    quat_elem_mul(gens[c], gens[4 + c], alpha);
+    quat_elem_scalar_mul_ibz(gens[4 + c], N, gens[4 + c]);
+  }
+  ibz_mat m(4, 8);
+  ibz_scratch<3> s;
+  ibz_t &den = s[0], &D = s[1], &expected = s[2];
+  quat_mat_from_elems(m, den, gens, 8);
+  ibz_mul(D, den, N);
+  quat_lattice_t L;
+  quat_lattice_init(L);
+  quat_lattice_hnf_mod(L, den, m, D);
+  ibq_t norm;
+  ibq_init(norm);
+  quat_elem_norm(norm, alpha);  // an integer: alpha is in O0
+  mpz_gcd(expected, mpq_numref(norm), N);
+  const bool ok = quat_lattice_norm_over_O0(norm, L) && mpz_cmp_ui(mpq_denref(norm), 1) == 0 &&
+                  mpz_cmp(mpq_numref(norm), expected) == 0;
+  if (ok) {
+    quat_lattice_copy(I.lattice, L);
+    ibq_swap(I.norm, norm);
+  }
+  ibq_finalize(norm);
+  quat_lattice_finalize(L);
+  for (auto& e : gens) quat_elem_finalize(e);
+  return ok;
+}
+
+bool quat_left_ideal_mul(quat_left_ideal_t& r, const quat_left_ideal_t& I, const quat_lattice_t& J) {
+  quat_lattice_t right, left;
+  quat_lattice_init(right);
+  quat_lattice_init(left);
+  quat_lattice_right_order(right, I.lattice);
+  quat_lattice_left_order(left, J);
+  ibq_t norm;
+  ibq_init(norm);
+  bool ok = quat_lattice_equal(right, left);
+  if (ok) {
+    quat_lattice_mul(left, I.lattice, J);
+    ok = quat_lattice_norm_over_O0(norm, left);  // always: a product of compatible ideals
+  }
+  if (ok) {
+    quat_lattice_copy(r.lattice, left);
+    ibq_swap(r.norm, norm);
+  }
+  ibq_finalize(norm);
+  quat_lattice_finalize(left);
+  quat_lattice_finalize(right);
+  return ok;
+}
+
+bool quat_left_ideal_mul_elem(quat_left_ideal_t& r, const quat_left_ideal_t& I,
+                              const quat_elem_t& beta) {
+  if (quat_elem_is_zero(beta)) return false;
+  quat_elem_t gens[4];
+  for (int c = 0; c < 4; c++) {
+    quat_elem_init(gens[c]);
+    quat_lattice_basis_elem(gens[c], I.lattice, c);
+    quat_elem_mul(gens[c], gens[c], beta);
+  }
+  ibq_t n;
+  ibq_init(n);
+  quat_elem_norm(n, beta);
+  ibq_mul(r.norm, I.norm, n);
+  (void)quat_lattice_from_generators(r.lattice, gens, 4);  // I beta has rank 4
+  ibq_finalize(n);
+  for (auto& e : gens) quat_elem_finalize(e);
+  return true;
+}
+
+void quat_left_ideal_right_order(quat_lattice_t& r, const quat_left_ideal_t& I) {
+  quat_lattice_right_order(r, I.lattice);
+}
+
+bool quat_left_ideal_equal(const quat_left_ideal_t& I, const quat_left_ideal_t& J) {
+  return quat_lattice_equal(I.lattice, J.lattice);
+}
+
+bool quat_left_ideal_equivalent(quat_elem_t& beta, const quat_left_ideal_t& I,
+                                const quat_left_ideal_t& J) {
+  quat_lattice_t K;
+  quat_lattice_init(K);
+  quat_lattice_conj(K, I.lattice);
+  quat_lattice_mul(K, K, J.lattice);
+  ibq_t target;
+  ibq_init(target);
+  ibq_mul(target, I.norm, J.norm);
+  quat_elem_t gamma;
+  quat_elem_init(gamma);
+  bool found = quat_lattice_find_norm(gamma, K, target);
+  if (found) {
+    // beta = gamma / nrd(I), checked by J = I beta.
+    quat_left_ideal_t Ib;
+    quat_left_ideal_init(Ib);
+    ibq_t inv;
+    ibq_init(inv);
+    (void)ibq_inv(inv, I.norm);  // nrd(I) > 0
+    quat_elem_scalar_mul(gamma, inv, gamma);
+    found = quat_left_ideal_mul_elem(Ib, I, gamma) && quat_left_ideal_equal(Ib, J);
+    if (found) quat_elem_copy(beta, gamma);
+    ibq_finalize(inv);
+    quat_left_ideal_finalize(Ib);
+  }
+  quat_elem_finalize(gamma);
+  ibq_finalize(target);
+  quat_lattice_finalize(K);
+  return found;
+}
+
+}  // namespace iso254

@@ -1,0 +1,421 @@
+// Full-rank lattices of B in column Hermite normal form over a reduced denominator.
+#include <iso254/intbig/torsion_constants_ibz.hpp>
+#include <iso254/quaternion/lattice.hpp>
+
+#include "quaternion/quat_internal.hpp"
+
+namespace iso254 {
+
+void quat_lattice_init(quat_lattice_t& L) {
+  ibz_init(L.denom);
+  ibz_set(L.denom, 1);
+  for (int r = 0; r < 4; r++)
+    for (int c = 0; c < 4; c++) {
+      ibz_init(L.basis[r][c]);
+      if (r == c) ibz_set(L.basis[r][c], 1);
+    }
+}
+
+void quat_lattice_finalize(quat_lattice_t& L) {
+  ibz_finalize(L.denom);
+  for (auto& row : L.basis)
+    for (auto& x : row) ibz_finalize(x);
+}
+
+void quat_lattice_copy(quat_lattice_t& r, const quat_lattice_t& L) {
+  ibz_copy(r.denom, L.denom);
+  for (int i = 0; i < 4; i++)
+    for (int c = 0; c < 4; c++) ibz_copy(r.basis[i][c], L.basis[i][c]);
+}
+
+void quat_lattice_O0(quat_lattice_t& r) {
+  // 1, i, (i + j)/2, (1 + k)/2 over 2: columns (2,0,0,0), (0,2,0,0), (0,1,1,0), (1,0,0,1).
+  static constexpr int O0[4][4] = {{2, 0, 0, 1}, {0, 2, 1, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  ibz_set(r.denom, 2);
+  for (int i = 0; i < 4; i++)
+    for (int c = 0; c < 4; c++) ibz_set(r.basis[i][c], O0[i][c]);
+}
+
+// ---- Hermite normal form ------------------------------------------------------------------------
+
+void quat_mat_rank4_minor(ibz_t& det, const ibz_mat& m) {
+  const int n = m.cols();
+  ibz_mat a(4, n);
+  for (int r = 0; r < 4; r++)
+    for (int c = 0; c < n; c++) ibz_copy(a(r, c), m(r, c));
+  std::unique_ptr<bool[]> used(new bool[n]());
+  ibz_scratch<3> s;
+  ibz_t& prev = s[0];
+  ibz_set(prev, 1);
+  for (int r = 0; r < 4; r++) {
+    int p = -1;
+    for (int c = 0; c < n && p < 0; c++)
+      if (!used[c] && !ibz_is_zero(a(r, c))) p = c;
+    if (p < 0) {  // row r depends on the rows above it
+      ibz_set(det, 0);
+      return;
+    }
+    used[p] = true;
+    // Column c <- (a_rp col_c - a_rc col_p) / prev on the rows below r, exact (Bareiss).
+    for (int c = 0; c < n; c++) {
+      if (used[c]) continue;
+      for (int i = r + 1; i < 4; i++) {
+        ibz_mul(s[1], a(r, p), a(i, c));
+        ibz_mul(s[2], a(r, c), a(i, p));
+        ibz_sub(s[1], s[1], s[2]);
+        mpz_divexact(a(i, c), s[1], prev);
+      }
+      ibz_set(a(r, c), 0);
+    }
+    ibz_copy(prev, a(r, p));
+  }
+  ibz_abs(det, prev);
+}
+
+// Reduce the row entries of column c of m modulo R into [0, R), rows 0..last.
+static void mat_col_mod(ibz_mat& m, int c, int last, const ibz_t& R) {
+  for (int i = 0; i <= last; i++) ibz_mod(m(i, c), m(i, c), R);
+}
+
+void quat_lattice_hnf_mod(quat_lattice_t& r, const ibz_t& denom, ibz_mat& a, const ibz_t& D) {
+  // Cohen, A Course in Computational Algebraic Number Theory, Algorithm 2.4.8: the columns of a
+  // together with D Z^4 span the lattice; row by row from the last, the pivot column k collects
+  // the gcd of the row (Euclidean column steps modulo R), the Hermite column is u A_k mod R with
+  // diagonal gcd(a_ik, R), and R shrinks by that diagonal, since the remaining sublattice contains
+  // (R / d) Z^i.
+  const int n = a.cols();
+  ibz_scratch<8> s;
+  ibz_t &R = s[0], &d = s[1], &u = s[2], &v = s[3], &x = s[4], &y = s[5], &t = s[6], &q = s[7];
+  ibz_copy(R, D);
+  for (int c = 0; c < n; c++) mat_col_mod(a, c, 3, R);
+  ibz_mat w(4, 4);
+  int k = n - 1;
+  for (int i = 3; i >= 0; i--, k--) {
+    if (ibz_is_zero(a(i, k))) ibz_copy(a(i, k), R);
+    for (int j = k - 1; j >= 0; j--) {
+      if (ibz_is_zero(a(i, j))) continue;
+      ibz_xgcd(d, u, v, a(i, k), a(i, j));
+      mpz_divexact(x, a(i, k), d);
+      mpz_divexact(y, a(i, j), d);
+      for (int l = 0; l <= i; l++) {
+        // (A_k, A_j) <- (u A_k + v A_j, x A_j - y A_k) mod R
+        ibz_mul(t, u, a(l, k));
+        ibz_mul(q, v, a(l, j));
+        ibz_add(t, t, q);
+        ibz_mul(q, x, a(l, j));
+        quat_submul(q, y, a(l, k));
+        ibz_mod(a(l, j), q, R);
+        ibz_mod(a(l, k), t, R);
+      }
+    }
+    ibz_xgcd(d, u, v, a(i, k), R);
+    for (int l = 0; l <= i; l++) {
+      ibz_mul(t, u, a(l, k));
+      ibz_mod(w(l, i), t, R);
+    }
+    if (ibz_is_zero(w(i, i))) ibz_copy(w(i, i), R);
+    for (int j = i + 1; j < 4; j++) {
+      mpz_fdiv_q(q, w(i, j), w(i, i));
+      for (int l = 0; l <= i; l++) quat_submul(w(l, j), q, w(l, i));
+    }
+    mpz_divexact(R, R, d);
+  }
+  // The denominator reduced against every entry.
+  ibz_t& g = s[1];
+  ibz_abs(g, denom);
+  for (int i = 0; i < 4; i++)
+    for (int c = i; c < 4; c++) ibz_gcd(g, g, w(i, c));
+  for (int i = 0; i < 4; i++)
+    for (int c = 0; c < 4; c++) mpz_divexact(r.basis[i][c], w(i, c), g);
+  ibz_abs(r.denom, denom);
+  mpz_divexact(r.denom, r.denom, g);
+}
+
+bool quat_lattice_from_matrix(quat_lattice_t& r, const ibz_t& denom, const ibz_t* m,
+                              std::size_t n) {
+  if (n < 4 || ibz_is_zero(denom)) return false;
+  ibz_mat a(4, static_cast<int>(n));
+  for (int i = 0; i < 4; i++)
+    for (std::size_t c = 0; c < n; c++) ibz_copy(a(i, static_cast<int>(c)), m[i * n + c]);
+  ibz_t D;
+  ibz_init(D);
+  quat_mat_rank4_minor(D, a);
+  const bool full = !ibz_is_zero(D);
+  if (full) quat_lattice_hnf_mod(r, denom, a, D);
+  ibz_finalize(D);
+  return full;
+}
+
+void quat_mat_from_elems(ibz_mat& m, ibz_t& denom, const quat_elem_t* gens, int n) {
+  ibz_set(denom, 1);
+  for (int c = 0; c < n; c++) mpz_lcm(denom, denom, gens[c].denom);
+  ibz_t f;
+  ibz_init(f);
+  for (int c = 0; c < n; c++) {
+    mpz_divexact(f, denom, gens[c].denom);
+    for (int i = 0; i < 4; i++) ibz_mul(m(i, c), gens[c].coord[i], f);
+  }
+  ibz_finalize(f);
+}
+
+bool quat_lattice_from_generators(quat_lattice_t& r, const quat_elem_t* gens, std::size_t n) {
+  if (n < 4) return false;
+  ibz_mat a(4, static_cast<int>(n));
+  ibz_scratch<2> s;
+  quat_mat_from_elems(a, s[0], gens, static_cast<int>(n));
+  quat_mat_rank4_minor(s[1], a);
+  if (ibz_is_zero(s[1])) return false;
+  quat_lattice_hnf_mod(r, s[0], a, s[1]);
+  return true;
+}
+
+void quat_lattice_basis_elem(quat_elem_t& x, const quat_lattice_t& L, int c) {
+  ibz_copy(x.denom, L.denom);
+  for (int i = 0; i < 4; i++) ibz_copy(x.coord[i], L.basis[i][c]);
+  (void)quat_elem_normalize(x);
+}
+
+// ---- Operations ---------------------------------------------------------------------------------
+
+// det of the integer basis: the product of the diagonal.
+static void lattice_det(ibz_t& det, const quat_lattice_t& L) {
+  ibz_copy(det, L.basis[0][0]);
+  for (int i = 1; i < 4; i++) ibz_mul(det, det, L.basis[i][i]);
+}
+
+void quat_lattice_add(quat_lattice_t& r, const quat_lattice_t& a, const quat_lattice_t& b) {
+  // Both bases over lcm(da, db); each integer lattice contains its det Z^4, so the sum contains
+  // gcd of the two dets times Z^4.
+  ibz_scratch<5> s;
+  ibz_t &den = s[0], &fa = s[1], &fb = s[2], &D = s[3], &t = s[4];
+  mpz_lcm(den, a.denom, b.denom);
+  mpz_divexact(fa, den, a.denom);
+  mpz_divexact(fb, den, b.denom);
+  ibz_mat m(4, 8);
+  for (int i = 0; i < 4; i++)
+    for (int c = 0; c < 4; c++) {
+      ibz_mul(m(i, c), a.basis[i][c], fa);
+      ibz_mul(m(i, c + 4), b.basis[i][c], fb);
+    }
+  lattice_det(D, a);
+  ibz_pow(t, fa, 4);
+  ibz_mul(D, D, t);
+  lattice_det(t, b);
+  ibz_pow(fa, fb, 4);
+  ibz_mul(t, t, fa);
+  ibz_gcd(D, D, t);
+  quat_lattice_hnf_mod(r, den, m, D);
+}
+
+// r = the dual lattice {y : y . x in Z for all x in L} (dot product of coordinates on 1, i, j, k):
+// for L = M / d it is d M^-T Z^4 = (d adj(M)^T) / det(M).
+static void lattice_dual(quat_lattice_t& r, const quat_lattice_t& L) {
+  ibz_scratch<3> s;
+  ibz_t &det = s[0], &t = s[1], &acc = s[2];
+  lattice_det(det, L);
+  // X = det M^-1 by back-substitution on the upper triangular M: column c of X solves
+  // M x = det e_c, and every division is exact since det M^-1 = adj(M) is integral.
+  ibz_mat x(4, 4);
+  for (int c = 0; c < 4; c++)
+    for (int i = 3; i >= 0; i--) {
+      ibz_set(acc, 0);
+      if (i == c) ibz_copy(acc, det);
+      for (int l = i + 1; l < 4; l++) quat_submul(acc, L.basis[i][l], x(l, c));
+      mpz_divexact(x(i, c), acc, L.basis[i][i]);
+    }
+  ibz_mat m(4, 4);
+  for (int i = 0; i < 4; i++)
+    for (int c = 0; c < 4; c++) ibz_mul(m(i, c), x(c, i), L.denom);
+  // det(d X^T) = d^4 det^3.
+  ibz_pow(t, L.denom, 4);
+  ibz_pow(acc, det, 3);
+  ibz_mul(t, t, acc);
+  quat_lattice_hnf_mod(r, det, m, t);
+}
+
+void quat_lattice_intersect(quat_lattice_t& r, const quat_lattice_t& a, const quat_lattice_t& b) {
+  // a ∩ b = (a* + b*)*.
+  quat_lattice_t da, db;
+  quat_lattice_init(da);
+  quat_lattice_init(db);
+  lattice_dual(da, a);
+  lattice_dual(db, b);
+  quat_lattice_add(da, da, db);
+  lattice_dual(r, da);
+  quat_lattice_finalize(db);
+  quat_lattice_finalize(da);
+}
+
+void quat_lattice_mul(quat_lattice_t& r, const quat_lattice_t& a, const quat_lattice_t& b) {
+  ibz_mat m(4, 16);
+  quat_coords x, y, z;
+  for (int ca = 0; ca < 4; ca++)
+    for (int cb = 0; cb < 4; cb++) {
+      for (int i = 0; i < 4; i++) {
+        ibz_copy(x[i], a.basis[i][ca]);
+        ibz_copy(y[i], b.basis[i][cb]);
+      }
+      quat_coord_mul(z.z, x.z, y.z);
+      for (int i = 0; i < 4; i++) ibz_swap(m(i, 4 * ca + cb), z[i]);
+    }
+  ibz_scratch<2> s;
+  ibz_mul(s[0], a.denom, b.denom);
+  quat_mat_rank4_minor(s[1], m);
+  quat_lattice_hnf_mod(r, s[0], m, s[1]);
+}
+
+void quat_lattice_conj(quat_lattice_t& r, const quat_lattice_t& L) {
+  ibz_mat m(4, 4);
+  for (int i = 0; i < 4; i++)
+    for (int c = 0; c < 4; c++) {
+      ibz_copy(m(i, c), L.basis[i][c]);
+      if (i > 0) ibz_neg(m(i, c), m(i, c));
+    }
+  ibz_t D;
+  ibz_init(D);
+  lattice_det(D, L);
+  quat_lattice_hnf_mod(r, L.denom, m, D);
+  ibz_finalize(D);
+}
+
+bool quat_lattice_scalar_mul(quat_lattice_t& r, const ibq_t& s, const quat_lattice_t& L) {
+  if (ibq_is_zero(s)) return false;
+  // |num| M stays in Hermite form; only the denominator needs reducing again.
+  ibz_scratch<3> t;
+  ibz_t &num = t[0], &den = t[1], &g = t[2];
+  mpz_abs(num, mpq_numref(s));
+  mpz_mul(den, L.denom, mpq_denref(s));
+  ibz_gcd(g, num, den);
+  mpz_divexact(num, num, g);
+  mpz_divexact(den, den, g);
+  // gcd(den, num * entries) = gcd(den, entries) since gcd(num, den) = 1.
+  ibz_copy(g, den);
+  for (int i = 0; i < 4; i++)
+    for (int c = i; c < 4; c++) ibz_gcd(g, g, L.basis[i][c]);
+  for (int i = 0; i < 4; i++)
+    for (int c = 0; c < 4; c++) {
+      mpz_divexact(r.basis[i][c], L.basis[i][c], g);
+      ibz_mul(r.basis[i][c], r.basis[i][c], num);
+    }
+  mpz_divexact(r.denom, den, g);
+  return true;
+}
+
+// ---- Comparisons --------------------------------------------------------------------------------
+
+bool quat_lattice_equal(const quat_lattice_t& a, const quat_lattice_t& b) {
+  if (ibz_cmp(a.denom, b.denom) != 0) return false;
+  for (int i = 0; i < 4; i++)
+    for (int c = i; c < 4; c++)
+      if (ibz_cmp(a.basis[i][c], b.basis[i][c]) != 0) return false;
+  return true;
+}
+
+// Whether the integer vector v / dv lies in L: L.denom v = dv M y for an integer y, solved by
+// back-substitution on the upper triangular M.
+static bool lattice_contains_vector(const quat_lattice_t& L, const ibz_t (&v)[4], const ibz_t& dv) {
+  quat_coords y;
+  ibz_scratch<3> s;
+  ibz_t &acc = s[0], &piv = s[1], &rem = s[2];
+  for (int i = 3; i >= 0; i--) {
+    ibz_mul(acc, v[i], L.denom);
+    for (int l = i + 1; l < 4; l++) {
+      ibz_mul(piv, L.basis[i][l], y[l]);
+      ibz_mul(piv, piv, dv);
+      ibz_sub(acc, acc, piv);
+    }
+    ibz_mul(piv, L.basis[i][i], dv);
+    ibz_div(y[i], rem, acc, piv);
+    if (!ibz_is_zero(rem)) return false;
+  }
+  return true;
+}
+
+bool quat_lattice_contains_elem(const quat_lattice_t& L, const quat_elem_t& x) {
+  return lattice_contains_vector(L, x.coord, x.denom);
+}
+
+bool quat_lattice_contains(const quat_lattice_t& super, const quat_lattice_t& sub) {
+  quat_coords v;
+  for (int c = 0; c < 4; c++) {
+    for (int i = 0; i < 4; i++) ibz_copy(v[i], sub.basis[i][c]);
+    if (!lattice_contains_vector(super, v.z, sub.denom)) return false;
+  }
+  return true;
+}
+
+void quat_lattice_covolume(ibq_t& vol, const quat_lattice_t& L) {
+  ibz_scratch<2> s;
+  lattice_det(s[0], L);
+  ibz_pow(s[1], L.denom, 4);
+  (void)ibq_set(vol, s[0], s[1]);  // denom > 0
+}
+
+bool quat_lattice_index(ibz_t& index, const quat_lattice_t& sub, const quat_lattice_t& super) {
+  if (!quat_lattice_contains(super, sub)) return false;
+  ibq_t a, b;
+  ibq_init(a);
+  ibq_init(b);
+  quat_lattice_covolume(a, sub);
+  quat_lattice_covolume(b, super);
+  ibq_div(a, a, b);
+  const bool integral = ibq_to_ibz(index, a);  // an index of lattices is an integer
+  ibq_finalize(b);
+  ibq_finalize(a);
+  return integral;
+}
+
+// ---- Orders -------------------------------------------------------------------------------------
+
+// r = the intersection over the basis vectors b of L of the lattices generated by b_c b^-1
+// (left) or b^-1 b_c (right), c = 0..3.
+static void lattice_order(quat_lattice_t& r, const quat_lattice_t& L, bool left) {
+  quat_elem_t b[4], inv, prod[4];
+  for (int c = 0; c < 4; c++) {
+    quat_elem_init(b[c]);
+    quat_elem_init(prod[c]);
+    quat_lattice_basis_elem(b[c], L, c);
+  }
+  quat_elem_init(inv);
+  quat_lattice_t part;
+  quat_lattice_init(part);
+  for (int l = 0; l < 4; l++) {
+    (void)quat_elem_inv(inv, b[l]);  // a basis vector is not 0
+    for (int c = 0; c < 4; c++) {
+      if (left)
+        quat_elem_mul(prod[c], b[c], inv);
+      else
+        quat_elem_mul(prod[c], inv, b[c]);
+    }
+    (void)quat_lattice_from_generators(l == 0 ? r : part, prod, 4);  // L b^-1 has rank 4
+    if (l > 0) quat_lattice_intersect(r, r, part);
+  }
+  quat_lattice_finalize(part);
+  quat_elem_finalize(inv);
+  for (int c = 0; c < 4; c++) {
+    quat_elem_finalize(b[c]);
+    quat_elem_finalize(prod[c]);
+  }
+}
+
+void quat_lattice_left_order(quat_lattice_t& r, const quat_lattice_t& L) {
+  lattice_order(r, L, true);
+}
+
+void quat_lattice_right_order(quat_lattice_t& r, const quat_lattice_t& L) {
+  lattice_order(r, L, false);
+}
+
+bool quat_order_discriminant(ibz_t& disc, const quat_lattice_t& O) {
+  ibq_t v;
+  ibq_init(v);
+  quat_lattice_covolume(v, O);
+  mpz_mul_2exp(mpq_numref(v), mpq_numref(v), 2);
+  mpz_mul(mpq_numref(v), mpq_numref(v), CHARACTERISTIC);
+  mpq_canonicalize(v);
+  const bool integral = ibq_to_ibz(disc, v);
+  ibq_finalize(v);
+  return integral;
+}
+
+}  // namespace iso254
