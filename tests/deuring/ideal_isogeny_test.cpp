@@ -167,4 +167,213 @@ TEST(QuatIdealIsogeny, NormPPlusOneComesBackToE0) {
   }
 }
 
+// I ~ I i (i a unit of O0): the same norm, in general another ideal, the same codomain up to
+// isomorphism.
+TEST(QuatIdealIsogeny, EquivalentIdealsHaveEqualJ) {
+  for (const kernel_case& c : kKernels) {
+    SCOPED_TRACE(testing::Message() << c.ell << "^" << c.e << " (" << c.a << ", " << c.b << ")");
+    integer a(c.a), b(c.b);
+    ideal I, J;
+    ASSERT_TRUE(quat_left_ideal_from_kernel(I.v, a.v, b.v, c.ell, c.e));
+    elem unit;
+    ASSERT_TRUE(quat_elem_set_si(unit.v, 1, 0, 1, 0, 0));
+    ASSERT_TRUE(quat_left_ideal_mul_elem(J.v, I.v, unit.v));
+    ec_curve_t EI, EJ;
+    ec_point_t K;
+    ASSERT_TRUE(quat_left_ideal_isogeny(EI, K, nullptr, 0, I.v));
+    ASSERT_TRUE(quat_left_ideal_isogeny(EJ, K, nullptr, 0, J.v));
+    EXPECT_TRUE(fp2_is_equal(j_of(EI), j_of(EJ)));
+  }
+}
+
+// For K of order 2^(a + b) and I = I(K): I_a = I + 2^a O0 is the ideal of [2^b]K, I = I_a J with
+// J = conj(I_a) I / 2^a, and the codomains of I_a and I are those of the chain of [2^b]K and of
+// that chain followed by the chain of the image of K.
+TEST(QuatIdealIsogeny, ProductMatchesComposedChains) {
+  struct split_case {
+    int a, b;
+    const char* k;
+  };
+  const split_case cases[] = {{60, 66, "0x3a5c7e9b1d2f4a6c8e0b2d4f6a8c0e1"},
+                              {3, 100, "0x1234567890abcdef1234567890abcd"},
+                              {125, 1, "0x2468ace13579bdf02468ace13579bd"}};
+  for (const split_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "2^" << c.a << " * 2^" << c.b);
+    const int e = c.a + c.b;
+    integer one(1L), k(c.k), Na;
+    mpz_ui_pow_ui(Na.v, 2, static_cast<unsigned long>(c.a));
+    ideal I, Ia, prod;
+    ASSERT_TRUE(quat_left_ideal_from_kernel(I.v, one.v, k.v, 2, e));
+
+    quat_lattice_t O0, L, J;
+    quat_lattice_init(O0);
+    quat_lattice_init(L);
+    quat_lattice_init(J);
+    quat_lattice_O0(O0);
+    mpq_t s;
+    mpq_init(s);
+    mpq_set_z(s, Na.v);
+    ASSERT_TRUE(quat_lattice_scalar_mul(L, s, O0));
+    quat_lattice_add(L, L, I.v.lattice);
+    ASSERT_TRUE(quat_left_ideal_from_lattice(Ia.v, L));
+    integer ka, kb, km;
+    int ell = 0, ea = 0;
+    ASSERT_TRUE(quat_left_ideal_kernel(ka.v, kb.v, ell, ea, Ia.v));
+    mpz_mod(km.v, k.v, Na.v);
+    EXPECT_EQ(ea, c.a);
+    EXPECT_EQ(mpz_cmp_ui(ka.v, 1), 0);
+    EXPECT_EQ(mpz_cmp(kb.v, km.v), 0);
+
+    quat_lattice_conj(J, Ia.v.lattice);
+    quat_lattice_mul(J, J, I.v.lattice);
+    mpq_inv(s, s);
+    ASSERT_TRUE(quat_lattice_scalar_mul(J, s, J));
+    ASSERT_TRUE(quat_left_ideal_mul(prod.v, Ia.v, J));
+    EXPECT_TRUE(quat_left_ideal_equal(prod.v, I.v));
+
+    ec_point_t K = kernel_point(2, e, one.v, k.v);
+    const ec_point_t Ka = isotest::mul_pow(K, 2, c.b, isotest::start_curve());
+    ec_curve_a24_t E1, E2;
+    ASSERT_TRUE(isogeny_chain_2(E1, &K, 1, isotest::start_curve(), Ka, c.a));
+    ASSERT_TRUE(isogeny_chain_2(E2, nullptr, 0, E1, K, c.b));
+    ec_curve_t EI, EIa;
+    ec_point_t unused;
+    ASSERT_TRUE(quat_left_ideal_isogeny(EI, unused, nullptr, 0, I.v));
+    ASSERT_TRUE(quat_left_ideal_isogeny(EIa, unused, nullptr, 0, Ia.v));
+    EXPECT_TRUE(fp2_is_equal(j_of(EIa), isotest::j_of(E1)));
+    EXPECT_TRUE(fp2_is_equal(j_of(EI), isotest::j_of(E2)));
+    mpq_clear(s);
+    quat_lattice_finalize(J);
+    quat_lattice_finalize(L);
+    quat_lattice_finalize(O0);
+  }
+}
+
+// The ideal of norm 2 with kernel (0, 0) = [2^125]Q goes through 1 + i: codomain E0, (0, 0) to
+// infinity, the other points of order 2 to (0, 0).
+TEST(QuatIdealIsogeny, KernelZeroZeroIsOnePlusI) {
+  integer zero(0L), one(1L);
+  ideal I;
+  ASSERT_TRUE(quat_left_ideal_from_kernel(I.v, zero.v, one.v, 2, 1));
+  const ec_point_t P2 = kernel_point(2, 1, one.v, zero.v), Q2 = kernel_point(2, 1, zero.v, one.v),
+                   PQ2 = kernel_point(2, 1, one.v, one.v);
+  ec_point_t pts[3] = {P2, Q2, PQ2};
+  ec_curve_t E;
+  ec_point_t K;
+  ASSERT_TRUE(quat_left_ideal_isogeny(E, K, pts, 3, I.v));
+  EXPECT_TRUE(fp2_is_zero(K.x) && !fp2_is_zero(K.z));
+  EXPECT_TRUE(same_point(K, Q2));
+  EXPECT_TRUE(fp2_is_equal(j_of(E), j_1728()));
+  EXPECT_TRUE(fp2_is_zero(pts[0].x) && !fp2_is_zero(pts[0].z));
+  EXPECT_TRUE(ec_is_zero(pts[1]));
+  EXPECT_TRUE(fp2_is_zero(pts[2].x) && !fp2_is_zero(pts[2].z));
+}
+
+// Ideals outside the range: not of prime-power norm, the norm 1, too large an exponent (cyclic
+// or not), not cyclic, not integral. Every routine refuses and writes nothing.
+TEST(QuatIdealIsogeny, RefusesBadIdeals) {
+  struct bad_ideal {
+    const char* name;
+    bool (*make)(quat_left_ideal_t& I);
+  };
+  // alpha O0 + N O0 for alpha = 1 + j (norm p + 1) or for an alpha of norm l^e m from
+  // quat_represent_integer; s * (an ideal I(K) of norm l^e).
+  static auto of_one_plus_j = [](quat_left_ideal_t& I, unsigned long N) {
+    elem alpha;
+    integer n(static_cast<long>(N));
+    return quat_elem_set_si(alpha.v, 1, 1, 0, 1, 0) && ideal_of(I, alpha.v, n.v);
+  };
+  static auto of_norm = [](quat_left_ideal_t& I, unsigned long ell, unsigned long e) {
+    integer N, m("0x1c3b5a79e8d7f6a5b4c3d2e1f0a9b8c7d6e5f4a3b2c1d0e9");
+    mpz_ui_pow_ui(N.v, ell, e);
+    mpz_mul(m.v, m.v, N.v);
+    elem alpha;
+    int tries = 0;
+    return quat_represent_integer(alpha.v, tries, m.v, 1, QUAT_REPRESENT_INTEGER_TRIES) &&
+           ideal_of(I, alpha.v, N.v);
+  };
+  static auto scaled = [](quat_left_ideal_t& I, int ell, int e, long num, long den) {
+    integer one(1L), k(5L);
+    ideal J;
+    mpq_t s;
+    mpq_init(s);
+    mpq_set_si(s, num, static_cast<unsigned long>(den));
+    quat_lattice_t L;
+    quat_lattice_init(L);
+    const bool ok = quat_left_ideal_from_kernel(J.v, one.v, k.v, ell, e) &&
+                    quat_lattice_scalar_mul(L, s, J.v.lattice) && quat_left_ideal_from_lattice(I, L);
+    quat_lattice_finalize(L);
+    mpq_clear(s);
+    return ok;
+  };
+  const bad_ideal cases[] = {
+      {"O0 (norm 1)", [](quat_left_ideal_t&) { return true; }},
+      {"norm 6", [](quat_left_ideal_t& I) { return of_one_plus_j(I, 6); }},
+      {"norm 13", [](quat_left_ideal_t& I) { return of_one_plus_j(I, 13); }},
+      {"norm 2^127, cyclic", [](quat_left_ideal_t& I) { return of_norm(I, 2, 127); }},
+      {"norm 3^79, cyclic", [](quat_left_ideal_t& I) { return of_norm(I, 3, 79); }},
+      {"2 I(K), norm 2^7", [](quat_left_ideal_t& I) { return scaled(I, 2, 5, 2, 1); }},
+      {"3 I(K), norm 3^6", [](quat_left_ideal_t& I) { return scaled(I, 3, 4, 3, 1); }},
+      {"2 O0, norm 4", [](quat_left_ideal_t& I) {
+         quat_lattice_t L;
+         quat_lattice_init(L);
+         quat_lattice_O0(L);
+         mpq_t two;
+         mpq_init(two);
+         mpq_set_ui(two, 2, 1);
+         const bool ok = quat_lattice_scalar_mul(L, two, L) && quat_left_ideal_from_lattice(I, L);
+         mpq_clear(two);
+         quat_lattice_finalize(L);
+         return ok;
+       }},
+      {"I(K) / 2, norm 2^8, not integral", [](quat_left_ideal_t& I) { return scaled(I, 2, 10, 1, 2); }},
+      {"I(K) / 3, norm 3^3, not integral", [](quat_left_ideal_t& I) { return scaled(I, 3, 5, 1, 3); }},
+  };
+  for (const bad_ideal& c : cases) {
+    SCOPED_TRACE(c.name);
+    ideal I;
+    ASSERT_TRUE(c.make(I.v));
+    integer a(7L), b(8L);
+    int ell = -1, e = -1;
+    EXPECT_FALSE(quat_left_ideal_kernel(a.v, b.v, ell, e, I.v));
+    EXPECT_EQ(mpz_cmp_ui(a.v, 7), 0);
+    EXPECT_EQ(mpz_cmp_ui(b.v, 8), 0);
+    EXPECT_EQ(ell, -1);
+    EXPECT_EQ(e, -1);
+    ec_curve_t E, E_keep;
+    ec_curve_set_start(E);
+    E_keep = E;
+    ec_point_t K{}, pt{};
+    fp2_set_small(K.x, 3);
+    fp2_set_small(pt.x, 4);
+    const ec_point_t K_keep = K, pt_keep = pt;
+    EXPECT_FALSE(quat_left_ideal_isogeny(E, K, &pt, 1, I.v));
+    EXPECT_TRUE(fp2_is_equal(E.A, E_keep.A) && fp2_is_equal(E.C, E_keep.C));
+    EXPECT_TRUE(fp2_is_equal(K.x, K_keep.x) && fp2_is_equal(K.z, K_keep.z));
+    EXPECT_TRUE(fp2_is_equal(pt.x, pt_keep.x) && fp2_is_equal(pt.z, pt_keep.z));
+  }
+}
+
+TEST(QuatIdealIsogeny, RefusesBadKernels) {
+  struct bad_kernel {
+    int ell, e;
+    long a, b;
+  };
+  const bad_kernel cases[] = {{5, 1, 1, 0}, {2, 0, 1, 0}, {2, 127, 1, 0}, {3, 0, 1, 0},
+                              {3, 79, 1, 0}, {2, 5, 2, 4},  {2, 3, 0, 0},   {3, 4, 3, -6}};
+  for (const bad_kernel& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ell << "^" << c.e << " (" << c.a << ", " << c.b << ")");
+    integer a(c.a), b(c.b);
+    ideal I, keep;
+    EXPECT_FALSE(quat_left_ideal_from_kernel(I.v, a.v, b.v, c.ell, c.e));
+    EXPECT_TRUE(quat_left_ideal_equal(I.v, keep.v));
+  }
+  integer one(1L);
+  ideal I;
+  ASSERT_TRUE(quat_left_ideal_from_kernel(I.v, one.v, one.v, 2, 4));
+  ec_curve_t E;
+  ec_point_t K;
+  EXPECT_FALSE(quat_left_ideal_isogeny(E, K, nullptr, -1, I.v));
+}
+
 }  // namespace
