@@ -6,28 +6,17 @@
 #include <gmp.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include <iso254/intbig/torsion_constants_ibz.hpp>
+#include "tests/deuring/deuring_util.hpp"
+#include "tests/support/vector_file.hpp"
 
 using namespace iso254;
+using namespace iso254::deuring_test;
 
 namespace {
-
-struct elem {
-  quat_elem_t v;
-  elem() { quat_elem_init(v); }
-  ~elem() { quat_elem_finalize(v); }
-  elem(const elem&) = delete;
-  elem& operator=(const elem&) = delete;
-};
-
-struct integer {
-  mpz_t v;
-  explicit integer(const char* text = "0") { mpz_init_set_str(v, text, 0); }
-  ~integer() { mpz_clear(v); }
-  integer(const integer&) = delete;
-  integer& operator=(const integer&) = delete;
-};
 
 // gamma = (c0 + c1 i + c2 j + c3 k)/den: in O0 iff 2 gamma has integer coordinates a = d and
 // b = c (mod 2), and nrd = (c0^2 + c1^2 + p (c2^2 + c3^2))/den^2 (i^2 = -1, j^2 = -p).
@@ -168,6 +157,31 @@ TEST(QuatRepresentInteger, RefusesOutOfRange) {
     EXPECT_FALSE(quat_represent_integer(g.v, tries, N.v, 1, c.max_tries));
     EXPECT_TRUE(same(g.v, keep.v));
     EXPECT_EQ(tries, -7);
+  }
+}
+
+// The GP transcription of the algorithm (tools/oracle/represent_integer.gp) draws the same pairs
+// from the same seed: same element, same tries, same refusals.
+TEST(QuatRepresentInteger, MatchesGpTranscription) {
+  const std::vector<test::vector_block> blocks =
+      test::blocks_of_kind(test::read_blocks(ISO254_REPRESENT_INTEGER_VECTORS), "represent");
+  ASSERT_FALSE(blocks.empty());
+  for (const test::vector_block& b : blocks) {
+    SCOPED_TRACE(b.at("N") + ", seed " + b.at("seed"));
+    integer N(b.at("N").c_str()), seed(b.at("seed").c_str());
+    elem g;
+    int tries = 0;
+    const bool found = quat_represent_integer(g.v, tries, N.v, mpz_get_ui(seed.v),
+                                              std::stoi(b.at("max_tries")));
+    ASSERT_EQ(found, b.at("found") == "1");
+    if (!found) continue;
+    EXPECT_EQ(tries, std::stoi(b.at("tries")));
+    elem want;
+    integer c[4], two(2L);
+    const char* keys[4] = {"a", "b", "c", "d"};
+    for (int r = 0; r < 4; r++) ASSERT_EQ(mpz_set_str(c[r].v, b.at(keys[r]).c_str(), 0), 0);
+    ASSERT_TRUE(quat_elem_set(want.v, two.v, c[0].v, c[1].v, c[2].v, c[3].v));
+    EXPECT_TRUE(same(g.v, want.v));
   }
 }
 
