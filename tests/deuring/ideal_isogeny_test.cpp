@@ -10,6 +10,8 @@
 #include <gmp.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include <iso254/intbig/torsion_constants_ibz.hpp>
 #include <iso254/isogeny/chain.hpp>
@@ -20,6 +22,7 @@
 #include <iso254/quaternion/norm_equation.hpp>
 #include "tests/deuring/deuring_util.hpp"
 #include "tests/isogeny/isogeny_test_util.hpp"
+#include "tests/support/vector_file.hpp"
 
 using namespace iso254;
 using namespace iso254::deuring_test;
@@ -164,6 +167,43 @@ TEST(QuatIdealIsogeny, NormPPlusOneComesBackToE0) {
     ec_curve_t EC;
     ec_curve_from_A24(EC, C);
     EXPECT_TRUE(fp2_is_equal(j_of(EC), j_1728()));
+  }
+}
+
+// Against PARI (tools/oracle/ideal_isogeny_vectors.gp): for I = O0 alpha + O0 l^e, the kernel's
+// canonical pair and point from alpha's action on full points, the codomain's j from a chain of
+// ellisogeny steps.
+TEST(QuatIdealIsogeny, MatchesPari) {
+  const std::vector<test::vector_block> blocks =
+      test::blocks_of_kind(test::read_blocks(ISO254_IDEAL_ISOGENY_VECTORS), "ideal");
+  ASSERT_FALSE(blocks.empty());
+  for (const test::vector_block& v : blocks) {
+    const int ell = std::stoi(v.at("torsion")), e = std::stoi(v.at("e"));
+    SCOPED_TRACE(testing::Message() << ell << "^" << e << ", a = " << v.at("a"));
+    integer c[4], two(2L), N, ka, kb;
+    const char* keys[4] = {"a", "b", "c", "d"};
+    for (int r = 0; r < 4; r++) ASSERT_EQ(mpz_set_str(c[r].v, v.at(keys[r]).c_str(), 0), 0);
+    elem alpha;
+    ASSERT_TRUE(quat_elem_set(alpha.v, two.v, c[0].v, c[1].v, c[2].v, c[3].v));
+    mpz_ui_pow_ui(N.v, static_cast<unsigned long>(ell), static_cast<unsigned long>(e));
+    ideal I;
+    ASSERT_TRUE(ideal_of(I.v, alpha.v, N.v));
+    int l = 0, n = 0;
+    ASSERT_TRUE(quat_left_ideal_kernel(ka.v, kb.v, l, n, I.v));
+    EXPECT_EQ(l, ell);
+    EXPECT_EQ(n, e);
+    EXPECT_EQ(mpz_cmp(ka.v, integer(v.at("ka").c_str()).v), 0);
+    EXPECT_EQ(mpz_cmp(kb.v, integer(v.at("kb").c_str()).v), 0);
+    ec_curve_t E;
+    ec_point_t K;
+    ASSERT_TRUE(quat_left_ideal_isogeny(E, K, nullptr, 0, I.v));
+    ec_point_t want;
+    fp2_t one;
+    fp2_set_one(one);
+    want.x = test::parse_fp2(v.at("K"));
+    want.z = one;
+    EXPECT_TRUE(same_point(K, want));
+    EXPECT_EQ(isotest::hex_of(j_of(E)), v.at("j"));
   }
 }
 
