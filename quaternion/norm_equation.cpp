@@ -62,9 +62,9 @@ bool cornacchia_sum_of_squares(ibz_t& x, ibz_t& y, const ibz_t& M) {
 bool quat_represent_integer(quat_elem_t& gamma, int& tries, const ibz_t& N, std::uint64_t seed,
                             int max_tries) {
   if (max_tries < 1) return false;
-  ibz_scratch<9> z;
+  ibz_scratch<10> z;
   ibz_t &bound = z[0], &four_n = z[1], &r = z[2], &c = z[3], &d = z[4], &t = z[5], &m = z[6],
-        &a = z[7], &b = z[8];
+        &a = z[7], &b = z[8], &rc = z[9];
   ibz_set(t, static_cast<std::int64_t>(QUAT_REPRESENT_INTEGER_MIN_FACTOR));
   ibz_mul(t, t, CHARACTERISTIC);
   // vartime: public N. A multiple of p divides every M.
@@ -74,10 +74,10 @@ bool quat_represent_integer(quat_elem_t& gamma, int& tries, const ibz_t& N, std:
   ibz_mul_2exp(four_n, N, 2);
   ibz_sub(t, four_n, ibz_const_one);
   ibz_div(bound, r, t, CHARACTERISTIC);
+  ibz_sqrt_floor(rc, bound);
   splitmix64_t g{seed};
   for (int n = 1; n <= max_tries; n++) {
-    ibz_sqrt_floor(r, bound);
-    draw_signed(c, r, t, g);
+    draw_signed(c, rc, t, g);
     ibz_mul(m, c, c);
     ibz_sub(r, bound, m);
     ibz_sqrt_floor(r, r);
