@@ -98,7 +98,7 @@ bool quat_left_ideal_create(quat_left_ideal_t& I, const quat_elem_t& alpha, cons
   ibz_mul(D, den, N);
   quat_lattice_t L;
   quat_lattice_init(L);
-  quat_lattice_hnf_mod(L, den, m, D);
+  quat_lattice_hnf_mod(L, den, m, D, false);
   ibq_t norm;
   ibq_init(norm);
   quat_elem_norm(norm, alpha);  // an integer: alpha is in O0

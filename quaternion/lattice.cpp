@@ -2,6 +2,9 @@
 #include <iso254/intbig/torsion_constants_ibz.hpp>
 #include <iso254/quaternion/lattice.hpp>
 
+#include <algorithm>
+#include <vector>
+
 #include "quaternion/quat_internal.hpp"
 
 namespace iso254 {
@@ -38,19 +41,21 @@ void quat_lattice_O0(quat_lattice_t& r) {
 
 // ---- Hermite normal form ------------------------------------------------------------------------
 
-void quat_mat_rank4_minor(ibz_t& det, const ibz_mat& m) {
+// |det| of the first 4 linearly independent columns of m met in the given order of columns, by
+// fraction-free elimination (Bareiss); 0 if the rank is below 4.
+static void rank4_minor(ibz_t& det, const ibz_mat& m, const std::vector<int>& order) {
   const int n = m.cols();
   ibz_mat a(4, n);
   for (int r = 0; r < 4; r++)
     for (int c = 0; c < n; c++) ibz_copy(a(r, c), m(r, c));
-  std::unique_ptr<bool[]> used(new bool[n]());
+  std::vector<bool> used(n, false);
   ibz_scratch<3> s;
   ibz_t& prev = s[0];
   ibz_set(prev, 1);
   for (int r = 0; r < 4; r++) {
     int p = -1;
-    for (int c = 0; c < n && p < 0; c++)
-      if (!used[c] && !ibz_is_zero(a(r, c))) p = c;
+    for (int c : order)
+      if (p < 0 && !used[c] && !ibz_is_zero(a(r, c))) p = c;
     if (p < 0) {  // row r depends on the rows above it
       ibz_set(det, 0);
       return;
@@ -72,17 +77,33 @@ void quat_mat_rank4_minor(ibz_t& det, const ibz_mat& m) {
   ibz_abs(det, prev);
 }
 
+void quat_mat_det_multiple(ibz_t& D, const ibz_mat& m) {
+  // Each non-zero maximal minor is a multiple of the determinant. The pivots are taken from the
+  // columns of smallest entries first, which tends to give a small minor.
+  const int n = m.cols();
+  std::vector<int> order(n);
+  std::vector<std::size_t> size(n, 0);
+  for (int c = 0; c < n; c++) {
+    order[c] = c;
+    for (int r = 0; r < 4; r++) size[c] += mpz_size(m(r, c));
+  }
+  std::stable_sort(order.begin(), order.end(), [&size](int x, int y) { return size[x] < size[y]; });
+  rank4_minor(D, m, order);
+}
+
 // Reduce the row entries of column c of m modulo R into [0, R), rows 0..last.
 static void mat_col_mod(ibz_mat& m, int c, int last, const ibz_t& R) {
   for (int i = 0; i <= last; i++) ibz_mod(m(i, c), m(i, c), R);
 }
 
-void quat_lattice_hnf_mod(quat_lattice_t& r, const ibz_t& denom, ibz_mat& a, const ibz_t& D) {
+void quat_lattice_hnf_mod(quat_lattice_t& r, const ibz_t& denom, ibz_mat& a, const ibz_t& D,
+                          bool det_multiple) {
   // Cohen, A Course in Computational Algebraic Number Theory, Algorithm 2.4.8: the columns of a
-  // together with D Z^4 span the lattice; row by row from the last, the pivot column k collects
-  // the gcd of the row (Euclidean column steps modulo R), the Hermite column is u A_k mod R with
-  // diagonal gcd(a_ik, R), and R shrinks by that diagonal, since the remaining sublattice contains
-  // (R / d) Z^i.
+  // together with R Z^4 (R = D) span the lattice; row by row from the last, the pivot column k
+  // collects the gcd of the row (Euclidean column steps modulo R), and the Hermite column is
+  // u A_k mod R with diagonal d = gcd(a_ik, R). The part of the lattice in the first i
+  // coordinates still contains R Z^i; when D is a multiple of the determinant it even contains
+  // (R / d) Z^i, so R shrinks by each diagonal.
   const int n = a.cols();
   ibz_scratch<8> s;
   ibz_t &R = s[0], &d = s[1], &u = s[2], &v = s[3], &x = s[4], &y = s[5], &t = s[6], &q = s[7];
@@ -94,6 +115,16 @@ void quat_lattice_hnf_mod(quat_lattice_t& r, const ibz_t& denom, ibz_mat& a, con
     if (ibz_is_zero(a(i, k))) ibz_copy(a(i, k), R);
     for (int j = k - 1; j >= 0; j--) {
       if (ibz_is_zero(a(i, j))) continue;
+      if (mpz_divisible_p(a(i, j), a(i, k))) {
+        // The pivot already divides the entry: A_j <- A_j - (a_ij / a_ik) A_k.
+        mpz_divexact(q, a(i, j), a(i, k));
+        ibz_set(a(i, j), 0);
+        for (int l = 0; l < i; l++) {
+          quat_submul(a(l, j), q, a(l, k));
+          ibz_mod(a(l, j), a(l, j), R);
+        }
+        continue;
+      }
       ibz_xgcd(d, u, v, a(i, k), a(i, j));
       mpz_divexact(x, a(i, k), d);
       mpz_divexact(y, a(i, j), d);
@@ -118,7 +149,7 @@ void quat_lattice_hnf_mod(quat_lattice_t& r, const ibz_t& denom, ibz_mat& a, con
       mpz_fdiv_q(q, w(i, j), w(i, i));
       for (int l = 0; l <= i; l++) quat_submul(w(l, j), q, w(l, i));
     }
-    mpz_divexact(R, R, d);
+    if (det_multiple) mpz_divexact(R, R, d);
   }
   // The denominator reduced against every entry.
   ibz_t& g = s[1];
@@ -139,9 +170,9 @@ bool quat_lattice_from_matrix(quat_lattice_t& r, const ibz_t& denom, const ibz_t
     for (std::size_t c = 0; c < n; c++) ibz_copy(a(i, static_cast<int>(c)), m[i * n + c]);
   ibz_t D;
   ibz_init(D);
-  quat_mat_rank4_minor(D, a);
+  quat_mat_det_multiple(D, a);
   const bool full = !ibz_is_zero(D);
-  if (full) quat_lattice_hnf_mod(r, denom, a, D);
+  if (full) quat_lattice_hnf_mod(r, denom, a, D, true);
   ibz_finalize(D);
   return full;
 }
@@ -163,9 +194,9 @@ bool quat_lattice_from_generators(quat_lattice_t& r, const quat_elem_t* gens, st
   ibz_mat a(4, static_cast<int>(n));
   ibz_scratch<2> s;
   quat_mat_from_elems(a, s[0], gens, static_cast<int>(n));
-  quat_mat_rank4_minor(s[1], a);
+  quat_mat_det_multiple(s[1], a);
   if (ibz_is_zero(s[1])) return false;
-  quat_lattice_hnf_mod(r, s[0], a, s[1]);
+  quat_lattice_hnf_mod(r, s[0], a, s[1], true);
   return true;
 }
 
@@ -204,7 +235,7 @@ void quat_lattice_add(quat_lattice_t& r, const quat_lattice_t& a, const quat_lat
   ibz_pow(fa, fb, 4);
   ibz_mul(t, t, fa);
   ibz_gcd(D, D, t);
-  quat_lattice_hnf_mod(r, den, m, D);
+  quat_lattice_hnf_mod(r, den, m, D, true);
 }
 
 // r = the dual lattice {y : y . x in Z for all x in L} (dot product of coordinates on 1, i, j, k):
@@ -230,7 +261,7 @@ static void lattice_dual(quat_lattice_t& r, const quat_lattice_t& L) {
   ibz_pow(t, L.denom, 4);
   ibz_pow(acc, det, 3);
   ibz_mul(t, t, acc);
-  quat_lattice_hnf_mod(r, det, m, t);
+  quat_lattice_hnf_mod(r, det, m, t, true);
 }
 
 void quat_lattice_intersect(quat_lattice_t& r, const quat_lattice_t& a, const quat_lattice_t& b) {
@@ -260,8 +291,8 @@ void quat_lattice_mul(quat_lattice_t& r, const quat_lattice_t& a, const quat_lat
     }
   ibz_scratch<2> s;
   ibz_mul(s[0], a.denom, b.denom);
-  quat_mat_rank4_minor(s[1], m);
-  quat_lattice_hnf_mod(r, s[0], m, s[1]);
+  quat_mat_det_multiple(s[1], m);
+  quat_lattice_hnf_mod(r, s[0], m, s[1], true);
 }
 
 void quat_lattice_conj(quat_lattice_t& r, const quat_lattice_t& L) {
@@ -274,7 +305,7 @@ void quat_lattice_conj(quat_lattice_t& r, const quat_lattice_t& L) {
   ibz_t D;
   ibz_init(D);
   lattice_det(D, L);
-  quat_lattice_hnf_mod(r, L.denom, m, D);
+  quat_lattice_hnf_mod(r, L.denom, m, D, true);
   ibz_finalize(D);
 }
 
