@@ -191,33 +191,6 @@ bool solve_mod(ibz_t (&x)[4], ibz_t (&T)[4][5], const ibz_t& N, int ell) {
   return true;
 }
 
-// I = O0 beta + O0 N from the eight generators g beta and N g over O0's basis g, for an element
-// beta of O0 of norm divisible by N. False if the ideal's norm is not N.
-bool left_ideal_of(quat_left_ideal_t& I, const quat_elem_t& beta, const ibz_t& N) {
-  quat_lattice_t O0, L;
-  quat_lattice_init(O0);
-  quat_lattice_init(L);
-  quat_lattice_O0(O0);
-  quat_elem_t gens[8];
-  for (auto& g : gens) quat_elem_init(g);
-  for (int c = 0; c < 4; c++) {
-    quat_lattice_basis_elem(gens[4 + c], O0, c);
-    quat_elem_mul(gens[c], gens[4 + c], beta);
-    quat_elem_scalar_mul_ibz(gens[4 + c], N, gens[4 + c]);
-  }
-  quat_left_ideal_t J;
-  quat_left_ideal_init(J);
-  ibz_scratch<1> n;
-  bool ok = quat_lattice_from_generators(L, gens, 8) && quat_left_ideal_from_lattice(J, L);
-  ok = ok && ibq_to_ibz(n[0], J.norm) && ibz_cmp(n[0], N) == 0;
-  if (ok) quat_left_ideal_copy(I, J);
-  quat_left_ideal_finalize(J);
-  for (auto& g : gens) quat_elem_finalize(g);
-  quat_lattice_finalize(L);
-  quat_lattice_finalize(O0);
-  return ok;
-}
-
 // The 2-isogeny 1 + i of E0, whose kernel is {O, (0, 0)}: x(R + i(R)) = -i (x^2 + 1) / (2x),
 // projectively (-i (X^2 + Z^2) : 2XZ), for each point.
 void push_one_plus_i(ec_point_t* pts, int n) {
@@ -291,7 +264,7 @@ bool quat_left_ideal_from_kernel(quat_left_ideal_t& I, const ibz_t& a, const ibz
   bool ok = solve_mod(x, T, N[0], ell);
   if (ok) {
     quat_elem_from_O0(beta, x);
-    ok = left_ideal_of(I, beta, N[0]);
+    ok = quat_left_ideal_create(I, beta, N[0]);
   }
   quat_elem_finalize(beta);
   for (auto& v : x) ibz_finalize(v);

@@ -13,7 +13,6 @@
 #include <iso254/ec/torsion_constants.hpp>
 #include <iso254/quaternion/algebra.hpp>
 #include <iso254/quaternion/ideal.hpp>
-#include <iso254/quaternion/lattice.hpp>
 
 namespace iso254::deuring_test {
 
@@ -41,26 +40,6 @@ struct ideal {
   ideal(const ideal&) = delete;
   ideal& operator=(const ideal&) = delete;
 };
-
-// I = O0 alpha + O0 N, from the eight generators over O0's basis (1, i, (i + j)/2, (1 + k)/2).
-inline bool ideal_of(quat_left_ideal_t& I, const quat_elem_t& alpha, const ibz_t& N) {
-  const long basis[4][5] = {{1, 1, 0, 0, 0}, {1, 0, 1, 0, 0}, {2, 0, 1, 1, 0}, {2, 1, 0, 0, 1}};
-  quat_elem_t gens[8];
-  for (auto& g : gens) quat_elem_init(g);
-  bool ok = true;
-  for (int c = 0; c < 4; c++) {
-    const long* g = basis[c];
-    ok = ok && quat_elem_set_si(gens[4 + c], g[0], g[1], g[2], g[3], g[4]);
-    quat_elem_mul(gens[c], gens[4 + c], alpha);
-    quat_elem_scalar_mul_ibz(gens[4 + c], N, gens[4 + c]);
-  }
-  quat_lattice_t L;
-  quat_lattice_init(L);
-  ok = ok && quat_lattice_from_generators(L, gens, 8) && quat_left_ideal_from_lattice(I, L);
-  quat_lattice_finalize(L);
-  for (auto& g : gens) quat_elem_finalize(g);
-  return ok;
-}
 
 // The exponent of the shipped basis of E0[l^E].
 inline int full_exponent(int ell) { return ell == 2 ? 126 : 78; }

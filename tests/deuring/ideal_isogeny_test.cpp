@@ -128,8 +128,8 @@ TEST(QuatIdealIsogeny, NormPPlusOneComesBackToE0) {
     elem alpha;
     ASSERT_TRUE(quat_elem_set_si(alpha.v, 1, c.c0, c.c1, c.c2, c.c3));
     ideal I2, I3;
-    ASSERT_TRUE(ideal_of(I2.v, alpha.v, TORSION_PLUS_2POWER));
-    ASSERT_TRUE(ideal_of(I3.v, alpha.v, TORSION_PLUS_3POWER));
+    ASSERT_TRUE(quat_left_ideal_create(I2.v, alpha.v, TORSION_PLUS_2POWER));
+    ASSERT_TRUE(quat_left_ideal_create(I3.v, alpha.v, TORSION_PLUS_3POWER));
 
     ec_curve_t E;
     ec_point_t K3, unused;
@@ -187,7 +187,7 @@ TEST(QuatIdealIsogeny, MatchesPari) {
     ASSERT_TRUE(quat_elem_set(alpha.v, two.v, c[0].v, c[1].v, c[2].v, c[3].v));
     mpz_ui_pow_ui(N.v, static_cast<unsigned long>(ell), static_cast<unsigned long>(e));
     ideal I;
-    ASSERT_TRUE(ideal_of(I.v, alpha.v, N.v));
+    ASSERT_TRUE(quat_left_ideal_create(I.v, alpha.v, N.v));
     int l = 0, n = 0;
     ASSERT_TRUE(quat_left_ideal_kernel(ka.v, kb.v, l, n, I.v));
     EXPECT_EQ(l, ell);
@@ -321,7 +321,7 @@ TEST(QuatIdealIsogeny, RefusesBadIdeals) {
   static auto of_one_plus_j = [](quat_left_ideal_t& I, unsigned long N) {
     elem alpha;
     integer n(static_cast<long>(N));
-    return quat_elem_set_si(alpha.v, 1, 1, 0, 1, 0) && ideal_of(I, alpha.v, n.v);
+    return quat_elem_set_si(alpha.v, 1, 1, 0, 1, 0) && quat_left_ideal_create(I, alpha.v, n.v);
   };
   static auto of_norm = [](quat_left_ideal_t& I, unsigned long ell, unsigned long e) {
     integer N, m("0x1c3b5a79e8d7f6a5b4c3d2e1f0a9b8c7d6e5f4a3b2c1d0e9");
@@ -330,7 +330,7 @@ TEST(QuatIdealIsogeny, RefusesBadIdeals) {
     elem alpha;
     int tries = 0;
     return quat_represent_integer(alpha.v, tries, m.v, 1, QUAT_REPRESENT_INTEGER_TRIES) &&
-           ideal_of(I, alpha.v, N.v);
+           quat_left_ideal_create(I, alpha.v, N.v);
   };
   static auto scaled = [](quat_left_ideal_t& I, int ell, int e, long num, long den) {
     integer one(1L), k(5L);
