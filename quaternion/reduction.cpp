@@ -1,4 +1,7 @@
 // Exact LLL reduction under the reduced norm, and enumeration of short elements.
+#include <cmath>
+#include <utility>
+
 #include <iso254/intbig/torsion_constants_ibz.hpp>
 #include <iso254/quaternion/reduction.hpp>
 
@@ -89,11 +92,10 @@ void lll_swap(lll_state& s, int k, int kmax) {
 }
 
 // Cohen, Algorithm 2.6.7 (integral LLL, de Weger), with delta = 99/100 and the Gram matrix of
-// nrd computed from the basis vectors as they change.
-void lll_reduce(lll_state& s, const quat_lattice_t& L) {
+// nrd computed from the basis vectors b[1..4] as they change; on a basis that fp_lll_reduce has
+// reduced it mostly computes the exact Gram-Schmidt data.
+void integral_lll(lll_state& s) {
   constexpr unsigned long delta_num = 99, delta_den = 100;
-  for (int c = 0; c < 4; c++)
-    for (int i = 0; i < 4; i++) ibz_copy(s.b[c + 1][i], L.basis[i][c]);
   ibz_set(s.d[0], 1);
   norm_form(s.d[1], s.b[1], s.b[1]);
   int k = 2, kmax = 1;
@@ -127,6 +129,123 @@ void lll_reduce(lll_state& s, const quat_lattice_t& L) {
       k++;
     }
   }
+}
+
+// Floating-point LLL on the exact Gram matrix (the L^2 approach of Nguyen and Stehle, lazy size
+// reduction), on the basis vectors b[1..4] of s: the Gram-Schmidt data are long doubles computed
+// from the exact integer Gram matrix, which is recomputed exactly after every change of a vector.
+// Internal parameters delta = 0.995 and eta = 0.505 leave a margin over the guaranteed 0.99 and
+// 0.51 for the rounding errors (a few units of 2^-53 relative: the inputs of the Gram-Schmidt
+// step are rounded to doubles, and dimension 4 loses almost nothing beyond that).
+class fp_lll {
+ public:
+  explicit fp_lll(lll_state& s) : s_(s) {
+    for (auto& row : G_)
+      for (auto& x : row) ibz_init(x);
+    ibz_init(X_);
+  }
+  ~fp_lll() {
+    for (auto& row : G_)
+      for (auto& x : row) ibz_finalize(x);
+    ibz_finalize(X_);
+  }
+  fp_lll(const fp_lll&) = delete;
+  fp_lll& operator=(const fp_lll&) = delete;
+
+  void run() {
+    constexpr long double delta = 0.995L;
+    for (int k = 1; k <= 4; k++) gram_row(k);
+    gso_row(1);
+    int k = 2;
+    while (k <= 4) {
+      size_reduce(k);
+      const long double m = mu_[k][k - 1];
+      if (delta * r_[k - 1][k - 1] > r_[k][k] + m * m * r_[k - 1][k - 1]) {
+        swap(k);
+        gso_row(k - 1);
+        if (k > 2) k--;
+      } else {
+        k++;
+      }
+    }
+  }
+
+ private:
+  static long double to_ld(const ibz_t& z) {
+    long e;
+    const double m = mpz_get_d_2exp(&e, z);
+    return std::ldexp(static_cast<long double>(m), static_cast<int>(e));
+  }
+
+  // G[k][i] = G[i][k] = <b_k, b_i> for every i.
+  void gram_row(int k) {
+    for (int i = 1; i <= 4; i++) {
+      norm_form(G_[k][i], s_.b[k], s_.b[i]);
+      ibz_copy(G_[i][k], G_[k][i]);
+      g_[k][i] = g_[i][k] = to_ld(G_[k][i]);
+    }
+  }
+
+  // r_kj = <b_k, b*_j> and mu_kj = r_kj / r_jj for j < k, r_kk = |b*_k|^2.
+  void gso_row(int k) {
+    for (int j = 1; j <= k; j++) {
+      long double r = g_[k][j];
+      for (int l = 1; l < j; l++) r -= mu_[j][l] * r_[k][l];
+      r_[k][j] = r;
+      if (j < k) mu_[k][j] = r / r_[j][j];
+    }
+  }
+
+  void size_reduce(int k) {
+    constexpr long double eta = 0.505L;
+    for (;;) {
+      gso_row(k);
+      bool reduced = true;
+      for (int j = 1; j < k; j++) reduced = reduced && std::fabs(mu_[k][j]) <= eta;
+      if (reduced) return;
+      for (int j = k - 1; j >= 1; j--) {
+        if (std::fabs(mu_[k][j]) <= 0.5L) continue;
+        const long double x = std::nearbyint(mu_[k][j]);
+        mpz_set_d(X_, static_cast<double>(x));  // an integer, exactly a double
+        for (int i = 0; i < 4; i++) quat_submul(s_.b[k][i], X_, s_.b[j][i]);
+        const long double xd = static_cast<double>(x);
+        for (int l = 1; l < j; l++) mu_[k][l] -= xd * mu_[j][l];
+        mu_[k][j] -= xd;
+      }
+      gram_row(k);
+    }
+  }
+
+  // Exchange b_k and b_(k-1): the rows and columns k and k - 1 of the Gram matrix trade places.
+  void swap(int k) {
+    for (int i = 0; i < 4; i++) ibz_swap(s_.b[k][i], s_.b[k - 1][i]);
+    for (int i = 1; i <= 4; i++) {
+      ibz_swap(G_[k][i], G_[k - 1][i]);
+      std::swap(g_[k][i], g_[k - 1][i]);
+    }
+    for (int i = 1; i <= 4; i++) {
+      ibz_swap(G_[i][k], G_[i][k - 1]);
+      std::swap(g_[i][k], g_[i][k - 1]);
+    }
+  }
+
+  lll_state& s_;
+  ibz_t G_[5][5];
+  ibz_t X_;
+  long double g_[5][5] = {}, r_[5][5] = {}, mu_[5][5] = {};
+};
+
+// b[1..4] = the basis of L (its integer columns).
+void load_basis(lll_state& s, const quat_lattice_t& L) {
+  for (int c = 0; c < 4; c++)
+    for (int i = 0; i < 4; i++) ibz_copy(s.b[c + 1][i], L.basis[i][c]);
+}
+
+// The reduced basis of L with its exact Gram-Schmidt data.
+void lll_reduce(lll_state& s, const quat_lattice_t& L) {
+  load_basis(s, L);
+  fp_lll(s).run();
+  integral_lll(s);
 }
 
 // Depth-first enumeration of the x in Z^4 \ {0} with Q(sum x_i b_i) <= bound, where
@@ -244,7 +363,8 @@ void combine(quat_elem_t& x, const lll_state& s, const ibz_t (&c)[5], const ibz_
 
 void quat_lattice_lll(quat_elem_t (&basis)[4], const quat_lattice_t& L) {
   lll_state s;
-  lll_reduce(s, L);
+  load_basis(s, L);
+  fp_lll(s).run();
   for (int c = 0; c < 4; c++) {
     for (int i = 0; i < 4; i++) ibz_copy(basis[c].coord[i], s.b[c + 1][i]);
     ibz_copy(basis[c].denom, L.denom);

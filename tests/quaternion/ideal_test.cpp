@@ -181,8 +181,8 @@ TEST(QuatIdeal, EquivalenceFindsTheConnectingElementOfLargeIdeals) {
   EXPECT_TRUE(quat_left_ideal_equal(Ib.v, J.v));
 }
 
-// Gram-Schmidt under nrd in exact rationals, independent of the library's integral LLL: checks
-// |mu| <= 1/2 and the Lovász condition with delta = 99/100.
+// Gram-Schmidt under nrd in exact rationals, independent of the library's LLL: checks
+// |mu| <= 51/100 and the Lovász condition with delta = 99/100.
 void expect_lll_reduced(const quat_elem_t (&b)[4]) {
   Q gram[4][4], mu[4][4], B[4];
   for (int r = 0; r < 4; r++)
@@ -214,7 +214,7 @@ void expect_lll_reduced(const quat_elem_t (&b)[4]) {
       ibq_mul(t.v, t.v, B[j].v);
       ibq_sub(B[i].v, B[i].v, t.v);
       ibq_abs(a.v, mu[i][j].v);
-      EXPECT_LE(mpq_cmp_si(a.v, 1, 2), 0) << "size reduction " << i << "," << j;
+      EXPECT_LE(mpq_cmp_si(a.v, 51, 100), 0) << "size reduction " << i << "," << j;
     }
     if (i > 0) {  // (delta - mu^2) B_(i-1) <= B_i
       Q t(99, 100), m2;

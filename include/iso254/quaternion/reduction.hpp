@@ -3,10 +3,14 @@
 //
 // The norm form of a lattice L = M / d (M integer) is nrd(x) = x^T G x with the Gram matrix
 // G = M^T diag(1, 1, p, p) M / d^2 on L's basis; for an ideal I the form q(x) = nrd(x) / nrd(I)
-// is a multiple of it, with the same reduced bases and shortest vectors. The reduction is the
-// integral LLL of de Weger and Cohen (A Course in Computational Algebraic Number Theory,
-// Algorithm 2.6.7) on the integer Gram matrix M^T diag(1, 1, p, p) M with delta = 99/100, exact
-// (no floating point), so its output is deterministic and the Lovász condition holds exactly.
+// is a multiple of it, with the same reduced bases and shortest vectors.
+// Reduction: a floating-point LLL on the exact integer Gram matrix M^T diag(1, 1, p, p) M (the
+// L^2 approach of Nguyen and Stehle in dimension 4: long double Gram-Schmidt data computed from the
+// exact Gram matrix after every change, exact integer basis updates), run with delta = 0.995 and
+// eta = 0.505 so that its output meets delta = 0.99 and eta = 0.51 exactly despite the rounding.
+// Least norms: the exact Gram-Schmidt data of the reduced basis come from the integral LLL of de
+// Weger and Cohen (A Course in Computational Algebraic Number Theory, Algorithm 2.6.7, delta =
+// 99/100), and the enumeration runs in exact rationals, so the minimum found is the true one.
 // Ownership, aliasing: as in algebra.hpp. Timing: variable time. Memory: GMP integers on the heap,
 // released before the return. Every valid lattice is accepted.
 #pragma once
@@ -19,9 +23,8 @@
 
 namespace iso254 {
 
-// quat_lattice_lll: basis = an LLL-reduced basis (delta = 99/100) of L under nrd, which spans L:
-// |mu_rc| <= 1/2 and (delta - mu_{c,c-1}^2) |b*_{c-1}|^2 <= |b*_c|^2 in the Gram-Schmidt data of
-// the norm form.
+// quat_lattice_lll: basis = an LLL-reduced basis of L under nrd, which spans L: |mu_rc| <= 0.51 and
+// (0.99 - mu_{c,c-1}^2) |b*_{c-1}|^2 <= |b*_c|^2 in the Gram-Schmidt data of the norm form.
 ISO254_API void quat_lattice_lll(quat_elem_t (&basis)[4], const quat_lattice_t& L);
 // quat_lattice_least_norm: x = a non-zero element of L of least reduced norm (Fincke-Pohst
 // enumeration over the LLL-reduced basis, bounded by the norm of its first vector), norm = nrd(x).
