@@ -1098,7 +1098,8 @@ class ProductTree {
 
 }  // namespace
 
-void bind_quaternion(py::module_& m);
+void bind_quaternion(py::module_& m);  // python/quaternion_module.cpp
+void bind_deuring(py::module_& m);  // python/deuring_module.cpp
 
 PYBIND11_MODULE(iso254, m) {
   m.doc() =
@@ -1643,4 +1644,5 @@ PYBIND11_MODULE(iso254, m) {
   m.attr("__version__") = iso254_version();
   m.attr("BACKEND") = iso254_backend();
   bind_quaternion(m);
+  bind_deuring(m);
 }

@@ -44,5 +44,7 @@
 #include <iso254/quaternion/algebra.hpp>
 #include <iso254/quaternion/encoding.hpp>
 #include <iso254/quaternion/ideal.hpp>
+#include <iso254/quaternion/ideal_isogeny.hpp>
 #include <iso254/quaternion/lattice.hpp>
+#include <iso254/quaternion/norm_equation.hpp>
 #include <iso254/quaternion/reduction.hpp>
