@@ -137,7 +137,7 @@ void BM_chain_route(benchmark::State& state) {
   time_chain(state, l, static_cast<int>(state.range(1)),
              l == 2 ? isogeny_detail::CHAIN4_STRATEGY.split : isogeny_detail::CHAIN3_STRATEGY.split);
 }
-BENCHMARK(BM_chain_route)->ArgsProduct({{2, 3}, {0, 1}})->ArgNames({"l", "route"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_chain_route)->ArgsProduct({{2, 3}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 // Arguments l, route, ratio (hundredths): along the optimal tree of that multiplication/evaluation
 // price ratio, the measurements the tables were chosen from (isogeny/chain_strategy.hpp). Counters
@@ -152,7 +152,6 @@ void BM_chain_ratio(benchmark::State& state) {
 }
 BENCHMARK(BM_chain_ratio)
     ->ArgsProduct({{2, 3}, {0, 1}, {129, 150, 175, 200, 235, 275, 325, 400}})
-    ->ArgNames({"l", "route", "ratio"})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

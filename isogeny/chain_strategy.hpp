@@ -20,12 +20,13 @@
 // lanes route, so its price there goes by blocks, not points, and a linear model over points does
 // not describe it. The tables were chosen from the chains' times instead (BM_chain_ratio: the
 // 2^126 and 3^78 chains with three points, on both routes, along the optimal trees of ratios 1.29
-// to 4.00). Degree 4: the scalar route is flat at 136-139 us from 1.29 to 2.75; the lanes route
-// takes 86 us at 1.29, 82 at 2.00, 79-80 from 2.35 to 4.00. Degree 3: scalar flat at 145-148 us;
-// lanes 103 us at 1.29, 99 at 2.00, 94-95 from 2.35. One table per degree serves both routes, so
-// that the routes give the same records bit for bit (a strategy fixes the projective
-// representatives of the results): degree 4 at ratio 2.00 (the scalar route's best, 3 % above the
-// lanes route's), degree 3 at 2.35 (the former table, at both routes' best).
+// to 4.00; medians of 7). Degree 4, ratios 1.29, 2.00, 2.35, 2.75, 3.25: scalar route 137, 137,
+// 138, 139, 142 us; lanes route 87.8, 84.6, 82.4, 81.9, 81.7 us. Degree 3: scalar flat at 145-148
+// us from 1.29 to 4.00; lanes 103 us at 1.29, 99 at 2.00, 94-95 from 2.35. One table per degree
+// serves both routes, so that the routes give the same records bit for bit (a strategy fixes the
+// projective representatives of the results): degree 4 at ratio 2.35 (the scalar route within
+// 1 % of its best, the lanes route within 1 % of its), degree 3 at 2.35 (the former table, at
+// both routes' best).
 
 // The traversal keeps a stack of points with their heights (multiplications left to their leaf):
 // descend from the top until it is a leaf, take the step with it as kernel, push the points below
@@ -41,7 +42,7 @@ namespace iso254::isogeny_detail {
 
 // The prices the tables are built from: the measured multiplications, the evaluations at the ratio
 // chosen above.
-inline constexpr long CHAIN4_MUL = 1170, CHAIN4_EVAL = 585;
+inline constexpr long CHAIN4_MUL = 1170, CHAIN4_EVAL = 498;
 inline constexpr long CHAIN3_MUL = 1082, CHAIN3_EVAL = 461;
 
 inline constexpr int CHAIN4_MAX_LEAVES = 63;  // 2^126: 63 steps of degree 4
