@@ -219,13 +219,14 @@ struct chain_state_t {
     }
   }
 
-  // Points first .. k + n - 1 by eval(R, P).
+  // Points first .. k + n - 1 by eval(R, P) (strategy points in place).
   template <class Eval>
   void push_scalar(int k, int first, const Eval& eval) {
-    for (int i = first; i < k + n; i++) {
+    for (int i = first; i < k; i++) eval(pt[i], pt[i]);
+    for (int m = first > k ? first - k : 0; m < n; m++) {
       ec_point_t R;
-      eval(R, point(k, i));
-      set_point(k, i, R);
+      eval(R, user[m]);
+      point_select(user[m], user[m], R, valid);
     }
   }
 
