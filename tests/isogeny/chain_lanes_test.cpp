@@ -1,11 +1,13 @@
 // The chains on the lanes route against the scalar route, bit for bit (codomain records, pushed
 // points' projective representatives, flag): through the emulated kernels on every machine and
-// the AVX-512 IFMA kernels where this CPU runs them, on random kernels and 0..20 pushed points
+// the AVX-512 IFMA kernels where this CPU runs them; the kernels alone against the scalar formulas
+// on elements at the edges of their bounds; the chains on random kernels and 0..20 pushed points
 // (empty, partial and several blocks, tails above and below the route's smallest block), the
 // kernel above (0, 0) of a first 4-isogeny step, and a refused kernel. The public chains take the
 // process's route (run again with ISO254_FORCE_SCALAR=1 by ctest).
 #include "isogeny/chain_lanes.hpp"
 #include "isogeny/chain_strategy.hpp"
+#include "isogeny/even_formulas.hpp"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,35 @@ fp2_t random_fp2(std::mt19937_64& rng) {
   for (auto& l : a.im.limb) l = rng();
   fp2_tomont(a, a);
   return a;
+}
+
+// Fully reduced elements at the edges of the lane arithmetic's bounds (stored words 0, 1, p - 2,
+// p - 1 in either half: sums reach 2p - 2, differences p - 1 + p), then random ones.
+std::vector<fp2_t> edge_elements(std::mt19937_64& rng) {
+  const fp_t zero{}, one{{1, 0, 0, 0}}, pm1{{gf_detail::P0 - 1, gf_detail::P1, gf_detail::P2, gf_detail::P3}},
+             pm2{{gf_detail::P0 - 2, gf_detail::P1, gf_detail::P2, gf_detail::P3}};
+  std::vector<fp2_t> v;
+  for (const fp_t& re : {zero, one, pm2, pm1})
+    for (const fp_t& im : {zero, one, pm2, pm1}) v.push_back({re, im});
+  for (int i = 0; i < 16; i++) v.push_back(random_fp2(rng));
+  return v;
+}
+
+// The 3-isogeny evaluation of the chains' steps, by the scalar operations.
+ec_point_t eval_3_reference(const fp2_t& k1, const fp2_t& k2, const ec_point_t& P) {
+  fp2_t t0, t1, s, d;
+  fp2_add(t0, P.x, P.z);
+  fp2_sub(t1, P.x, P.z);
+  fp2_mul(t0, k1, t0);
+  fp2_mul(t1, k2, t1);
+  fp2_add(s, t0, t1);
+  fp2_sub(d, t1, t0);
+  fp2_sqr(s, s);
+  fp2_sqr(d, d);
+  ec_point_t R;
+  fp2_mul(R.x, P.x, s);
+  fp2_mul(R.z, P.z, d);
+  return R;
 }
 
 struct ChainRun {
@@ -99,6 +130,33 @@ class ChainLanes : public ::testing::TestWithParam<std::string> {
 
   const chain_lanes_kernels* lanes_ = nullptr;
 };
+
+// The kernels alone, on points and constants at the edges: every lane as the scalar formulas.
+TEST_P(ChainLanes, KernelsAgainstTheScalarFormulasAtTheEdges) {
+  std::mt19937_64 rng(0x65646765);
+  const std::vector<fp2_t> e = edge_elements(rng);
+  const std::size_t m = e.size();
+  for (std::size_t r = 0; r < m; r++) {
+    const fp2_t &c0 = e[r], &c1 = e[(r + 7) % m], &c2 = e[(r + 13) % m];
+    alignas(64) fp2_t x[8], z[8], x3[8], z3[8];
+    for (std::size_t t = 0; t < 8; t++) {
+      x[t] = x3[t] = e[(r + t) % m];
+      z[t] = z3[t] = e[(3 * r + 5 * t + 1) % m];
+    }
+    lanes_->eval_4(x, z, c0, c1, c2);
+    lanes_->eval_3(x3, z3, c0, c1);
+    for (std::size_t t = 0; t < 8; t++) {
+      const ec_point_t P{e[(r + t) % m], e[(3 * r + 5 * t + 1) % m]};
+      ec_point_t R4;
+      isogeny_detail::eval_4(R4, c0, c1, c2, P);
+      const ec_point_t R3 = eval_3_reference(c0, c1, P);
+      EXPECT_EQ(std::memcmp(&x[t], &R4.x, sizeof(fp2_t)) | std::memcmp(&z[t], &R4.z, sizeof(fp2_t)), 0)
+          << "eval_4, case " << r << ", lane " << t;
+      EXPECT_EQ(std::memcmp(&x3[t], &R3.x, sizeof(fp2_t)) | std::memcmp(&z3[t], &R3.z, sizeof(fp2_t)), 0)
+          << "eval_3, case " << r << ", lane " << t;
+    }
+  }
+}
 
 TEST_P(ChainLanes, RandomKernelsAndPointCounts) {
   std::mt19937_64 rng(0x6c616e65);
