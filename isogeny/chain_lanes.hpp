@@ -6,8 +6,9 @@
 // constants broadcast. The kernels (isogeny/chain_lanes_kernel.inc, over the GF(p^2) arithmetic of
 // gf/shared/fp2_lanes_arith.inc) compute bit for bit what the scalar formulas compute, the
 // projective representatives included, so a chain gives the same records on every route. They are
-// compiled twice, like gf's: on AVX-512 IFMA into the library (run where gf's route table selects
-// that route), and on the emulated lanes into the test-only library iso254::isogeny_emulated_lanes.
+// compiled twice, like gf's: on AVX-512 IFMA into the library (run where
+// gf_detail::lanes_selected_route() is avx512ifma), and on the emulated lanes into the test-only
+// library iso254::isogeny_emulated_lanes.
 #pragma once
 
 #include <cstdint>
