@@ -37,24 +37,6 @@ bmi2_core_features detect_bmi2_core_features() {
 #endif
 }
 
-avx512_features detect_avx512_features() {
-#if defined(__x86_64__)
-  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return {false, false, false};
-  bool os_saves_zmm = false;
-  if (((ecx >> 27) & 1) != 0) {  // OSXSAVE: XGETBV is available
-    unsigned lo = 0, hi = 0;
-    __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-    constexpr unsigned kZmmState = (1u << 1) | (1u << 2) | (1u << 5) | (1u << 6) | (1u << 7);
-    os_saves_zmm = (lo & kZmmState) == kZmmState;
-  }
-  if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return {false, false, os_saves_zmm};
-  return {((ebx >> 16) & 1) != 0, ((ebx >> 21) & 1) != 0, os_saves_zmm};
-#else
-  return {false, false, false};
-#endif
-}
-
 const char* bmi2_core_missing_features_message(bool has_bmi2, bool has_adx) {
 #define ISO254_LACKS(what) \
   "iso254: this build uses the bmi2 GF(p) core, but this CPU lacks " what \
