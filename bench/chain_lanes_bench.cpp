@@ -13,7 +13,7 @@
 #include "gf/shared/lanes_route.hpp"
 #include "isogeny/chain_lanes.hpp"
 #include "isogeny/chain_strategy.hpp"
-#include "isogeny/even_formulas.hpp"
+#include "isogeny/step_formulas.hpp"
 #include <iso254/ec/ec.hpp>
 #include <iso254/ec/torsion_constants.hpp>
 #include <iso254/isogeny/chain.hpp>
@@ -63,22 +63,7 @@ void BM_chain_eval_x8_avx512ifma(benchmark::State& state) {
 }
 BENCHMARK(BM_chain_eval_x8_avx512ifma)->Arg(4)->Arg(3);
 
-// The same eight evaluations by the scalar formulas of the chains (degree 3: the xeval of the
-// chain's step, 4M + 2S).
-void eval_3_scalar(ec_point_t& R, const fp2_t& k1, const fp2_t& k2, const ec_point_t& P) {
-  fp2_t t0, t1, s;
-  fp2_add(t0, P.x, P.z);
-  fp2_sub(t1, P.x, P.z);
-  fp2_mul(t0, k1, t0);
-  fp2_mul(t1, k2, t1);
-  fp2_add(s, t0, t1);
-  fp2_sub(t0, t1, t0);
-  fp2_sqr(s, s);
-  fp2_sqr(t0, t0);
-  fp2_mul(R.x, P.x, s);
-  fp2_mul(R.z, P.z, t0);
-}
-
+// The same eight evaluations by the scalar formulas of the chains.
 void BM_chain_eval_x8_scalar(benchmark::State& state) {
   EvalInputs v;
   ec_point_t P[8];
@@ -86,7 +71,7 @@ void BM_chain_eval_x8_scalar(benchmark::State& state) {
   const bool four = state.range(0) == 4;
   for (auto _ : state) {
     for (ec_point_t& Q : P) {
-      four ? isogeny_detail::eval_4(Q, v.c[0], v.c[1], v.c[2], Q) : eval_3_scalar(Q, v.c[0], v.c[1], Q);
+      four ? isogeny_detail::eval_4(Q, v.c[0], v.c[1], v.c[2], Q) : isogeny_detail::eval_3(Q, v.c[0], v.c[1], Q);
     }
     benchmark::DoNotOptimize(P);
   }

@@ -6,7 +6,7 @@
 #include "gf/shared/ct.hpp"
 #include "isogeny/chain_lanes.hpp"
 #include "isogeny/chain_strategy.hpp"
-#include "isogeny/even_formulas.hpp"
+#include "isogeny/step_formulas.hpp"
 #include <iso254/gf/fp2.hpp>
 
 namespace iso254 {
@@ -174,21 +174,6 @@ void iso3_codomain(ec_curve_a24_t& B, iso3_t& c, const ec_point_t& K) {
   fp2_sub(B.z, plus, minus);
 }
 
-// (X (k1 (X + Z) + k2 (X - Z))^2 : Z (k2 (X - Z) - k1 (X + Z))^2). 4M + 2S + 4a. R may be P.
-void iso3_eval(ec_point_t& R, const iso3_t& c, const ec_point_t& P) {
-  fp2_t t0, t1, s;
-  fp2_add(t0, P.x, P.z);
-  fp2_sub(t1, P.x, P.z);
-  fp2_mul(t0, c.k1, t0);
-  fp2_mul(t1, c.k2, t1);
-  fp2_add(s, t0, t1);
-  fp2_sub(t0, t1, t0);
-  fp2_sqr(s, s);
-  fp2_sqr(t0, t0);
-  fp2_mul(R.x, P.x, s);
-  fp2_mul(R.z, P.z, t0);
-}
-
 // ---------------------------------------------------------------------------------------------
 // The traversals' steps (chain_walk): the strategy points pt[], the caller's points, the curve,
 // and the order check's mask, set by the first step (or, for e = 1, before the last one). The
@@ -320,7 +305,7 @@ struct chain3_steps : chain_state_t {
     iso3_codomain(A24, c, pt[k]);
     push(
         k, isogeny_detail::CHAIN3_LANES_MIN_TAIL,
-        [&](ec_point_t& R, const ec_point_t& P) { iso3_eval(R, c, P); },
+        [&](ec_point_t& R, const ec_point_t& P) { isogeny_detail::eval_3(R, c.k1, c.k2, P); },
         [&](fp2_t* x, fp2_t* z, int) { lanes->eval_3(x, z, c.k1, c.k2); });
   }
 };

@@ -24,7 +24,7 @@ struct chain_lanes_kernels {
   const char* name;  // "avx512ifma" or "emulated"
 
   // Degree 4, kernel (X : Z) with x != +-1, constants z4 = 4Z^2, xmz = X - Z, xpz = X + Z: the
-  // formulas of isogeny_detail::eval_4 (isogeny/even_formulas.hpp).
+  // formulas of isogeny_detail::eval_4 (isogeny/step_formulas.hpp).
   void (*eval_4)(fp2_t* x, fp2_t* z, const fp2_t& z4, const fp2_t& xmz, const fp2_t& xpz);
 
   // Degree 3, constants k1 = X - Z, k2 = X + Z of the kernel (X : Z): (x (k1 (x + z) + k2 (x - z))^2

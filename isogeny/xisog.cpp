@@ -2,7 +2,7 @@
 #include <iso254/isogeny/xisog.hpp>
 
 #include <iso254/ec/torsion_constants.hpp>
-#include "isogeny/even_formulas.hpp"
+#include "isogeny/step_formulas.hpp"
 #include "isogeny/kps_storage.hpp"
 #include <iso254/poly/poly-mul.hpp>
 

@@ -7,7 +7,7 @@
 // process's route (run again with ISO254_FORCE_SCALAR=1 by ctest).
 #include "isogeny/chain_lanes.hpp"
 #include "isogeny/chain_strategy.hpp"
-#include "isogeny/even_formulas.hpp"
+#include "isogeny/step_formulas.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,23 +46,6 @@ std::vector<fp2_t> edge_elements(std::mt19937_64& rng) {
     for (const fp_t& im : {zero, one, pm2, pm1}) v.push_back({re, im});
   for (int i = 0; i < 16; i++) v.push_back(random_fp2(rng));
   return v;
-}
-
-// The 3-isogeny evaluation of the chains' steps, by the scalar operations.
-ec_point_t eval_3_reference(const fp2_t& k1, const fp2_t& k2, const ec_point_t& P) {
-  fp2_t t0, t1, s, d;
-  fp2_add(t0, P.x, P.z);
-  fp2_sub(t1, P.x, P.z);
-  fp2_mul(t0, k1, t0);
-  fp2_mul(t1, k2, t1);
-  fp2_add(s, t0, t1);
-  fp2_sub(d, t1, t0);
-  fp2_sqr(s, s);
-  fp2_sqr(d, d);
-  ec_point_t R;
-  fp2_mul(R.x, P.x, s);
-  fp2_mul(R.z, P.z, d);
-  return R;
 }
 
 struct ChainRun {
@@ -149,7 +132,8 @@ TEST_P(ChainLanes, KernelsAgainstTheScalarFormulasAtTheEdges) {
       const ec_point_t P{e[(r + t) % m], e[(3 * r + 5 * t + 1) % m]};
       ec_point_t R4;
       isogeny_detail::eval_4(R4, c0, c1, c2, P);
-      const ec_point_t R3 = eval_3_reference(c0, c1, P);
+      ec_point_t R3;
+      isogeny_detail::eval_3(R3, c0, c1, P);
       EXPECT_EQ(std::memcmp(&x[t], &R4.x, sizeof(fp2_t)) | std::memcmp(&z[t], &R4.z, sizeof(fp2_t)), 0)
           << "eval_4, case " << r << ", lane " << t;
       EXPECT_EQ(std::memcmp(&x3[t], &R3.x, sizeof(fp2_t)) | std::memcmp(&z3[t], &R3.z, sizeof(fp2_t)), 0)

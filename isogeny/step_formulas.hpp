@@ -1,6 +1,7 @@
-// isogeny/even_formulas.hpp (internal): the point formulas of the 2- and 4-isogenies, shared by
-// the three-step routines (xisog_2, xeval_2, xeval_4 on the context's slots) and the chains (on
-// local constants). Constant time; R may be P.
+// isogeny/step_formulas.hpp (internal): the point formulas of the 2-, 3- and 4-isogenies, shared
+// by the three-step routines (xisog_2, xeval_2, xeval_4 on the context's slots), the chains (on
+// local constants) and the tests and benchmarks of the chains' lane kernels. Constant time; R may
+// be P.
 #pragma once
 
 #include <iso254/ec/ec.hpp>
@@ -51,6 +52,23 @@ inline void eval_4(ec_point_t& R, const fp2_t& z4, const fp2_t& xmz, const fp2_t
   fp2_sub(t0, t0, rz);
   fp2_mul(R.x, rx, t1);
   fp2_mul(R.z, rz, t0);
+}
+
+// The image of P under the 3-isogeny of the chains' steps, from the constants k1 = X - Z and
+// k2 = X + Z of the kernel (X : Z): (X (k1 (X + Z) + k2 (X - Z))^2 : Z (k2 (X - Z) - k1 (X + Z))^2).
+// 4M + 2S + 4a.
+inline void eval_3(ec_point_t& R, const fp2_t& k1, const fp2_t& k2, const ec_point_t& P) {
+  fp2_t t0, t1, s;
+  fp2_add(t0, P.x, P.z);
+  fp2_sub(t1, P.x, P.z);
+  fp2_mul(t0, k1, t0);
+  fp2_mul(t1, k2, t1);
+  fp2_add(s, t0, t1);
+  fp2_sub(t0, t1, t0);
+  fp2_sqr(s, s);
+  fp2_sqr(t0, t0);
+  fp2_mul(R.x, P.x, s);
+  fp2_mul(R.z, P.z, t0);
 }
 
 }  // namespace iso254::isogeny_detail
