@@ -1,0 +1,50 @@
+// theta/theta_ops.hpp (internal): the four-coordinate operations of the theta layer.
+#pragma once
+
+#include <iso254/gf/fp2.hpp>
+#include <iso254/theta/theta.hpp>
+
+namespace iso254::theta_detail {
+
+// out = H(in): (a + b + c + d, a - b + c - d, a + b - c - d, a - b - c + d). 8a.
+inline void hadamard(theta_point_t& out, const theta_point_t& in) {
+  fp2_t s0, s1, d0, d1;
+  fp2_add(s0, in.c[0], in.c[1]);
+  fp2_sub(d0, in.c[0], in.c[1]);
+  fp2_add(s1, in.c[2], in.c[3]);
+  fp2_sub(d1, in.c[2], in.c[3]);
+  fp2_add(out.c[0], s0, s1);
+  fp2_add(out.c[1], d0, d1);
+  fp2_sub(out.c[2], s0, s1);
+  fp2_sub(out.c[3], d0, d1);
+}
+
+// out = in * k coordinate by coordinate. 4M.
+inline void scale(theta_point_t& out, const theta_point_t& in, const theta_point_t& k) {
+  for (int i = 0; i < 4; i++) fp2_mul(out.c[i], in.c[i], k.c[i]);
+}
+
+// out = H(S(in)). 4S + 8a.
+inline void hadamard_squares(theta_point_t& out, const theta_point_t& in) {
+  theta_point_t s;
+  for (int i = 0; i < 4; i++) fp2_sqr(s.c[i], in.c[i]);
+  hadamard(out, s);
+}
+
+// k = a projective inverse of t: (t1 t2 t3, t0 t2 t3, t0 t1 t3, t0 t1 t2). 8M.
+inline void inverse4(theta_point_t& k, const theta_point_t& t) {
+  fp2_t t01, t23;
+  fp2_mul(t01, t.c[0], t.c[1]);
+  fp2_mul(t23, t.c[2], t.c[3]);
+  theta_point_t r;
+  fp2_mul(r.c[0], t.c[1], t23);
+  fp2_mul(r.c[1], t.c[0], t23);
+  fp2_mul(r.c[2], t.c[3], t01);
+  fp2_mul(r.c[3], t.c[2], t01);
+  k = r;
+}
+
+// All ones if some coordinate of t is zero.
+std::uint64_t any_zero_mask(const theta_point_t& t);
+
+}  // namespace iso254::theta_detail
