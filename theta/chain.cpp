@@ -25,19 +25,8 @@ inline constexpr int THETA_LEAVES = THETA_CHAIN_MAX_N - 1;
 inline constexpr auto THETA_STRATEGY =
     ec_detail::optimal_strategy<THETA_LEAVES>(THETA_DBL_COST, THETA_EVAL_COST);
 
-// One factor of the domain with its theta structure and the x-only point t = [2^n]T1 (its
-// component on this factor) and its affine lift, for the translates of the gluing.
-struct factor_t {
-  ec_curve_t E;
-  ec_curve_a24_t A24;
-  fp2_t A;  // affine
-  theta_structure_1_t S;
-  ec_point_t t;
-  fp2_t tx, ty;
-};
-
 // u = H(S(M theta(P))), M the gluing's change of coordinates.
-void gluing_u(theta_point_t& u, const factor_t f[2], const ec_pair_t& P) {
+void gluing_u(theta_point_t& u, const theta_factor_t f[2], const ec_pair_t& P) {
   theta_point_t th, m;
   theta_product_point(th, f[0].S, f[1].S, P);
   fp2_sub(m.c[0], th.c[1], th.c[2]);
@@ -48,7 +37,7 @@ void gluing_u(theta_point_t& u, const factor_t f[2], const ec_pair_t& P) {
 }
 
 // The image of P by the gluing, from P and Pt = P + [2^n]T1 (chain.hpp). 11M + 8S + 2 products.
-void gluing_eval(theta_point_t& out, const fp2_t g[3], const factor_t f[2], const ec_pair_t& P,
+void gluing_eval(theta_point_t& out, const fp2_t g[3], const theta_factor_t f[2], const ec_pair_t& P,
                  const ec_pair_t& Pt) {
   theta_point_t a, b, v;
   gluing_u(a, f, P);
@@ -66,7 +55,7 @@ void gluing_eval(theta_point_t& out, const fp2_t g[3], const factor_t f[2], cons
 
 // x(P + t) for a caller's point P of the factor, through affine lifts (a square root: variable
 // time in P). P = O gives t.
-void translate_vartime(ec_point_t& out, const factor_t& f, const ec_point_t& P) {
+void translate_vartime(ec_point_t& out, const theta_factor_t& f, const ec_point_t& P) {
   const std::uint64_t at_infinity = fp2_zero_mask(P.z);
   fp2_t x = P.z, y, t, num, den;
   fp2_inv(x);
@@ -145,8 +134,7 @@ void step_eval(theta_point_t& P, const theta_point_t& c) {
 struct generic_walk_t {
   theta_point_t stack[THETA_CHAIN_MAX_N][2];
   surface_t surface;
-  theta_point_t* pts;
-  int npts;
+  theta_point_t* steps;  // the constants of each step, in order
   int leaves;
   std::uint64_t bad;
 
@@ -162,7 +150,7 @@ struct generic_walk_t {
     step_constants(c, bad, stack[kernel]);
     for (int k = 0; k < kernel; k++)
       for (int j = 0; j < 2; j++) step_eval(stack[k][j], c);
-    for (int m = 0; m < npts; m++) step_eval(pts[m], c);
+    steps[index] = c;
     step_eval(surface.null, c);
     if (index + 1 < leaves) surface_prepare(surface);
   }
@@ -188,20 +176,20 @@ struct generic_walk_t {
 };
 
 // Domain data: the factors, their curves' A24 forms, the translated kernel points.
-bool prepare_factor(factor_t& f, ec_point_t T[2], ec_point_t Tt[2], ec_point_t T8[2],
+bool prepare_factor(theta_factor_t& f, ec_point_t T[2], ec_point_t Tt[2], ec_point_t T8[2],
                     const ec_curve_t& E, const ec_basis_t& K, int n) {
-  f.E = E;
-  ec_curve_to_A24(f.A24, E);
+  ec_curve_a24_t A24;
+  ec_curve_to_A24(A24, E);
   f.A = E.C;
   fp2_inv(f.A);
   fp2_mul(f.A, f.A, E.A);
   // [2^(n-1)] of T1, T2, T1 - T2, then [2^n].
   ec_point_t t[3] = {K.P, K.Q, K.PQ};
   for (int r = 0; r < n - 1; r++)
-    for (auto& P : t) ec_detail::dbl_a24(P, P, f.A24);
+    for (auto& P : t) ec_detail::dbl_a24(P, P, A24);
   T8[0] = t[0];
   T8[1] = t[1];
-  for (auto& P : t) ec_detail::dbl_a24(P, P, f.A24);
+  for (auto& P : t) ec_detail::dbl_a24(P, P, A24);
   const bool ok = theta_structure_1_from_4_torsion(f.S, ec_basis_t{t[0], t[1], t[2]});
   f.t = t[0];
   // Translates T1 + t = [1 + 2^n]T1 and T2 + t = T2 + [2^n]T1.
@@ -211,7 +199,7 @@ bool prepare_factor(factor_t& f, ec_point_t T[2], ec_point_t Tt[2], ec_point_t T
   T[1] = K.Q;
   ec_ladder3pt(Tt[1], k, K.Q, K.P, K.PQ, E);
   k[0] |= 1;
-  xMULv2(Tt[0], K.P, k, n + 1, f.A24);
+  xMULv2(Tt[0], K.P, k, n + 1, A24);
   // The affine lift of t for the translates of the caller's points.
   f.tx = t[0].z;
   fp2_inv(f.tx);
@@ -231,16 +219,11 @@ bool prepare_factor(factor_t& f, ec_point_t T[2], ec_point_t Tt[2], ec_point_t T
 
 }  // namespace
 
-bool theta_chain(ec_curve_t& E3, ec_curve_t& E4, ec_pair_t* pts, int npts, const ec_curve_t& E1,
-                 const ec_curve_t& E2, const theta_kernel_t& ker, int n) {
-  const ec_curve_t zero_curve{};
-  if (n < 2 || n > THETA_CHAIN_MAX_N || npts < 0 || npts > THETA_CHAIN_MAX_POINTS) {
-    E3 = zero_curve;
-    E4 = zero_curve;
-    for (int m = 0; m < npts && m < THETA_CHAIN_MAX_POINTS; m++) pts[m] = ec_pair_t{};
-    return false;
-  }
-  factor_t f[2];
+bool theta_chain_compute(theta_chain_t& F, const ec_curve_t& E1, const ec_curve_t& E2,
+                         const theta_kernel_t& ker, int n) {
+  F = theta_chain_t{};
+  if (n < 2 || n > THETA_CHAIN_MAX_N) return false;
+  theta_factor_t* f = F.factor;
   ec_point_t T[2][2], Tt[2][2], T8[2][2];  // [factor][j]
   std::uint64_t bad = 0;
   if (!prepare_factor(f[0], T[0], Tt[0], T8[0], E1, ker.K1, n)) bad = ~std::uint64_t{0};
@@ -252,30 +235,21 @@ bool theta_chain(ec_curve_t& E3, ec_curve_t& E4, ec_pair_t* pts, int npts, const
   gluing_u(x2, f, ec_pair_t{T8[0][1], T8[1][1]});
   bad |= fp2_zero_mask(x1.c[0]) | fp2_zero_mask(x1.c[1]) | fp2_zero_mask(x2.c[0]) |
          fp2_zero_mask(x2.c[2]);
-  fp2_t g[3];
-  fp2_mul(g[0], x1.c[1], x2.c[2]);
-  fp2_mul(g[1], x1.c[0], x2.c[2]);
-  fp2_mul(g[2], x1.c[1], x2.c[0]);
+  fp2_mul(F.glue[0], x1.c[1], x2.c[2]);
+  fp2_mul(F.glue[1], x1.c[0], x2.c[2]);
+  fp2_mul(F.glue[2], x1.c[1], x2.c[0]);
 
   static_assert(sizeof(generic_walk_t) < 70000, "stack budget of the chain");
   generic_walk_t w;
-  theta_point_t images[THETA_CHAIN_MAX_POINTS];
   for (int j = 0; j < 2; j++)
-    gluing_eval(w.stack[0][j], g, f, ec_pair_t{T[0][j], T[1][j]},
+    gluing_eval(w.stack[0][j], F.glue, f, ec_pair_t{T[0][j], T[1][j]},
                 ec_pair_t{Tt[0][j], Tt[1][j]});
   ec_pair_t origin, origin_t{f[0].t, f[1].t};
   ec_init(origin.P1);
   ec_init(origin.P2);
-  gluing_eval(w.surface.null, g, f, origin, origin_t);
-  for (int m = 0; m < npts; m++) {
-    ec_pair_t Pt;
-    translate_vartime(Pt.P1, f[0], pts[m].P1);
-    translate_vartime(Pt.P2, f[1], pts[m].P2);
-    gluing_eval(images[m], g, f, pts[m], Pt);
-  }
+  gluing_eval(w.surface.null, F.glue, f, origin, origin_t);
   surface_prepare(w.surface);
-  w.pts = images;
-  w.npts = npts;
+  w.steps = F.step;
   w.leaves = n - 1;
   w.bad = bad;
   w.run();
@@ -284,20 +258,45 @@ bool theta_chain(ec_curve_t& E3, ec_curve_t& E4, ec_pair_t* pts, int npts, const
   // Splitting: a public fact about the codomain.
   const int index = bad ? -1 : theta_vanishing_even_constant_vartime(w.surface.null);
   if (index < 0) {  // vartime: the outcome is returned
-    E3 = zero_curve;
-    E4 = zero_curve;
+    F = theta_chain_t{};
+    return false;
+  }
+  theta_split_coordinates(F.null, w.surface.null, index);
+  theta_product_split_curves(F.E3, F.E4, F.null);
+  F.n = n;
+  F.split = index;
+  return true;
+}
+
+bool theta_chain_eval(ec_pair_t* pts, int npts, const theta_chain_t& F) {
+  if (F.n < 2 || F.n > THETA_CHAIN_MAX_N || npts < 0) {
     for (int m = 0; m < npts; m++) pts[m] = ec_pair_t{};
     return false;
   }
-  theta_point_t null;
-  theta_split_coordinates(null, w.surface.null, index);
-  theta_product_split_curves(E3, E4, null);
   for (int m = 0; m < npts; m++) {
-    theta_point_t q;
-    theta_split_coordinates(q, images[m], index);
-    theta_product_split_point(pts[m], null, q);
+    ec_pair_t Pt;
+    translate_vartime(Pt.P1, F.factor[0], pts[m].P1);
+    translate_vartime(Pt.P2, F.factor[1], pts[m].P2);
+    theta_point_t T;
+    gluing_eval(T, F.glue, F.factor, pts[m], Pt);
+    for (int k = 0; k + 1 < F.n; k++) step_eval(T, F.step[k]);
+    theta_split_coordinates(T, T, F.split);
+    theta_product_split_point(pts[m], F.null, T);
   }
   return true;
+}
+
+bool theta_chain(ec_curve_t& E3, ec_curve_t& E4, ec_pair_t* pts, int npts, const ec_curve_t& E1,
+                 const ec_curve_t& E2, const theta_kernel_t& ker, int n) {
+  theta_chain_t F{};
+  const bool ok = npts >= 0 && theta_chain_compute(F, E1, E2, ker, n);
+  E3 = F.E3;
+  E4 = F.E4;
+  if (!ok) {
+    for (int m = 0; m < npts; m++) pts[m] = ec_pair_t{};
+    return false;
+  }
+  return theta_chain_eval(pts, npts, F);
 }
 
 }  // namespace iso254

@@ -140,23 +140,24 @@ bool theta_kani_embed_3(theta_kani_t& K, const std::uint64_t k[4], int e, std::u
   return theta_kani_embed(K, C, ec_basis_t{pts[0], pts[1], pts[2]}, a, b, n);
 }
 
-bool theta_kani_eval(ec_curve_t& Eprime, ec_curve_t& E0s, ec_point_t* phi_x, ec_point_t* sigma_x,
-                     const theta_kani_t& K, const ec_point_t* R, int count) {
-  Eprime = E0s = ec_curve_t{};
-  if (count < 0 || count > THETA_CHAIN_MAX_POINTS) return false;
-  ec_pair_t pts[THETA_CHAIN_MAX_POINTS];
-  for (int m = 0; m < count; m++) {
-    pts[m].P1 = R[m];
-    ec_init(pts[m].P2);
-  }
+bool theta_kani_chain(theta_chain_t& F, const theta_kani_t& K) {
   ec_curve_t E0;
   ec_curve_set_start(E0);
-  const bool ok = theta_chain(Eprime, E0s, pts, count, E0, K.C, K.ker, K.n);
+  return theta_chain_compute(F, E0, K.C, K.ker, K.n);
+}
+
+bool theta_kani_eval(ec_point_t* phi_x, ec_point_t* sigma_x, const theta_chain_t& F,
+                     const ec_point_t* R, int count) {
+  bool ok = true;
   for (int m = 0; m < count; m++) {
-    phi_x[m] = pts[m].P1;
-    if (sigma_x) sigma_x[m] = pts[m].P2;
+    ec_pair_t pt;
+    pt.P1 = R[m];
+    ec_init(pt.P2);
+    ok &= theta_chain_eval(&pt, 1, F);
+    phi_x[m] = pt.P1;
+    if (sigma_x) sigma_x[m] = pt.P2;
   }
-  return ok;
+  return ok && count >= 0;
 }
 
 }  // namespace iso254

@@ -31,16 +31,18 @@ void check_images(const theta_kani_t& K, const std::vector<ec_point_t>& R,
                   const std::vector<ec_point_t>& phiR, const ec_curve_t& Ep, std::uint64_t a,
                   std::uint64_t b) {
   const int m = static_cast<int>(R.size());
-  ec_curve_t Eprime, E0s, E0;
+  ec_curve_t E0;
   ec_curve_set_start(E0);
+  theta_chain_t F;
+  ASSERT_TRUE(theta_kani_chain(F, K));
   std::vector<ec_point_t> phi_x(m), sigma_x(m);
-  ASSERT_TRUE(theta_kani_eval(Eprime, E0s, phi_x.data(), sigma_x.data(), K, R.data(), m));
-  ASSERT_TRUE(same_j(Eprime, Ep));
-  ASSERT_TRUE(same_j(E0s, E0));
+  ASSERT_TRUE(theta_kani_eval(phi_x.data(), sigma_x.data(), F, R.data(), m));
+  ASSERT_TRUE(same_j(F.E3, Ep));
+  ASSERT_TRUE(same_j(F.E4, E0));
   for (int i = 0; i < m; i++) {
     SCOPED_TRACE(i);
-    EXPECT_TRUE(ec_is_equal(map_point(Eprime, Ep, phi_x[i]), phiR[i]));
-    EXPECT_TRUE(equal_up_to_iota(map_point(E0s, E0, sigma_x[i]), gaussian_on_E0(R[i], a, b)));
+    EXPECT_TRUE(ec_is_equal(map_point(F.E3, Ep, phi_x[i]), phiR[i]));
+    EXPECT_TRUE(equal_up_to_iota(map_point(F.E4, E0, sigma_x[i]), gaussian_on_E0(R[i], a, b)));
   }
   EXPECT_TRUE(ec_is_zero(phi_x[m - 1]));
 }
@@ -165,6 +167,9 @@ TEST(Kani, Refusals) {
   std::swap(wrong.K2.P, wrong.K2.Q);
   EXPECT_FALSE(theta_chain(E3, E4, &pt, 1, E0, K.C, wrong, K.n));
   EXPECT_TRUE(fp2_is_zero(E3.C) && fp2_is_zero(E4.C) && fp2_is_zero(pt.P1.z));
+  theta_chain_t F;
+  EXPECT_FALSE(theta_chain_compute(F, E0, K.C, wrong, K.n));
+  EXPECT_FALSE(theta_chain_eval(&pt, 1, F));  // no chain
   ec_init(pt.P1);
   EXPECT_TRUE(theta_chain(E3, E4, &pt, 1, E0, K.C, K.ker, K.n));
 }

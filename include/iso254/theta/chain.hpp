@@ -41,7 +41,7 @@
 // lifts each caller's point (fp2_sqrt, variable time in that point) and the detection of the
 // splitting (variable time in the codomain, which the chain publishes). The sequence of field
 // operations depends on n and the number of points only. Memory: no heap; up to 64 KiB of points on
-// the stack. Thread-safe: no state.
+// the stack, and the chain's record (16 KiB) where the caller puts it. Thread-safe: no state.
 #pragma once
 
 #include <iso254/config.hpp>
@@ -51,7 +51,6 @@
 namespace iso254 {
 
 inline constexpr int THETA_CHAIN_MAX_N = 124;
-inline constexpr int THETA_CHAIN_MAX_POINTS = 16;
 
 // The kernel of a chain: the bases K1 of E1 and K2 of E2 (file comment).
 struct theta_kernel_t {
@@ -59,11 +58,47 @@ struct theta_kernel_t {
   ec_basis_t K2;
 };
 
-// E3 x E4 = the codomain of the (2^n, 2^n)-isogeny F of E1 x E2 with the kernel ker (file
-// comment), and pts[m] = F(pts[m]) for m < npts. Returns false, writing zero curves and points, if
-// n or npts is out of range (2 <= n <= THETA_CHAIN_MAX_N, 0 <= npts <= THETA_CHAIN_MAX_POINTS),
-// a step meets a zero where the kernel data must not have one (data that are not a kernel of the
-// required shape), or the codomain is not a product. Aliasing: the curves may be E1 or E2.
+// One factor of the domain as a computed chain keeps it: the curve's affine coefficient A, its theta
+// structure, the component t of [2^n]T1 on it (x-only) and an affine lift (tx, ty) of t, for the
+// gluing's translates.
+struct theta_factor_t {
+  fp2_t A;
+  theta_structure_1_t S;
+  ec_point_t t;
+  fp2_t tx, ty;
+};
+
+// A computed chain: what pushing a point needs (the domain's factors, the gluing's three
+// constants, the n - 1 generic steps' constants, the codomain's theta-null in its product
+// structure and the index of its vanishing even constant), and the codomain E3 x E4. About 16 KiB;
+// a record of zeros (n = 0) is no chain.
+struct theta_chain_t {
+  theta_factor_t factor[2];
+  fp2_t glue[3];
+  theta_point_t step[THETA_CHAIN_MAX_N - 1];
+  theta_point_t null;
+  ec_curve_t E3, E4;
+  int n;
+  int split;
+};
+
+// F = the (2^n, 2^n)-isogeny of E1 x E2 with the kernel ker (file comment), with its codomain
+// F.E3 x F.E4. Returns false, writing a record of zeros, if n is out of range
+// (2 <= n <= THETA_CHAIN_MAX_N), a step meets a zero where the kernel data must not have one (data
+// that are not a kernel of the required shape), or the codomain is not a product. Cost: the
+// strategy's theta doublings and evaluations of the kernel pair, about 1.7 ms for n = 124
+// (measured, bench/theta_bench.cpp). Memory: 64 KiB of stack for the strategy's points.
+[[nodiscard]] ISO254_API bool theta_chain_compute(theta_chain_t& F, const ec_curve_t& E1,
+                                                  const ec_curve_t& E2, const theta_kernel_t& ker,
+                                                  int n);
+
+// pts[m] = F(pts[m]) for m < npts (file comment: the lift of a pair with both points finite):
+// translates and the gluing, n - 1 generic steps (4S + 4M each), the splitting's change of
+// coordinates. False, writing zero pairs, if F is no chain or npts < 0.
+[[nodiscard]] ISO254_API bool theta_chain_eval(ec_pair_t* pts, int npts, const theta_chain_t& F);
+
+// theta_chain_compute, then theta_chain_eval of pts: E3 x E4 = the codomain. False, writing zero
+// curves and points, as either refuses. Aliasing: the curves may be E1 or E2.
 [[nodiscard]] ISO254_API bool theta_chain(ec_curve_t& E3, ec_curve_t& E4, ec_pair_t* pts,
                                           int npts, const ec_curve_t& E1, const ec_curve_t& E2,
                                           const theta_kernel_t& ker, int n);

@@ -8,7 +8,7 @@
 //     F: E0 x C -> E' x E0,   F(P, S) = (-phi(P) + phi'(S), sigma(P) + psi^(S)),
 // with kernel {(sigma^(u), psi(u)) : u in E0[2^n]}. So F(R, O) = (-phi(R), sigma(R)) for every R
 // of E0, inside E0[2^n] or not: phi is evaluated at R by pushing (R, O) through the chain. (The
-// codomain's factors come out of the splitting in that order; x-only images show -phi(R) as
+// codomain's factors come out of the splitting in that order (theta_kani_chain); x-only images show -phi(R) as
 // phi(R), and on the split models of E' and E0, related to the caller's models by isomorphisms.)
 //
 // The kernel data. With (P, Q) the basis of E0[2^(n+2)] that [2^(124 - n)] makes of the shipped
@@ -64,13 +64,15 @@ struct theta_kani_t {
 [[nodiscard]] ISO254_API bool theta_kani_embed_3(theta_kani_t& K, const std::uint64_t k[4], int e,
                                                  std::uint64_t a, std::uint64_t b, int n);
 
-// E' and E0s = the codomain's two factors (split models of E' and E0), phi_x[m] = x(phi(R[m])) on
-// E' and sigma_x[m] = x(sigma(R[m])) on E0s for the x-only points R[m] of E0, m < count: F
-// pushing (R[m], O). False, writing zeros, if count is out of range (0 to THETA_CHAIN_MAX_POINTS)
-// or the chain refuses K (theta_chain). sigma_x may be null (then only phi_x is written).
-[[nodiscard]] ISO254_API bool theta_kani_eval(ec_curve_t& Eprime, ec_curve_t& E0s,
-                                              ec_point_t* phi_x, ec_point_t* sigma_x,
-                                              const theta_kani_t& K, const ec_point_t* R,
+// F = the chain of K: theta_chain_compute on E0 x K.C. The codomain F.E3 x F.E4 is (a model of)
+// E' x E0. False, writing a record of zeros, as theta_chain_compute refuses.
+[[nodiscard]] ISO254_API bool theta_kani_chain(theta_chain_t& F, const theta_kani_t& K);
+
+// phi_x[m] = x(phi(R[m])) on F.E3 and sigma_x[m] = x(sigma(R[m])) on F.E4 for the x-only points
+// R[m] of E0, m < count: F pushing (R[m], O) (theta_chain_eval). sigma_x may be null (then only
+// phi_x is written). False, writing zeros, if F is no chain.
+[[nodiscard]] ISO254_API bool theta_kani_eval(ec_point_t* phi_x, ec_point_t* sigma_x,
+                                              const theta_chain_t& F, const ec_point_t* R,
                                               int count);
 
 }  // namespace iso254
