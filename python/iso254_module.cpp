@@ -1098,6 +1098,8 @@ class ProductTree {
 
 }  // namespace
 
+void bind_theta(py::module_& m);
+
 PYBIND11_MODULE(iso254, m) {
   m.doc() =
       "iso254: isogeny arithmetic over p = 2^126 * 3^78 * 13 - 1 at C speed.\n\n"
@@ -1640,4 +1642,5 @@ PYBIND11_MODULE(iso254, m) {
   m.attr("TORSION_ODD_PRIMES") = py::make_tuple(TORSION_ODD_PRIMES[0], TORSION_ODD_PRIMES[1], TORSION_ODD_PRIMES[2]);
   m.attr("__version__") = iso254_version();
   m.attr("BACKEND") = iso254_backend();
+  bind_theta(m);
 }
