@@ -1,13 +1,16 @@
 // Theta structures of level 2 on elliptic curves: the points that fix the structure land where
 // they must, translations by the 2-torsion act as sign change and swap, and the Montgomery model
 // of the theta-null is the curve (same j-invariant), with the x-coordinates mapped consistently.
+// The splitting's changes of coordinates for all ten even theta constants.
 #include <iso254/theta/theta.hpp>
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include <iso254/ec/torsion_constants.hpp>
+#include <iso254/isogeny/chain.hpp>
 #include "tests/theta/theta_test_util.hpp"
 
 using namespace iso254;
@@ -99,6 +102,88 @@ TEST(Theta, StructureFromFourTorsion) {
     theta_1_point_to_x(x, null, a);
     EXPECT_TRUE(ec_is_equal(map_point(M, E0, x), P) ||
                 equal_up_to_iota(map_point(M, E0, x), P));
+  }
+}
+
+// Forward generators of tools/oracle/theta_splitting.gp: 1 Hadamard, 2 Hadamard on the first
+// index, 3 diag(i^{i1}), 4 diag(i^{i2}), 5 diag((-1)^{i1 i2}), as matrices applied to a vector.
+theta_point_t apply_forward(const theta_point_t& v, int g) {
+  fp2_t i, one;
+  fp2_set_small(i, 0, 1);
+  fp2_set_one(one);
+  fp2_t m[4][4];
+  for (int r = 0; r < 4; r++)
+    for (int c = 0; c < 4; c++) {
+      m[r][c] = fp2_t{};
+      const bool odd1 = (r & c & 1) != 0, odd = (__builtin_popcount(static_cast<unsigned>(r & c)) & 1) != 0;
+      if (g == 1) m[r][c] = one;
+      if (g == 1 && odd) fp2_neg(m[r][c], one);
+      if (g == 2 && (r & 2) == (c & 2)) m[r][c] = one;
+      if (g == 2 && (r & 2) == (c & 2) && odd1) fp2_neg(m[r][c], one);
+    }
+  for (int k = 0; k < 4; k++) {
+    if (g == 3) m[k][k] = (k & 1) ? i : one;
+    if (g == 4) m[k][k] = (k & 2) ? i : one;
+    if (g == 5) m[k][k] = one;
+  }
+  if (g == 5) fp2_neg(m[3][3], one);
+  theta_point_t out{};
+  for (int r = 0; r < 4; r++)
+    for (int c = 0; c < 4; c++) {
+      fp2_t t;
+      fp2_mul(t, m[r][c], v.c[c]);
+      fp2_add(out.c[r], out.c[r], t);
+    }
+  return out;
+}
+
+// Every vanishing even constant: a product null moved by the search's word to that constant is
+// detected there, and the splitting's change of coordinates returns a product structure with the
+// same two curves.
+TEST(Theta, SplittingOfEveryEvenConstant) {
+  const std::vector<std::vector<int>> words = {{5, 1, 3, 4}, {5, 1, 2, 4}, {5, 2, 3}, {5},
+                                               {5, 1, 4},    {5, 2},       {5, 1, 3}, {5, 1, 2},
+                                               {5, 1},       {}};
+  // Structures on E0 and on the codomain of a 3-isogeny: two curves with distinct j.
+  ec_curve_a24_t E24;
+  ec_curve_set_start_a24(E24);
+  ec_basis_t B;
+  ec_basis_load_2_torsion(B);
+  for (int i = 0; i < 124; i++) {
+    xDBLv2(B.P, B.P, E24);
+    xDBLv2(B.Q, B.Q, E24);
+    xDBLv2(B.PQ, B.PQ, E24);
+  }
+  theta_structure_1_t S1, S2;
+  ASSERT_TRUE(theta_structure_1_from_4_torsion(S1, B));
+  ec_basis_t B3;
+  ec_basis_load_3_torsion(B3);
+  ec_point_t K3 = B3.P;
+  for (int i = 0; i < 77; i++) xTPL(K3, K3, E24);
+  ec_point_t pts[3] = {B.P, B.Q, B.PQ};
+  ec_curve_a24_t F24;
+  ASSERT_TRUE(isogeny_chain_3(F24, pts, 3, E24, K3, 1));
+  ASSERT_TRUE(theta_structure_1_from_4_torsion(S2, ec_basis_t{pts[0], pts[1], pts[2]}));
+  ec_curve_t E0, E1;
+  ec_curve_set_start(E0);
+  ec_curve_from_A24(E1, F24);
+
+  ec_pair_t origin;
+  ec_init(origin.P1);
+  ec_init(origin.P2);
+  theta_point_t null;
+  theta_product_point(null, S1, S2, origin);
+  for (int e = 0; e < 10; e++) {
+    SCOPED_TRACE(e);
+    theta_point_t moved = null;
+    for (int g : words[e]) moved = apply_forward(moved, g);
+    ASSERT_EQ(theta_vanishing_even_constant_vartime(moved), e);
+    theta_point_t back;
+    theta_split_coordinates(back, moved, e);
+    EXPECT_EQ(theta_vanishing_even_constant_vartime(back), 9);
+    ec_curve_t F1, F2;
+    theta_product_split_curves(F1, F2, back);
+    EXPECT_TRUE((same_j(F1, E0) && same_j(F2, E1)) || (same_j(F1, E1) && same_j(F2, E0)));
   }
 }
 
