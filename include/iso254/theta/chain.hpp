@@ -86,7 +86,7 @@ struct theta_chain_t {
 // F.E3 x F.E4. Returns false, writing a record of zeros, if n is out of range
 // (2 <= n <= THETA_CHAIN_MAX_N), a step meets a zero where the kernel data must not have one (data
 // that are not a kernel of the required shape), or the codomain is not a product. Cost: the
-// strategy's theta doublings and evaluations of the kernel pair, about 1.7 ms for n = 124
+// strategy's theta doublings and evaluations of the kernel pair, 945 us for n = 124
 // (measured, bench/theta_bench.cpp). Memory: 64 KiB of stack for the strategy's points.
 [[nodiscard]] ISO254_API bool theta_chain_compute(theta_chain_t& F, const ec_curve_t& E1,
                                                   const ec_curve_t& E2, const theta_kernel_t& ker,
@@ -94,7 +94,8 @@ struct theta_chain_t {
 
 // pts[m] = F(pts[m]) for m < npts (file comment: the lift of a pair with both points finite):
 // translates and the gluing, n - 1 generic steps (4S + 4M each), the splitting's change of
-// coordinates. False, writing zero pairs, if F is no chain or npts < 0.
+// coordinates: 36 us a point for n = 124 (measured, 0.3 x the 3^77 chain pushing it). False,
+// writing zero pairs, if F is no chain or npts < 0.
 [[nodiscard]] ISO254_API bool theta_chain_eval(ec_pair_t* pts, int npts, const theta_chain_t& F);
 
 // theta_chain_compute, then theta_chain_eval of pts: E3 x E4 = the codomain. False, writing zero
