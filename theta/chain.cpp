@@ -53,9 +53,9 @@ void gluing_eval(theta_point_t& out, const fp2_t g[3], const theta_factor_t f[2]
   hadamard(out, v);
 }
 
-// x(P + t) for a caller's point P of the factor, through affine lifts (a square root: variable
-// time in P). P = O gives t.
-void translate_vartime(ec_point_t& out, const theta_factor_t& f, const ec_point_t& P) {
+// x(P + t) for a caller's point P of the factor, through affine lifts (a constant-time square
+// root). P = O gives t.
+void translate(ec_point_t& out, const theta_factor_t& f, const ec_point_t& P) {
   const std::uint64_t at_infinity = fp2_zero_mask(P.z);
   fp2_t x = P.z, y, t, num, den;
   fp2_inv(x);
@@ -65,7 +65,7 @@ void translate_vartime(ec_point_t& out, const theta_factor_t& f, const ec_point_
   fp2_set_one(y);
   fp2_add(t, t, y);
   fp2_mul(y, t, x);
-  fp2_sqrt(y);
+  fp2_sqrt_ct(y, y);
   fp2_sub(num, y, f.ty);
   fp2_sub(den, x, f.tx);
   fp2_inv(den);
@@ -211,9 +211,7 @@ bool prepare_factor(theta_factor_t& f, ec_point_t T[2], ec_point_t Tt[2], ec_poi
   fp2_set_one(one);
   fp2_add(y, y, one);
   fp2_mul(y, y, f.tx);
-  fp2_sqrt(y);  // vartime: t is a point of order 4 (the kernel's), its square root's time only
-                // depends on the value being a square, which it always is.
-  f.ty = y;
+  fp2_sqrt_ct(f.ty, y);
   return ok;
 }
 
@@ -226,8 +224,8 @@ bool theta_chain_compute(theta_chain_t& F, const ec_curve_t& E1, const ec_curve_
   theta_factor_t* f = F.factor;
   ec_point_t T[2][2], Tt[2][2], T8[2][2];  // [factor][j]
   std::uint64_t bad = 0;
-  if (!prepare_factor(f[0], T[0], Tt[0], T8[0], E1, ker.K1, n)) bad = ~std::uint64_t{0};
-  if (!prepare_factor(f[1], T[1], Tt[1], T8[1], E2, ker.K2, n)) bad = ~std::uint64_t{0};
+  bad |= 0 - static_cast<std::uint64_t>(!prepare_factor(f[0], T[0], Tt[0], T8[0], E1, ker.K1, n));
+  bad |= 0 - static_cast<std::uint64_t>(!prepare_factor(f[1], T[1], Tt[1], T8[1], E2, ker.K2, n));
 
   // Gluing constants from the 8-torsion: g = (y1 z2, x1 z2, y1 x2) of u(T8_1), u(T8_2).
   theta_point_t x1, x2;
@@ -253,19 +251,19 @@ bool theta_chain_compute(theta_chain_t& F, const ec_curve_t& E1, const ec_curve_
   w.leaves = n - 1;
   w.bad = bad;
   w.run();
-  bad = w.bad | any_zero_mask(w.surface.null);
+  int index;
+  const std::uint64_t split = vanishing_even_constant(index, w.surface.null);
+  bad = w.bad | any_zero_mask(w.surface.null) | ~split;
 
-  // Splitting: a public fact about the codomain.
-  const int index = bad ? -1 : theta_vanishing_even_constant_vartime(w.surface.null);
-  if (index < 0) {  // vartime: the outcome is returned
-    F = theta_chain_t{};
-    return false;
-  }
+  // Splitting: the change of coordinates for the vanishing constant, selected by masks.
   theta_split_coordinates(F.null, w.surface.null, index);
   theta_product_split_curves(F.E3, F.E4, F.null);
-  F.n = n;
   F.split = index;
-  return true;
+  // A refused chain leaves zeros but n (a masked clear: only the flag tells the outcome).
+  clear_unless(F, ~bad);
+  F.n = n;
+  F.valid = ~bad;
+  return bad == 0;
 }
 
 bool theta_chain_eval(ec_pair_t* pts, int npts, const theta_chain_t& F) {
@@ -275,28 +273,29 @@ bool theta_chain_eval(ec_pair_t* pts, int npts, const theta_chain_t& F) {
   }
   for (int m = 0; m < npts; m++) {
     ec_pair_t Pt;
-    translate_vartime(Pt.P1, F.factor[0], pts[m].P1);
-    translate_vartime(Pt.P2, F.factor[1], pts[m].P2);
+    translate(Pt.P1, F.factor[0], pts[m].P1);
+    translate(Pt.P2, F.factor[1], pts[m].P2);
     theta_point_t T;
     gluing_eval(T, F.glue, F.factor, pts[m], Pt);
     for (int k = 0; k + 1 < F.n; k++) step_eval(T, F.step[k]);
     theta_split_coordinates(T, T, F.split);
     theta_product_split_point(pts[m], F.null, T);
+    clear_unless(pts[m], F.valid);
   }
-  return true;
+  return F.valid != 0;
 }
 
 bool theta_chain(ec_curve_t& E3, ec_curve_t& E4, ec_pair_t* pts, int npts, const ec_curve_t& E1,
                  const ec_curve_t& E2, const theta_kernel_t& ker, int n) {
   theta_chain_t F{};
-  const bool ok = npts >= 0 && theta_chain_compute(F, E1, E2, ker, n);
-  E3 = F.E3;
-  E4 = F.E4;
-  if (!ok) {
-    for (int m = 0; m < npts; m++) pts[m] = ec_pair_t{};
+  if (npts < 0) {
+    E3 = E4 = ec_curve_t{};
     return false;
   }
-  return theta_chain_eval(pts, npts, F);
+  const bool ok = theta_chain_compute(F, E1, E2, ker, n);
+  E3 = F.E3;
+  E4 = F.E4;
+  return theta_chain_eval(pts, npts, F) && ok;
 }
 
 }  // namespace iso254

@@ -9,6 +9,7 @@
 #include <iso254/isogeny/chain.hpp>
 
 #include "ec/shared/xonly.hpp"
+#include "theta/theta_ops.hpp"
 
 namespace iso254 {
 
@@ -79,7 +80,7 @@ bool theta_kani_embed(theta_kani_t& K, const ec_curve_t& C, const ec_basis_t& ps
     return false;
   const u128 r = u128{a} * a + u128{b} * b;
   if ((r & 1) == 0) return false;
-  ec_matrix_t M;
+  ec_matrix_t M{};
   if (!ec_endo_matrix_2(M, gaussian(a, b, true))) return false;  // sigma^ = a - b i
 
   // Coefficients on the shipped basis: P = s P0, Q = s Q0 with s = 2^(124 - n); T1's first part
@@ -118,7 +119,7 @@ bool theta_kani_embed_3(theta_kani_t& K, const std::uint64_t k[4], int e, std::u
   if (q + u128{a} * a + u128{b} * b != N) return false;
 
   // sigma(ker phi): sigma(P3 + [k]Q3), then [3^(78 - e)].
-  ec_matrix_t M3;
+  ec_matrix_t M3{};
   if (!ec_endo_matrix_3(M3, gaussian(a, b, false))) return false;
   const std::uint64_t one[4] = {1, 0, 0, 0};
   ec_point_t Kpsi;
@@ -133,11 +134,14 @@ bool theta_kani_embed_3(theta_kani_t& K, const std::uint64_t k[4], int e, std::u
   ec_point_t pts[3] = {B.P, B.Q, B.PQ};
   for (int i = n + 2; i < ISOGENY_CHAIN_2_MAX_E; i++)
     for (auto& P : pts) ec_detail::dbl_a24(P, P, E0);
-  ec_curve_a24_t C24;
-  if (!isogeny_chain_3(C24, pts, 3, E0, Kpsi, e)) return false;
+  ec_curve_a24_t C24 = E0;
+  const bool chain_ok = isogeny_chain_3(C24, pts, 3, E0, Kpsi, e);
   ec_curve_t C;
   ec_curve_from_A24(C, C24);
-  return theta_kani_embed(K, C, ec_basis_t{pts[0], pts[1], pts[2]}, a, b, n);
+  const bool ok = theta_kani_embed(K, C, ec_basis_t{pts[0], pts[1], pts[2]}, a, b, n);
+  theta_detail::clear_unless(K, 0 - static_cast<std::uint64_t>(chain_ok));
+  K.n = ok ? n : 0;  // public: the parameters' check
+  return ok & chain_ok;
 }
 
 bool theta_kani_chain(theta_chain_t& F, const theta_kani_t& K) {

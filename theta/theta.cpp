@@ -17,6 +17,49 @@ std::uint64_t any_zero_mask(const theta_point_t& t) {
          fp2_zero_mask(t.c[3]);
 }
 
+namespace {
+
+// r = a^e for the public exponent e (four words), left to right.
+void fp2_pow_public(fp2_t& r, const fp2_t& a, const std::uint64_t e[4]) {
+  fp2_t acc;
+  fp2_set_one(acc);
+  bool started = false;
+  for (int i = 255; i >= 0; i--) {
+    if (started) fp2_sqr(acc, acc);
+    if ((e[i / 64] >> (i % 64)) & 1) {  // public exponent
+      fp2_mul(acc, acc, a);
+      started = true;
+    }
+  }
+  r = acc;
+}
+
+}  // namespace
+
+void fp2_sqrt_ct(fp2_t& r, const fp2_t& a) {
+  std::uint64_t e1[4], e2[4];  // (p - 3)/4 = p >> 2 and (p - 1)/2 = p >> 1
+  for (int i = 0; i < 4; i++) {
+    const std::uint64_t next = i < 3 ? p.limb[i + 1] : 0;
+    e1[i] = (p.limb[i] >> 2) | (next << 62);
+    e2[i] = (p.limb[i] >> 1) | (next << 63);
+  }
+  fp2_t a1, alpha, x0, b, one, minus_one, i, ix0;
+  fp2_pow_public(a1, a, e1);
+  fp2_sqr(alpha, a1);
+  fp2_mul(alpha, alpha, a);
+  fp2_mul(x0, a1, a);
+  fp2_set_one(one);
+  fp2_add(b, alpha, one);
+  fp2_pow_public(b, b, e2);
+  fp2_mul(b, b, x0);
+  fp2_set_small(i, 0, 1);
+  fp2_mul(ix0, i, x0);
+  fp2_neg(minus_one, one);
+  fp2_t d;
+  fp2_sub(d, alpha, minus_one);
+  fp2_select(r, b, ix0, fp2_zero_mask(d));
+}
+
 }  // namespace theta_detail
 
 namespace {
@@ -163,25 +206,56 @@ void apply_gen(theta_point_t& T, gen g) {
 
 }  // namespace
 
+namespace {
+
+// U_{chi,i}(t) for the even characteristic e.
+void even_constant(fp2_t& sum, const theta_point_t& t, int e) {
+  sum = fp2_t{};
+  fp2_t term;
+  for (int s = 0; s < 4; s++) {
+    fp2_mul(term, t.c[s], t.c[s ^ EVEN_I[e]]);
+    if (__builtin_popcount(static_cast<unsigned>(EVEN_CHI[e] & s)) & 1)  // public pattern
+      fp2_sub(sum, sum, term);
+    else
+      fp2_add(sum, sum, term);
+  }
+}
+
+}  // namespace
+
 int theta_vanishing_even_constant_vartime(const theta_point_t& t) {
   for (int e = 0; e < 10; e++) {
-    fp2_t sum{}, term;
-    for (int s = 0; s < 4; s++) {
-      fp2_mul(term, t.c[s], t.c[s ^ EVEN_I[e]]);
-      if (__builtin_popcount(static_cast<unsigned>(EVEN_CHI[e] & s)) & 1)  // vartime: public null
-        fp2_sub(sum, sum, term);
-      else
-        fp2_add(sum, sum, term);
-    }
+    fp2_t sum;
+    even_constant(sum, t, e);
     if (fp2_is_zero(sum)) return e;  // vartime: public null
   }
   return -1;
 }
 
+std::uint64_t theta_detail::vanishing_even_constant(int& index, const theta_point_t& t) {
+  std::uint64_t found = 0;
+  std::uint64_t idx = 0;
+  for (int e = 0; e < 10; e++) {
+    fp2_t sum;
+    even_constant(sum, t, e);
+    const std::uint64_t first = fp2_zero_mask(sum) & ~found;
+    idx |= first & static_cast<std::uint64_t>(e);
+    found |= first;
+  }
+  index = static_cast<int>(gf_detail::value_barrier(idx));
+  return found;
+}
+
 void theta_split_coordinates(theta_point_t& T, const theta_point_t& in, int index) {
-  T = in;
-  const split_word_t& w = SPLIT_WORDS[index];
-  for (int k = 0; k < w.len; k++) apply_gen(T, w.g[k]);
+  theta_point_t out = in;
+  for (int e = 0; e < 10; e++) {  // every word, the one of index kept: constant time in index
+    theta_point_t w = in;
+    for (int k = 0; k < SPLIT_WORDS[e].len; k++) apply_gen(w, SPLIT_WORDS[e].g[k]);
+    const std::uint64_t take =
+        gf_detail::ct_mask(1 ^ ((static_cast<std::uint64_t>(index ^ e) | (0 - static_cast<std::uint64_t>(index ^ e))) >> 63));
+    for (int c = 0; c < 4; c++) fp2_select(out.c[c], out.c[c], w.c[c], take);
+  }
+  T = out;
 }
 
 void theta_product_split_curves(ec_curve_t& E1, ec_curve_t& E2, const theta_point_t& null) {

@@ -1,6 +1,8 @@
 // theta/theta_ops.hpp (internal): the four-coordinate operations of the theta layer.
 #pragma once
 
+#include <cstring>
+
 #include <iso254/gf/fp2.hpp>
 #include <iso254/theta/theta.hpp>
 
@@ -44,7 +46,29 @@ inline void inverse4(theta_point_t& k, const theta_point_t& t) {
   k = r;
 }
 
+// record = zero unless keep is all ones, by a mask over its words (a refusal that only the
+// returned flag tells).
+template <class T>
+void clear_unless(T& record, std::uint64_t keep) {
+  static_assert(sizeof(T) % sizeof(std::uint64_t) == 0, "a record of whole words");
+  std::uint64_t words[sizeof(T) / sizeof(std::uint64_t)];
+  std::memcpy(words, &record, sizeof record);
+  keep = gf_detail::value_barrier(keep);
+  for (auto& w : words) w &= keep;
+  std::memcpy(&record, words, sizeof record);
+}
+
 // All ones if some coordinate of t is zero.
 std::uint64_t any_zero_mask(const theta_point_t& t);
+
+// index = the first vanishing even theta constant of t (theta.hpp's order), 0 if none; returns all
+// ones if one vanishes. Constant time.
+std::uint64_t vanishing_even_constant(int& index, const theta_point_t& t);
+
+// r = a square root of a square a (a non-square gives a meaningless value), by a fixed sequence:
+// a1 = a^((p-3)/4), alpha = a1^2 a, x0 = a1 a, then i x0 if alpha = -1, else
+// (1 + alpha)^((p-1)/2) x0, the choice by a mask (Adj, Rodriguez-Henriquez 2014, for p = 3 mod 4).
+// Two exponentiations, about 500S + 380M. Constant time.
+void fp2_sqrt_ct(fp2_t& r, const fp2_t& a);
 
 }  // namespace iso254::theta_detail

@@ -44,6 +44,8 @@
 // the stack, and the chain's record (16 KiB) where the caller puts it. Thread-safe: no state.
 #pragma once
 
+#include <cstdint>
+
 #include <iso254/config.hpp>
 #include <iso254/ec/ec.hpp>
 #include <iso254/theta/theta.hpp>
@@ -70,8 +72,8 @@ struct theta_factor_t {
 
 // A computed chain: what pushing a point needs (the domain's factors, the gluing's three
 // constants, the n - 1 generic steps' constants, the codomain's theta-null in its product
-// structure and the index of its vanishing even constant), and the codomain E3 x E4. About 16 KiB;
-// a record of zeros (n = 0) is no chain.
+// structure and the index of its vanishing even constant), and the codomain E3 x E4; valid is all
+// ones. About 16 KiB. A record of zeros is no chain; a refused one has zeros but n.
 struct theta_chain_t {
   theta_factor_t factor[2];
   fp2_t glue[3];
@@ -80,6 +82,7 @@ struct theta_chain_t {
   ec_curve_t E3, E4;
   int n;
   int split;
+  std::uint64_t valid;
 };
 
 // F = the (2^n, 2^n)-isogeny of E1 x E2 with the kernel ker (file comment), with its codomain
@@ -94,8 +97,9 @@ struct theta_chain_t {
 
 // pts[m] = F(pts[m]) for m < npts (file comment: the lift of a pair with both points finite):
 // translates and the gluing, n - 1 generic steps (4S + 4M each), the splitting's change of
-// coordinates: 36 us a point for n = 124 (measured, 0.3 x the 3^77 chain pushing it). False,
-// writing zero pairs, if F is no chain or npts < 0.
+// coordinates, and two constant-time square roots for the translates: 69 us a point for n = 124
+// (measured, 0.55 x the 3^77 chain pushing it). False, writing zero pairs, if F is no chain or
+// npts < 0; a refused record gives zero pairs by masks.
 [[nodiscard]] ISO254_API bool theta_chain_eval(ec_pair_t* pts, int npts, const theta_chain_t& F);
 
 // theta_chain_compute, then theta_chain_eval of pts: E3 x E4 = the codomain. False, writing zero

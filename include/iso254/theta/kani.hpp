@@ -60,7 +60,8 @@ struct theta_kani_t {
 // shipped basis (P3, Q3) of E0[3^78] (the kernel of isogeny_kernel_from_basis for e = 78), for
 // sigma = a + b i with 3^e + a^2 + b^2 = 2^n: psi by isogeny_chain_3 from sigma(ker phi), then
 // theta_kani_embed. k is read as four words. False, writing zero, if e is out of range
-// (1 <= e <= 78), 3^e + a^2 + b^2 != 2^n, or n is out of range.
+// (1 <= e <= 78), 3^e + a^2 + b^2 != 2^n, or n is out of range; false, writing zeros but n (a masked
+// clear, constant time), if the kernel of phi is not of order 3^e.
 [[nodiscard]] ISO254_API bool theta_kani_embed_3(theta_kani_t& K, const std::uint64_t k[4], int e,
                                                  std::uint64_t a, std::uint64_t b, int n);
 
