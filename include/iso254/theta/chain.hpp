@@ -29,19 +29,20 @@
 //     the step's kernel: 4S + 4M per point. The 8-torsion points come from an optimal strategy
 //     (ec/shared/optimal_strategy.hpp) over the n - 1 generic steps, with theta doublings
 //     [2]P = H(S(H(S(P)) / H(S(null)))) / null on each surface (8S + 8M).
-//   splitting: the codomain's theta-null has a vanishing even theta constant (detected, a public
-//     fact about the codomain); the fixed change of coordinates for it gives a product structure,
-//     read as two Montgomery curves (theta.hpp).
+//   splitting: the codomain's theta-null has a vanishing even theta constant (detected by masks; a
+//     codomain that is not a product is refused); the fixed change of coordinates for it gives a
+//     product structure, read as two Montgomery curves (theta.hpp).
 //
 // Points pushed: ec_pair_t records (x-only on each factor). For P1 and P2 both finite the image is
 // that of one of the lifts (P1, +-P2) (x-only data do not say which); a pair with O on one side,
 // (P1, O) or (O, P2), has one image. The images are x-only pairs on E3 x E4.
 //
-// Timing: constant time in the kernel bases and the pushed points except the square root that
-// lifts each caller's point (fp2_sqrt, variable time in that point) and the detection of the
-// splitting (variable time in the codomain, which the chain publishes). The sequence of field
-// operations depends on n and the number of points only. Memory: no heap; up to 64 KiB of points on
-// the stack, and the chain's record (16 KiB) where the caller puts it. Thread-safe: no state.
+// Timing: constant time in the kernel bases, the curves and the pushed points: the square roots of
+// the translates are a fixed sequence, the splitting's change of coordinates is selected by masks
+// among the ten, a refusal is a masked clear; only the returned flag tells the outcome. The
+// sequence of field operations depends on n and the number of points only. Memory: no heap; up to
+// 64 KiB of points on the stack, and the chain's record (16 KiB) where the caller puts it.
+// Thread-safe: no state.
 #pragma once
 
 #include <cstdint>
@@ -89,7 +90,7 @@ struct theta_chain_t {
 // F.E3 x F.E4. Returns false, writing a record of zeros, if n is out of range
 // (2 <= n <= THETA_CHAIN_MAX_N), a step meets a zero where the kernel data must not have one (data
 // that are not a kernel of the required shape), or the codomain is not a product. Cost: the
-// strategy's theta doublings and evaluations of the kernel pair, 945 us for n = 124
+// strategy's theta doublings and evaluations of the kernel pair, 1.0 ms for n = 124
 // (measured, bench/theta_bench.cpp). Memory: 64 KiB of stack for the strategy's points.
 [[nodiscard]] ISO254_API bool theta_chain_compute(theta_chain_t& F, const ec_curve_t& E1,
                                                   const ec_curve_t& E2, const theta_kernel_t& ker,

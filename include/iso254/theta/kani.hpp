@@ -18,8 +18,8 @@
 //
 // Timing: the embedding is constant time in the kernel of phi and in sigma (ladders, the
 // one-dimensional chain, the endomorphism's matrix), a, b and n aside (the sizes); the evaluation
-// as theta_chain (a square root per point, variable time in the point). The search for (n, a, b)
-// is variable time. Memory: no heap. Failure: the routines return false, writing zero records,
+// as theta_chain_eval (constant time in the point and the chain). The search for (n, a, b) is
+// variable time. Memory: no heap. Failure: the routines return false, writing zero records,
 // on the inputs their contracts name.
 #pragma once
 

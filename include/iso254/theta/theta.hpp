@@ -80,7 +80,7 @@ ISO254_API int theta_vanishing_even_constant_vartime(const theta_point_t& t);
 // T = the coordinates of T in the structure that the fixed symplectic change of coordinates for
 // the vanishing constant index (as returned above, 0 to 9) makes a product structure. The same
 // change, applied to the theta-null and to points, takes the null to a rank-one tensor. Constant
-// time in T; index public.
+// time in T and index (the ten changes computed, one kept by masks).
 ISO254_API void theta_split_coordinates(theta_point_t& T, const theta_point_t& in, int index);
 
 // In a product structure (null rank one): E1 and E2 = the Montgomery curves of the two factors,
