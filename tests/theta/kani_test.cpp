@@ -16,6 +16,7 @@
 #include <iso254/isogeny/kps.hpp>
 #include <iso254/isogeny/xeval.hpp>
 #include <iso254/isogeny/xisog.hpp>
+#include "tests/support/vector_file.hpp"
 #include "tests/theta/theta_test_util.hpp"
 
 using namespace iso254;
@@ -93,6 +94,42 @@ TEST(Kani, ThreePowerChains) {
        {kani_case{1, 1, 0, 0, 0}, kani_case{5, 2, 0, 0, 0}, kani_case{21, 3, 0, 0, 0},
         kani_case{77, 4, 124, 3965794204328383018u, 256365309770729373u}})
     check_kani_3(c);
+}
+
+// The codomain's j-invariant against PARI's: the 3^e chains of E0 in tests/vectors/chains.txt
+// (PARI's ellisogeny, tools/oracle/chain_vectors.gp) on the shipped basis, e odd up to 21.
+TEST(Kani, CodomainAgainstPari) {
+  ec_basis_t B3;
+  ec_basis_load_3_torsion(B3);
+  int checked = 0;
+  for (const test::vector_block& b : test::read_blocks(ISO254_CHAIN_VECTORS)) {
+    auto get = [&](const char* key) {
+      const auto it = b.find(key);
+      return it == b.end() ? std::string() : it->second;
+    };
+    if (get("op") != "chain" || get("curve") != "E0" || get("l") != "3") continue;
+    const int e = std::stoi(get("e"));
+    ec_point_t P;
+    ec_point_from_x(P, test::parse_fp2(get("P")));
+    if (e % 2 == 0 || e > 21 || !ec_is_equal(P, B3.P)) continue;
+    SCOPED_TRACE(e);
+    std::uint64_t k[4];
+    test::hex_words(get("k"), k);
+    std::uint64_t q = 1;
+    for (int i = 0; i < e; i++) q *= 3;
+    int n;
+    std::uint64_t a, b2;
+    ASSERT_TRUE(theta_kani_params_vartime(n, a, b2, q));
+    theta_kani_t K;
+    ASSERT_TRUE(theta_kani_embed_3(K, k, e, a, b2, n));
+    theta_chain_t F;
+    ASSERT_TRUE(theta_kani_chain(F, K));
+    fp2_t j;
+    ec_j_inv(j, F.E3);
+    EXPECT_TRUE(fp2_is_equal(j, test::parse_fp2(get("j"))));
+    checked++;
+  }
+  EXPECT_GE(checked, 3);
 }
 
 // The degree-39 isogeny of E0 with kernel <K3 + K13> by Vélu, a 3-isogeny then a 13-isogeny,
