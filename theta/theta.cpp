@@ -19,45 +19,58 @@ std::uint64_t any_zero_mask(const theta_point_t& t) {
 
 namespace {
 
-// r = a^e for the public exponent e (four words), left to right.
-void fp2_pow_public(fp2_t& r, const fp2_t& a, const std::uint64_t e[4]) {
-  fp2_t acc;
-  fp2_set_one(acc);
-  bool started = false;
-  for (int i = 255; i >= 0; i--) {
-    if (started) fp2_sqr(acc, acc);
-    if ((e[i / 64] >> (i % 64)) & 1) {  // public exponent
-      fp2_mul(acc, acc, a);
-      started = true;
-    }
-  }
-  r = acc;
+// All ones if a = 0.
+std::uint64_t fp_zero_mask(const fp_t& a) { return gf_detail::words_zero_mask(a.limb, 4); }
+
+// r = t^((p+1)/4), c = t^((p-3)/4) and the mask of r^2 = t with t != 0 (t a non-zero square:
+// then c = 1/r).
+std::uint64_t fp_sqrt_candidate(fp_t& r, fp_t& c, const fp_t& t) {
+  fp_exp3div4(c, t);
+  fp_mul(r, t, c);
+  fp_t r2;
+  fp_sqr(r2, r);
+  fp_sub(r2, r2, t);
+  return fp_zero_mask(r2) & ~fp_zero_mask(t);
 }
 
 }  // namespace
 
 void fp2_sqrt_ct(fp2_t& r, const fp2_t& a) {
-  std::uint64_t e1[4], e2[4];  // (p - 3)/4 = p >> 2 and (p - 1)/2 = p >> 1
-  for (int i = 0; i < 4; i++) {
-    const std::uint64_t next = i < 3 ? p.limb[i + 1] : 0;
-    e1[i] = (p.limb[i] >> 2) | (next << 62);
-    e2[i] = (p.limb[i] >> 1) | (next << 63);
+  // half = (p + 1)/2, into Montgomery form.
+  fp_t q1, half;
+  std::uint64_t carry = 1;
+  for (int k = 0; k < 4; k++) {
+    q1.limb[k] = p.limb[k] + carry;
+    carry = q1.limb[k] < carry;
   }
-  fp2_t a1, alpha, x0, b, one, minus_one, i, ix0;
-  fp2_pow_public(a1, a, e1);
-  fp2_sqr(alpha, a1);
-  fp2_mul(alpha, alpha, a);
-  fp2_mul(x0, a1, a);
-  fp2_set_one(one);
-  fp2_add(b, alpha, one);
-  fp2_pow_public(b, b, e2);
-  fp2_mul(b, b, x0);
-  fp2_set_small(i, 0, 1);
-  fp2_mul(ix0, i, x0);
-  fp2_neg(minus_one, one);
-  fp2_t d;
-  fp2_sub(d, alpha, minus_one);
-  fp2_select(r, b, ix0, fp2_zero_mask(d));
+  for (int k = 0; k < 4; k++) half.limb[k] = (q1.limb[k] >> 1) | (k < 3 ? q1.limb[k + 1] << 63 : 0);
+  fp_tomont(half, half);
+
+  fp_t n, t, s, c;
+  fp_sqr(n, a.re);
+  fp_sqr(t, a.im);
+  fp_add(n, n, t);
+  fp_exp3div4(c, n);
+  fp_mul(s, n, c);  // sqrt of the norm
+  fp_t t1, t2, r1, r2, c1, c2;
+  fp_add(t1, a.re, s);
+  fp_mul(t1, t1, half);
+  fp_sub(t2, a.re, s);
+  fp_mul(t2, t2, half);
+  const std::uint64_t ok1 = fp_sqrt_candidate(r1, c1, t1);
+  const std::uint64_t ok2 = fp_sqrt_candidate(r2, c2, t2) & ~ok1;
+  // x0 + i a1 / (2 x0) from the square t1 or t2; else (a real non-square, or 0) i sqrt(-a0).
+  fp_t x0, cx, y0, m, rm, cm;
+  gf_detail::fp_select(x0, r2, r1, ok1);
+  gf_detail::fp_select(cx, c2, c1, ok1);
+  fp_mul(y0, a.im, cx);
+  fp_mul(y0, y0, half);
+  fp_neg(m, a.re);
+  fp_sqrt_candidate(rm, cm, m);
+  const std::uint64_t fallback = ~(ok1 | ok2);
+  fp_t zero{};
+  gf_detail::fp_select(r.re, x0, zero, fallback);
+  gf_detail::fp_select(r.im, y0, rm, fallback);
 }
 
 }  // namespace theta_detail

@@ -65,10 +65,11 @@ std::uint64_t any_zero_mask(const theta_point_t& t);
 // ones if one vanishes. Constant time.
 std::uint64_t vanishing_even_constant(int& index, const theta_point_t& t);
 
-// r = a square root of a square a (a non-square gives a meaningless value), by a fixed sequence:
-// a1 = a^((p-3)/4), alpha = a1^2 a, x0 = a1 a, then i x0 if alpha = -1, else
-// (1 + alpha)^((p-1)/2) x0, the choice by a mask (Adj, Rodriguez-Henriquez 2014, for p = 3 mod 4).
-// Two exponentiations, about 500S + 380M. Constant time.
+// r = a square root of a square a (a non-square gives a meaningless value), by a fixed sequence
+// over GF(p): s = sqrt(a0^2 + a1^2), then x0 = sqrt((a0 + s)/2) or sqrt((a0 - s)/2), whichever is a
+// non-zero square, and r = x0 + i a1/(2 x0), 1/x0 coming with x0 from the same exponentiation; a
+// real a0 that is not a square in GF(p) gives i sqrt(-a0). Four fp_exp3div4 (addition chains),
+// choices by masks. Constant time.
 void fp2_sqrt_ct(fp2_t& r, const fp2_t& a);
 
 }  // namespace iso254::theta_detail

@@ -181,6 +181,31 @@ TEST(Kani, VeluThirtyNine) {
   check_images(K, R, phiR, Ep, a, b);
 }
 
+// Pairs with both points finite, which need the gluing's translates of the caller's points: the
+// image of (R, S) is F(R, O) + F(O, S) or F(R, O) - F(O, S) on each factor (x-only pairs are
+// (R, +-S)), and (O, S) lands on the sums too.
+TEST(Kani, PairsOfFinitePoints) {
+  const std::uint64_t k[4] = {0x243f6a8885a308d3, 0x13198a2e03707344, 0, 0};
+  theta_kani_t K;
+  ASSERT_TRUE(theta_kani_embed_3(K, k, 5, 3, 2, 8));
+  theta_chain_t F;
+  ASSERT_TRUE(theta_kani_chain(F, K));
+  std::mt19937_64 rng(17);
+  const fp2_t A3 = affine_A(F.E3), A4 = affine_A(F.E4);
+  for (int r = 0; r < 3; r++) {
+    ec_pair_t pts[3];
+    pts[0].P1 = pts[2].P1 = random_point(rng, kZero);
+    pts[1].P2 = pts[2].P2 = random_point(rng, affine_A(K.C));
+    ec_init(pts[0].P2);
+    ec_init(pts[1].P1);
+    ASSERT_TRUE(theta_chain_eval(pts, 3, F));
+    const auto s1 = sum_and_difference(pts[0].P1, pts[1].P1, A3);
+    const auto s2 = sum_and_difference(pts[0].P2, pts[1].P2, A4);
+    EXPECT_TRUE(ec_is_equal(pts[2].P1, s1.first) || ec_is_equal(pts[2].P1, s1.second));
+    EXPECT_TRUE(ec_is_equal(pts[2].P2, s2.first) || ec_is_equal(pts[2].P2, s2.second));
+  }
+}
+
 // Refusals: lengths out of range, a kernel whose second factor does not match its first (the
 // codomain is not a product: detected), parameters that do not add up.
 TEST(Kani, Refusals) {

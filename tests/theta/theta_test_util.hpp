@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <random>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,32 @@ inline ec_point_t gaussian_on_E0(const ec_point_t& P, std::uint64_t a, std::uint
   fp2_sqr(out.z, R.z);
   out.x = R.x;
   return out;
+}
+
+// x(P + Q) and x(P - Q) for x-only P, Q of y^2 = x^3 + A x^2 + x (affine A), through full lifts
+// (Jacobian, variable time).
+inline std::pair<ec_point_t, ec_point_t> sum_and_difference(const ec_point_t& P, const ec_point_t& Q,
+                                                            const fp2_t& A) {
+  auto lift = [&](const ec_point_t& X) {
+    ec_point_t N = X;
+    ec_normalize(N);
+    jac_point_t J{N.x, {}, {}};
+    recover_y(J.y, N.x, A);
+    fp2_set_one(J.z);
+    return J;
+  };
+  const jac_point_t JP = lift(P), JQ = lift(Q);
+  jac_point_t mQ = JQ, S, D;
+  fp2_neg(mQ.y, mQ.y);
+  ADD(S, JP, JQ, A);
+  ADD(D, JP, mQ, A);
+  auto x_of = [](const jac_point_t& J) {
+    ec_point_t R;
+    R.x = J.x;
+    fp2_sqr(R.z, J.z);
+    return R;
+  };
+  return {x_of(S), x_of(D)};
 }
 
 // x(P) = x(Q) or x(P) = -x(Q) (equal up to the automorphisms of a curve of j = 1728).

@@ -98,8 +98,8 @@ struct theta_chain_t {
 
 // pts[m] = F(pts[m]) for m < npts (file comment: the lift of a pair with both points finite):
 // translates and the gluing, n - 1 generic steps (4S + 4M each), the splitting's change of
-// coordinates, and two constant-time square roots for the translates: 69 us a point for n = 124
-// (measured, 0.55 x the 3^77 chain pushing it). False, writing zero pairs, if F is no chain or
+// coordinates, and two constant-time square roots for the translates: 46 us a point for n = 124
+// (measured, 0.38 x the 3^77 chain pushing it). False, writing zero pairs, if F is no chain or
 // npts < 0; a refused record gives zero pairs by masks.
 [[nodiscard]] ISO254_API bool theta_chain_eval(ec_pair_t* pts, int npts, const theta_chain_t& F);
 
