@@ -83,25 +83,30 @@ void translate(ec_point_t& out, const theta_factor_t& f, const ec_point_t& P) {
 // A surface with the constants of its doubling.
 struct surface_t {
   theta_point_t null;
+  theta_point_t dual;      // H(S(null))
   theta_point_t inv_dual;  // 1 / H(S(null))
   theta_point_t inv_null;  // 1 / null
 };
 
 void surface_prepare(surface_t& s) {
-  theta_point_t u;
-  hadamard_squares(u, s.null);
-  inverse4(s.inv_dual, u);
+  hadamard_squares(s.dual, s.null);
+  inverse4(s.inv_dual, s.dual);
   inverse4(s.inv_null, s.null);
 }
 
-// Q = [2]P = H(S(H(S(P))) / H(S(null))) / null. 8S + 8M + 16a.
-void theta_double(theta_point_t& Q, const theta_point_t& P, const surface_t& s) {
-  theta_point_t u;
-  hadamard_squares(u, P);
+// Q = [2]P = H(S(u) / H(S(null))) / null from u = H(S(P)). 4S + 8M + 8a.
+void theta_double_from_u(theta_point_t& Q, theta_point_t u, const surface_t& s) {
   for (int k = 0; k < 4; k++) fp2_sqr(u.c[k], u.c[k]);
   scale(u, u, s.inv_dual);
   hadamard(u, u);
   scale(Q, u, s.inv_null);
+}
+
+// Q = [2]P. 8S + 8M + 16a.
+void theta_double(theta_point_t& Q, const theta_point_t& P, const surface_t& s) {
+  theta_point_t u;
+  hadamard_squares(u, P);
+  theta_double_from_u(Q, u, s);
 }
 
 // The constants of a generic step from the 8-torsion pair above its kernel (chain.hpp); bad |=
@@ -121,44 +126,91 @@ void step_constants(theta_point_t& c, std::uint64_t& bad, const theta_point_t T8
   fp2_mul(c.c[3], c.c[3], x2.c[2]);
 }
 
-// P = H(H(S(P)) * c). 4S + 4M + 16a.
-void step_eval(theta_point_t& P, const theta_point_t& c) {
-  theta_point_t u;
-  hadamard_squares(u, P);
+// P = H(u * c) for u = H(S(P)). 4M + 8a.
+void step_eval_from_u(theta_point_t& P, theta_point_t u, const theta_point_t& c) {
   scale(u, u, c);
   hadamard(P, u);
 }
 
+// P = H(H(S(P)) * c). 4S + 4M + 16a.
+void step_eval(theta_point_t& P, const theta_point_t& c) {
+  theta_point_t u;
+  hadamard_squares(u, P);
+  step_eval_from_u(P, u, c);
+}
+
+// The depth of the strategy's stack for a walk over `leaves` leaves (the traversal below).
+constexpr int strategy_depth(int leaves) {
+  int h[THETA_CHAIN_MAX_N] = {};
+  int top = 0, depth = 1;
+  h[0] = leaves - 1;
+  for (int j = 0; j < leaves; j++) {
+    while (h[top] > 0) {
+      h[top + 1] = THETA_STRATEGY.split[h[top] + 1] - 1;
+      top++;
+      depth = top + 1 > depth ? top + 1 : depth;
+    }
+    for (int k = 0; k < top; k++) h[k]--;
+    top--;
+  }
+  return depth;
+}
+
+constexpr int max_strategy_depth() {
+  int d = 0;
+  for (int leaves = 1; leaves <= THETA_LEAVES; leaves++)
+    d = strategy_depth(leaves) > d ? strategy_depth(leaves) : d;
+  return d;
+}
+
+inline constexpr int THETA_STACK = 16;
+static_assert(max_strategy_depth() <= THETA_STACK, "the strategy's stack");
+
 // The generic part of the chain: the kernel pair's stack along the strategy, the surface, the
 // caller's points.
+// A point multiplied on a surface keeps H(S(P)), which its evaluation by the next step (on the
+// same surface) reuses; which entries have one depends on the strategy only.
 struct generic_walk_t {
-  theta_point_t stack[THETA_CHAIN_MAX_N][2];
+  theta_point_t stack[THETA_STACK][2];
+  theta_point_t hs[THETA_STACK][2];  // H(S(stack[k][j])) where cached[k]
+  bool cached[THETA_STACK];
   surface_t surface;
   theta_point_t* steps;  // the constants of each step, in order
   int leaves;
   std::uint64_t bad;
 
-  void mul(int dst, int src, int times) {
-    stack[dst][0] = stack[src][0];
-    stack[dst][1] = stack[src][1];
-    for (int r = 0; r < times; r++)
+  void mul(int dst, int src, int times) {  // times >= 1: the strategy's splits are below n
+    for (int j = 0; j < 2; j++) {
+      hadamard_squares(hs[src][j], stack[src][j]);
+      theta_double_from_u(stack[dst][j], hs[src][j], surface);
+    }
+    cached[src] = true;
+    for (int r = 1; r < times; r++)
       for (int j = 0; j < 2; j++) theta_double(stack[dst][j], stack[dst][j], surface);
   }
 
   void step(int index, int kernel) {
     theta_point_t c;
     step_constants(c, bad, stack[kernel]);
-    for (int k = 0; k < kernel; k++)
-      for (int j = 0; j < 2; j++) step_eval(stack[k][j], c);
+    for (int k = 0; k < kernel; k++) {
+      for (int j = 0; j < 2; j++) {
+        if (cached[k])  // public: the strategy
+          step_eval_from_u(stack[k][j], hs[k][j], c);
+        else
+          step_eval(stack[k][j], c);
+      }
+      cached[k] = false;
+    }
     steps[index] = c;
-    step_eval(surface.null, c);
+    step_eval_from_u(surface.null, surface.dual, c);
     if (index + 1 < leaves) surface_prepare(surface);
   }
 
   // The traversal of the optimal strategy over the leaves (as the one-dimensional chains'): the
   // root is stack[0], of height leaves - 1.
   void run() {
-    int h[THETA_CHAIN_MAX_N];
+    for (bool& c : cached) c = false;
+    int h[THETA_STACK];
     int top = 0;
     h[0] = leaves - 1;
     for (int j = 0; j < leaves; j++) {
@@ -237,7 +289,7 @@ bool theta_chain_compute(theta_chain_t& F, const ec_curve_t& E1, const ec_curve_
   fp2_mul(F.glue[1], x1.c[0], x2.c[2]);
   fp2_mul(F.glue[2], x1.c[1], x2.c[0]);
 
-  static_assert(sizeof(generic_walk_t) < 70000, "stack budget of the chain");
+  static_assert(sizeof(generic_walk_t) < 20000, "stack budget of the chain");
   generic_walk_t w;
   for (int j = 0; j < 2; j++)
     gluing_eval(w.stack[0][j], F.glue, f, ec_pair_t{T[0][j], T[1][j]},

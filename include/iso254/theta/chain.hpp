@@ -40,8 +40,8 @@
 // Timing: constant time in the kernel bases, the curves and the pushed points: the square roots of
 // the translates are a fixed sequence, the splitting's change of coordinates is selected by masks
 // among the ten, a refusal is a masked clear; only the returned flag tells the outcome. The
-// sequence of field operations depends on n and the number of points only. Memory: no heap; up to
-// 64 KiB of points on the stack, and the chain's record (16 KiB) where the caller puts it.
+// sequence of field operations depends on n and the number of points only. Memory: no heap; 16 KiB
+// of points on the stack, and the chain's record (16 KiB) where the caller puts it.
 // Thread-safe: no state.
 #pragma once
 
@@ -91,7 +91,7 @@ struct theta_chain_t {
 // (2 <= n <= THETA_CHAIN_MAX_N), a step meets a zero where the kernel data must not have one (data
 // that are not a kernel of the required shape), or the codomain is not a product. Cost: the
 // strategy's theta doublings and evaluations of the kernel pair, 1.0 ms for n = 124
-// (measured, bench/theta_bench.cpp). Memory: 64 KiB of stack for the strategy's points.
+// (measured, bench/theta_bench.cpp). Memory: 16 KiB of stack for the strategy's points.
 [[nodiscard]] ISO254_API bool theta_chain_compute(theta_chain_t& F, const ec_curve_t& E1,
                                                   const ec_curve_t& E2, const theta_kernel_t& ker,
                                                   int n);
