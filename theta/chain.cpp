@@ -95,8 +95,9 @@ void surface_prepare(surface_t& s) {
 }
 
 // Q = [2]P = H(S(u) / H(S(null))) / null from u = H(S(P)). 4S + 8M + 8a.
-void theta_double_from_u(theta_point_t& Q, theta_point_t u, const surface_t& s) {
-  for (int k = 0; k < 4; k++) fp2_sqr(u.c[k], u.c[k]);
+void theta_double_from_u(theta_point_t& Q, const theta_point_t& hs, const surface_t& s) {
+  theta_point_t u;
+  for (int k = 0; k < 4; k++) fp2_sqr(u.c[k], hs.c[k]);
   scale(u, u, s.inv_dual);
   hadamard(u, u);
   scale(Q, u, s.inv_null);
@@ -127,8 +128,9 @@ void step_constants(theta_point_t& c, std::uint64_t& bad, const theta_point_t T8
 }
 
 // P = H(u * c) for u = H(S(P)). 4M + 8a.
-void step_eval_from_u(theta_point_t& P, theta_point_t u, const theta_point_t& c) {
-  scale(u, u, c);
+void step_eval_from_u(theta_point_t& P, const theta_point_t& hs, const theta_point_t& c) {
+  theta_point_t u;
+  scale(u, hs, c);
   hadamard(P, u);
 }
 

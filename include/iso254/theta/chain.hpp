@@ -90,7 +90,7 @@ struct theta_chain_t {
 // F.E3 x F.E4. Returns false, writing a record of zeros, if n is out of range
 // (2 <= n <= THETA_CHAIN_MAX_N), a step meets a zero where the kernel data must not have one (data
 // that are not a kernel of the required shape), or the codomain is not a product. Cost: the
-// strategy's theta doublings and evaluations of the kernel pair, 1.0 ms for n = 124
+// strategy's theta doublings and evaluations of the kernel pair, 0.93 ms for n = 124
 // (measured, bench/theta_bench.cpp). Memory: 16 KiB of stack for the strategy's points.
 [[nodiscard]] ISO254_API bool theta_chain_compute(theta_chain_t& F, const ec_curve_t& E1,
                                                   const ec_curve_t& E2, const theta_kernel_t& ker,
@@ -99,7 +99,7 @@ struct theta_chain_t {
 // pts[m] = F(pts[m]) for m < npts (file comment: the lift of a pair with both points finite):
 // translates and the gluing, n - 1 generic steps (4S + 4M each), the splitting's change of
 // coordinates, and two constant-time square roots for the translates: 46 us a point for n = 124
-// (measured, 0.38 x the 3^77 chain pushing it). False, writing zero pairs, if F is no chain or
+// (measured, 0.39 x the 3^77 chain pushing it). False, writing zero pairs, if F is no chain or
 // npts < 0; a refused record gives zero pairs by masks.
 [[nodiscard]] ISO254_API bool theta_chain_eval(ec_pair_t* pts, int npts, const theta_chain_t& F);
 
