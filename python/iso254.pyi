@@ -307,3 +307,24 @@ def represent_integer(N: int, seed: int, max_tries: int = ...) -> Tuple[Tuple[in
 def ideal_from_kernel(a: int, b: int, ell: int, e: int) -> bytes: ...
 def ideal_kernel(ideal: bytes) -> Tuple[int, int, int, int]: ...
 def ideal_isogeny(ideal: bytes, points: Sequence[Point] = ...) -> Tuple[Curve, Point, list[Point]]: ...
+# ---- dimension two: (2,2)-isogeny chains in theta coordinates, Kani's embedding -----------------
+def kani_params(q: int) -> Tuple[int, int, int]:
+    """(n, a, b), the least n <= 48 with 2^n - q = a^2 + b^2 (odd q < 2^46); ValueError if none."""
+def theta_chain(E1: Curve, E2: Curve, K1: Basis, K2: Basis, n: int,
+                points: Sequence[Tuple[Point, Point]] = ...) -> Tuple[Curve, Curve, list[Tuple[Point, Point]]]:
+    """The (2^n, 2^n)-isogeny of E1 x E2 with kernel <[4]T1, [4]T2> from the bases (T1', T2', T1' - T2')
+    of E1 and E2 (points of order 2^(n+2)): codomain E3, E4 and the pushed pairs; ValueError on a refusal."""
+
+class KaniChain:
+    """Kani's embedding of the 3^e-isogeny phi of E0 with kernel [3^(78 - e)](P3 + [k]Q3), for
+    sigma = a + b i with 3^e + a^2 + b^2 = 2^n: F on E0 x C with F(R, O) = (-phi(R), sigma(R))."""
+    def __init__(self, k: int, e: int, a: int, b: int, n: int) -> None: ...
+    @property
+    def n(self) -> int: ...
+    @property
+    def C(self) -> Curve: ...
+    @property
+    def codomain(self) -> Tuple[Curve, Curve]:
+        """(E', E0): models of phi's codomain and of E0."""
+    def evaluate(self, points: Sequence[Point]) -> list[Tuple[Point, Point]]:
+        """[(phi(R), sigma(R))] on the codomain's models (x-only)."""

@@ -1100,6 +1100,7 @@ class ProductTree {
 
 void bind_quaternion(py::module_& m);  // python/quaternion_module.cpp
 void bind_deuring(py::module_& m);  // python/deuring_module.cpp
+void bind_theta(py::module_& m);
 
 PYBIND11_MODULE(iso254, m) {
   m.doc() =
@@ -1645,4 +1646,5 @@ PYBIND11_MODULE(iso254, m) {
   m.attr("BACKEND") = iso254_backend();
   bind_quaternion(m);
   bind_deuring(m);
+  bind_theta(m);
 }

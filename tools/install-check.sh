@@ -23,7 +23,7 @@ cd "$(dirname "$0")/.."
 
 build=${1:-build/release}
 jobs=$(nproc)
-libs=(gf ec poly isogeny intbig quaternion)
+libs=(gf ec poly isogeny theta intbig quaternion)
 expected=examples/isogeny_walk/expected.txt
 consumer=(-G Ninja -DCMAKE_BUILD_TYPE=Release)
 library=("${consumer[@]}" "-DISO254_WERROR=${ISO254_WERROR:-OFF}")

@@ -37,6 +37,10 @@
 #include <iso254/isogeny/xeval.hpp>
 #include <iso254/isogeny/xisog.hpp>
 
+#include <iso254/theta/chain.hpp>
+#include <iso254/theta/kani.hpp>
+#include <iso254/theta/theta.hpp>
+
 #include <iso254/intbig/intbig.hpp>
 #include <iso254/intbig/randombytes_system.hpp>
 #include <iso254/intbig/torsion_constants_ibz.hpp>

@@ -3,7 +3,7 @@
 
 Usage: python3 tools/checks/check_exports.py LIBDIR [INCLUDEDIR]
 
-LIBDIR holds libiso254_{gf,ec,poly,isogeny,intbig,quaternion}.so; INCLUDEDIR the headers (default: the
+LIBDIR holds libiso254_{gf,ec,poly,isogeny,theta,intbig,quaternion}.so; INCLUDEDIR the headers (default: the
 repository's include/). The public API is read off the headers under INCLUDEDIR/iso254: every
 declaration at namespace scope that is neither inline nor constexpr (a routine or an extern table)
 and does not live in a helper namespace (detail, *_detail, lumo_*, anonymous). The check fails
@@ -20,7 +20,7 @@ import re
 import subprocess
 import sys
 
-LAYERS = ["gf", "ec", "poly", "isogeny", "intbig", "quaternion"]
+LAYERS = ["gf", "ec", "poly", "isogeny", "theta", "intbig", "quaternion"]
 # Symbols the linker defines in every shared object.
 LINKER_SYMBOLS = {"_init", "_fini", "_edata", "_end", "__bss_start"}
 HELPER_NAMESPACE = re.compile(r"^(detail|\w+_detail|lumo_\w+|)$")

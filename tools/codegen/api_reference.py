@@ -32,7 +32,7 @@ import sys
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 INCLUDE = ROOT / "include"
-LAYERS = ["", "gf", "ec", "poly", "isogeny", "intbig", "quaternion"]
+LAYERS = ["", "gf", "ec", "poly", "isogeny", "theta", "intbig", "quaternion"]
 SKIPPED_NAMESPACE = re.compile(r"^namespace\s+(\w+_detail|lumo_\w+)\s*\{")
 CONDITIONAL = re.compile(r"^#\s*(if|ifdef|ifndef|elif|else|endif)\b")
 DEFINE = re.compile(r"^#\s*define\s+(\w+(\([^)]*\))?)")

@@ -1,0 +1,355 @@
+// The (2,2)-isogeny chain in theta coordinates: gluing, generic steps along an optimal strategy,
+// splitting (iso254/theta/chain.hpp).
+#include <iso254/theta/chain.hpp>
+
+#include <cstdint>
+
+#include "ec/shared/optimal_strategy.hpp"
+#include "ec/shared/xonly.hpp"
+#include "gf/shared/ct.hpp"
+#include "theta/theta_ops.hpp"
+
+namespace iso254 {
+
+namespace {
+
+using gf_detail::fp2_select;
+using gf_detail::fp2_zero_mask;
+using namespace theta_detail;
+
+// Strategy costs in hundredths of fp2_mul: a theta doubling of the kernel pair (16S + 16M + 2x 4M
+// of constants) against pushing the pair through a step (8S + 8M); S counted as 0.8 M.
+inline constexpr long THETA_DBL_COST = 3200;
+inline constexpr long THETA_EVAL_COST = 1440;
+inline constexpr int THETA_LEAVES = THETA_CHAIN_MAX_N - 1;
+inline constexpr auto THETA_STRATEGY =
+    ec_detail::optimal_strategy<THETA_LEAVES>(THETA_DBL_COST, THETA_EVAL_COST);
+
+// u = H(S(M theta(P))), M the gluing's change of coordinates.
+void gluing_u(theta_point_t& u, const theta_factor_t f[2], const ec_pair_t& P) {
+  theta_point_t th, m;
+  theta_product_point(th, f[0].S, f[1].S, P);
+  fp2_sub(m.c[0], th.c[1], th.c[2]);
+  fp2_sub(m.c[1], th.c[0], th.c[3]);
+  fp2_add(m.c[2], th.c[1], th.c[2]);
+  fp2_add(m.c[3], th.c[0], th.c[3]);
+  hadamard_squares(u, m);
+}
+
+// The image of P by the gluing, from P and Pt = P + [2^n]T1 (chain.hpp). 11M + 8S + 2 products.
+void gluing_eval(theta_point_t& out, const fp2_t g[3], const theta_factor_t f[2], const ec_pair_t& P,
+                 const ec_pair_t& Pt) {
+  theta_point_t a, b, v;
+  gluing_u(a, f, P);
+  gluing_u(b, f, Pt);
+  for (int k = 0; k < 3; k++) {
+    fp2_mul(a.c[k], a.c[k], g[k]);
+    fp2_mul(b.c[k], b.c[k], g[k]);
+  }
+  fp2_mul(v.c[0], a.c[0], b.c[0]);
+  fp2_mul(v.c[1], a.c[1], b.c[0]);
+  fp2_mul(v.c[2], a.c[2], b.c[0]);
+  fp2_mul(v.c[3], a.c[1], b.c[2]);
+  hadamard(out, v);
+}
+
+// x(P + t) for a caller's point P of the factor, through affine lifts (a constant-time square
+// root). P = O gives t.
+void translate(ec_point_t& out, const theta_factor_t& f, const ec_point_t& P) {
+  const std::uint64_t at_infinity = fp2_zero_mask(P.z);
+  fp2_t x = P.z, y, t, num, den;
+  fp2_inv(x);
+  fp2_mul(x, x, P.x);
+  fp2_add(t, x, f.A);  // y^2 = x (x (x + A) + 1)
+  fp2_mul(t, t, x);
+  fp2_set_one(y);
+  fp2_add(t, t, y);
+  fp2_mul(y, t, x);
+  fp2_sqrt_ct(y, y);
+  fp2_sub(num, y, f.ty);
+  fp2_sub(den, x, f.tx);
+  fp2_inv(den);
+  fp2_mul(num, num, den);
+  fp2_sqr(num, num);  // lambda^2 - A - x - x_t
+  fp2_sub(num, num, f.A);
+  fp2_sub(num, num, x);
+  fp2_sub(num, num, f.tx);
+  ec_point_t r;
+  r.x = num;
+  fp2_set_one(r.z);
+  ec_detail::point_select(out, r, f.t, at_infinity);
+}
+
+// A surface with the constants of its doubling.
+struct surface_t {
+  theta_point_t null;
+  theta_point_t dual;      // H(S(null))
+  theta_point_t inv_dual;  // 1 / H(S(null))
+  theta_point_t inv_null;  // 1 / null
+};
+
+void surface_prepare(surface_t& s) {
+  hadamard_squares(s.dual, s.null);
+  inverse4(s.inv_dual, s.dual);
+  inverse4(s.inv_null, s.null);
+}
+
+// Q = [2]P = H(S(u) / H(S(null))) / null from u = H(S(P)). 4S + 8M + 8a.
+void theta_double_from_u(theta_point_t& Q, const theta_point_t& hs, const surface_t& s) {
+  theta_point_t u;
+  for (int k = 0; k < 4; k++) fp2_sqr(u.c[k], hs.c[k]);
+  scale(u, u, s.inv_dual);
+  hadamard(u, u);
+  scale(Q, u, s.inv_null);
+}
+
+// Q = [2]P. 8S + 8M + 16a.
+void theta_double(theta_point_t& Q, const theta_point_t& P, const surface_t& s) {
+  theta_point_t u;
+  hadamard_squares(u, P);
+  theta_double_from_u(Q, u, s);
+}
+
+// The constants of a generic step from the 8-torsion pair above its kernel (chain.hpp); bad |=
+// all ones if one of the coordinates they divide by is zero.
+void step_constants(theta_point_t& c, std::uint64_t& bad, const theta_point_t T8[2]) {
+  theta_point_t x1, x2;
+  hadamard_squares(x1, T8[0]);
+  hadamard_squares(x2, T8[1]);
+  bad |= any_zero_mask(x1) | any_zero_mask(x2);
+  fp2_t z2t2;
+  fp2_mul(z2t2, x2.c[2], x2.c[3]);
+  fp2_mul(c.c[0], x1.c[1], z2t2);
+  fp2_mul(c.c[1], x1.c[0], z2t2);
+  fp2_mul(c.c[2], x2.c[0], x1.c[1]);
+  fp2_mul(c.c[2], c.c[2], x2.c[3]);
+  fp2_mul(c.c[3], x1.c[0], x2.c[1]);
+  fp2_mul(c.c[3], c.c[3], x2.c[2]);
+}
+
+// P = H(u * c) for u = H(S(P)). 4M + 8a.
+void step_eval_from_u(theta_point_t& P, const theta_point_t& hs, const theta_point_t& c) {
+  theta_point_t u;
+  scale(u, hs, c);
+  hadamard(P, u);
+}
+
+// P = H(H(S(P)) * c). 4S + 4M + 16a.
+void step_eval(theta_point_t& P, const theta_point_t& c) {
+  theta_point_t u;
+  hadamard_squares(u, P);
+  step_eval_from_u(P, u, c);
+}
+
+// The depth of the strategy's stack for a walk over `leaves` leaves (the traversal below).
+constexpr int strategy_depth(int leaves) {
+  int h[THETA_CHAIN_MAX_N] = {};
+  int top = 0, depth = 1;
+  h[0] = leaves - 1;
+  for (int j = 0; j < leaves; j++) {
+    while (h[top] > 0) {
+      h[top + 1] = THETA_STRATEGY.split[h[top] + 1] - 1;
+      top++;
+      depth = top + 1 > depth ? top + 1 : depth;
+    }
+    for (int k = 0; k < top; k++) h[k]--;
+    top--;
+  }
+  return depth;
+}
+
+constexpr int max_strategy_depth() {
+  int d = 0;
+  for (int leaves = 1; leaves <= THETA_LEAVES; leaves++)
+    d = strategy_depth(leaves) > d ? strategy_depth(leaves) : d;
+  return d;
+}
+
+inline constexpr int THETA_STACK = 16;
+static_assert(max_strategy_depth() <= THETA_STACK, "the strategy's stack");
+
+// The generic part of the chain: the kernel pair's stack along the strategy, the surface, the
+// caller's points.
+// A point multiplied on a surface keeps H(S(P)), which its evaluation by the next step (on the
+// same surface) reuses; which entries have one depends on the strategy only.
+struct generic_walk_t {
+  theta_point_t stack[THETA_STACK][2];
+  theta_point_t hs[THETA_STACK][2];  // H(S(stack[k][j])) where cached[k]
+  bool cached[THETA_STACK];
+  surface_t surface;
+  theta_point_t* steps;  // the constants of each step, in order
+  int leaves;
+  std::uint64_t bad;
+
+  void mul(int dst, int src, int times) {  // times >= 1: the strategy's splits are below n
+    for (int j = 0; j < 2; j++) {
+      hadamard_squares(hs[src][j], stack[src][j]);
+      theta_double_from_u(stack[dst][j], hs[src][j], surface);
+    }
+    cached[src] = true;
+    for (int r = 1; r < times; r++)
+      for (int j = 0; j < 2; j++) theta_double(stack[dst][j], stack[dst][j], surface);
+  }
+
+  void step(int index, int kernel) {
+    theta_point_t c;
+    step_constants(c, bad, stack[kernel]);
+    for (int k = 0; k < kernel; k++) {
+      for (int j = 0; j < 2; j++) {
+        if (cached[k])  // public: the strategy
+          step_eval_from_u(stack[k][j], hs[k][j], c);
+        else
+          step_eval(stack[k][j], c);
+      }
+      cached[k] = false;
+    }
+    steps[index] = c;
+    step_eval_from_u(surface.null, surface.dual, c);
+    if (index + 1 < leaves) surface_prepare(surface);
+  }
+
+  // The traversal of the optimal strategy over the leaves (as the one-dimensional chains'): the
+  // root is stack[0], of height leaves - 1.
+  void run() {
+    for (bool& c : cached) c = false;
+    int h[THETA_STACK];
+    int top = 0;
+    h[0] = leaves - 1;
+    for (int j = 0; j < leaves; j++) {
+      while (h[top] > 0) {
+        const int i = THETA_STRATEGY.split[h[top] + 1];
+        mul(top + 1, top, h[top] + 1 - i);
+        h[top + 1] = i - 1;
+        top++;
+      }
+      step(j, top);
+      for (int k = 0; k < top; k++) h[k]--;
+      top--;
+    }
+  }
+};
+
+// Domain data: the factors, their curves' A24 forms, the translated kernel points.
+bool prepare_factor(theta_factor_t& f, ec_point_t T[2], ec_point_t Tt[2], ec_point_t T8[2],
+                    const ec_curve_t& E, const ec_basis_t& K, int n) {
+  ec_curve_a24_t A24;
+  ec_curve_to_A24(A24, E);
+  f.A = E.C;
+  fp2_inv(f.A);
+  fp2_mul(f.A, f.A, E.A);
+  // [2^(n-1)] of T1, T2, T1 - T2, then [2^n].
+  ec_point_t t[3] = {K.P, K.Q, K.PQ};
+  for (int r = 0; r < n - 1; r++)
+    for (auto& P : t) ec_detail::dbl_a24(P, P, A24);
+  T8[0] = t[0];
+  T8[1] = t[1];
+  for (auto& P : t) ec_detail::dbl_a24(P, P, A24);
+  const bool ok = theta_structure_1_from_4_torsion(f.S, ec_basis_t{t[0], t[1], t[2]});
+  f.t = t[0];
+  // Translates T1 + t = [1 + 2^n]T1 and T2 + t = T2 + [2^n]T1.
+  std::uint64_t k[4] = {0, 0, 0, 0};
+  k[n / 64] = std::uint64_t{1} << (n % 64);
+  T[0] = K.P;
+  T[1] = K.Q;
+  ec_ladder3pt(Tt[1], k, K.Q, K.P, K.PQ, E);
+  k[0] |= 1;
+  xMULv2(Tt[0], K.P, k, n + 1, A24);
+  // The affine lift of t for the translates of the caller's points.
+  f.tx = t[0].z;
+  fp2_inv(f.tx);
+  fp2_mul(f.tx, f.tx, t[0].x);
+  fp2_t y;
+  fp2_add(y, f.tx, f.A);
+  fp2_mul(y, y, f.tx);
+  fp2_t one;
+  fp2_set_one(one);
+  fp2_add(y, y, one);
+  fp2_mul(y, y, f.tx);
+  fp2_sqrt_ct(f.ty, y);
+  return ok;
+}
+
+}  // namespace
+
+bool theta_chain_compute(theta_chain_t& F, const ec_curve_t& E1, const ec_curve_t& E2,
+                         const theta_kernel_t& ker, int n) {
+  F = theta_chain_t{};
+  if (n < 2 || n > THETA_CHAIN_MAX_N) return false;
+  theta_factor_t* f = F.factor;
+  ec_point_t T[2][2], Tt[2][2], T8[2][2];  // [factor][j]
+  std::uint64_t bad = 0;
+  bad |= 0 - static_cast<std::uint64_t>(!prepare_factor(f[0], T[0], Tt[0], T8[0], E1, ker.K1, n));
+  bad |= 0 - static_cast<std::uint64_t>(!prepare_factor(f[1], T[1], Tt[1], T8[1], E2, ker.K2, n));
+
+  // Gluing constants from the 8-torsion: g = (y1 z2, x1 z2, y1 x2) of u(T8_1), u(T8_2).
+  theta_point_t x1, x2;
+  gluing_u(x1, f, ec_pair_t{T8[0][0], T8[1][0]});
+  gluing_u(x2, f, ec_pair_t{T8[0][1], T8[1][1]});
+  bad |= fp2_zero_mask(x1.c[0]) | fp2_zero_mask(x1.c[1]) | fp2_zero_mask(x2.c[0]) |
+         fp2_zero_mask(x2.c[2]);
+  fp2_mul(F.glue[0], x1.c[1], x2.c[2]);
+  fp2_mul(F.glue[1], x1.c[0], x2.c[2]);
+  fp2_mul(F.glue[2], x1.c[1], x2.c[0]);
+
+  static_assert(sizeof(generic_walk_t) < 20000, "stack budget of the chain");
+  generic_walk_t w;
+  for (int j = 0; j < 2; j++)
+    gluing_eval(w.stack[0][j], F.glue, f, ec_pair_t{T[0][j], T[1][j]},
+                ec_pair_t{Tt[0][j], Tt[1][j]});
+  ec_pair_t origin, origin_t{f[0].t, f[1].t};
+  ec_init(origin.P1);
+  ec_init(origin.P2);
+  gluing_eval(w.surface.null, F.glue, f, origin, origin_t);
+  surface_prepare(w.surface);
+  w.steps = F.step;
+  w.leaves = n - 1;
+  w.bad = bad;
+  w.run();
+  int index;
+  const std::uint64_t split = vanishing_even_constant(index, w.surface.null);
+  bad = w.bad | any_zero_mask(w.surface.null) | ~split;
+
+  // Splitting: the change of coordinates for the vanishing constant, selected by masks.
+  theta_split_coordinates(F.null, w.surface.null, index);
+  theta_product_split_curves(F.E3, F.E4, F.null);
+  F.split = index;
+  // A refused chain leaves zeros but n (a masked clear: only the flag tells the outcome).
+  clear_unless(F, ~bad);
+  F.n = n;
+  F.valid = ~bad;
+  return bad == 0;
+}
+
+bool theta_chain_eval(ec_pair_t* pts, int npts, const theta_chain_t& F) {
+  if (F.n < 2 || F.n > THETA_CHAIN_MAX_N || npts < 0) {
+    for (int m = 0; m < npts; m++) pts[m] = ec_pair_t{};
+    return false;
+  }
+  for (int m = 0; m < npts; m++) {
+    ec_pair_t Pt;
+    translate(Pt.P1, F.factor[0], pts[m].P1);
+    translate(Pt.P2, F.factor[1], pts[m].P2);
+    theta_point_t T;
+    gluing_eval(T, F.glue, F.factor, pts[m], Pt);
+    for (int k = 0; k + 1 < F.n; k++) step_eval(T, F.step[k]);
+    theta_split_coordinates(T, T, F.split);
+    theta_product_split_point(pts[m], F.null, T);
+    clear_unless(pts[m], F.valid);
+  }
+  return F.valid != 0;
+}
+
+bool theta_chain(ec_curve_t& E3, ec_curve_t& E4, ec_pair_t* pts, int npts, const ec_curve_t& E1,
+                 const ec_curve_t& E2, const theta_kernel_t& ker, int n) {
+  theta_chain_t F{};
+  if (npts < 0) {
+    E3 = E4 = ec_curve_t{};
+    return false;
+  }
+  const bool ok = theta_chain_compute(F, E1, E2, ker, n);
+  E3 = F.E3;
+  E4 = F.E4;
+  return theta_chain_eval(pts, npts, F) && ok;
+}
+
+}  // namespace iso254
