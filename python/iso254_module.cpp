@@ -1100,7 +1100,7 @@ class ProductTree {
 
 void bind_quaternion(py::module_& m);  // python/quaternion_module.cpp
 void bind_deuring(py::module_& m);  // python/deuring_module.cpp
-void bind_theta(py::module_& m);
+void bind_theta(py::module_& m);  // python/theta_module.cpp
 
 PYBIND11_MODULE(iso254, m) {
   m.doc() =
