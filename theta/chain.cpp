@@ -7,6 +7,7 @@
 #include "ec/shared/optimal_strategy.hpp"
 #include "ec/shared/xonly.hpp"
 #include "gf/shared/ct.hpp"
+#include "theta/chain_lanes.hpp"
 #include "theta/theta_ops.hpp"
 
 namespace iso254 {
@@ -110,12 +111,10 @@ void theta_double(theta_point_t& Q, const theta_point_t& P, const surface_t& s) 
   theta_double_from_u(Q, u, s);
 }
 
-// The constants of a generic step from the 8-torsion pair above its kernel (chain.hpp); bad |=
-// all ones if one of the coordinates they divide by is zero.
-void step_constants(theta_point_t& c, std::uint64_t& bad, const theta_point_t T8[2]) {
-  theta_point_t x1, x2;
-  hadamard_squares(x1, T8[0]);
-  hadamard_squares(x2, T8[1]);
+// The constants of a generic step from H(S(.)) of the 8-torsion pair above its kernel (chain.hpp);
+// bad |= all ones if one of the coordinates they divide by is zero.
+void step_constants(theta_point_t& c, std::uint64_t& bad, const theta_point_t hs[2]) {
+  const theta_point_t &x1 = hs[0], &x2 = hs[1];
   bad |= any_zero_mask(x1) | any_zero_mask(x2);
   fp2_t z2t2;
   fp2_mul(z2t2, x2.c[2], x2.c[3]);
@@ -168,44 +167,115 @@ constexpr int max_strategy_depth() {
 inline constexpr int THETA_STACK = 16;
 static_assert(max_strategy_depth() <= THETA_STACK, "the strategy's stack");
 
-// The generic part of the chain: the kernel pair's stack along the strategy, the surface, the
-// caller's points.
-// A point multiplied on a surface keeps H(S(P)), which its evaluation by the next step (on the
+// The pair arithmetic of the walk on the scalar route: two theta_point_t.
+struct scalar_pairs {
+  struct pair {
+    theta_point_t p[2];
+  };
+  using surface = surface_t;
+
+  static void load(pair& x, const theta_point_t P[2]) { x = pair{{P[0], P[1]}}; }
+  static void store(theta_point_t P[2], const pair& x) {
+    P[0] = x.p[0];
+    P[1] = x.p[1];
+  }
+  static void surface_init(surface& s, const theta_point_t& null) {
+    s.null = null;
+    surface_prepare(s);
+  }
+  static void null_of(theta_point_t& null, const surface& s) { null = s.null; }
+  static void constants(pair& c, const theta_point_t& k) { c = pair{{k, k}}; }
+
+  void hadamard_squares(pair& hs, const pair& x) const {
+    for (int j = 0; j < 2; j++) theta_detail::hadamard_squares(hs.p[j], x.p[j]);
+  }
+  void double_from_hs(pair& y, const pair& hs, const surface& s, int times) const {
+    for (int j = 0; j < 2; j++) theta_double_from_u(y.p[j], hs.p[j], s);
+    for (int r = 1; r < times; r++)
+      for (int j = 0; j < 2; j++) theta_double(y.p[j], y.p[j], s);
+  }
+  void eval_from_hs(pair& x, const pair& hs, const pair& c) const {
+    for (int j = 0; j < 2; j++) step_eval_from_u(x.p[j], hs.p[j], c.p[0]);
+  }
+  void eval(pair& x, const pair& c) const {
+    for (int j = 0; j < 2; j++) step_eval(x.p[j], c.p[0]);
+  }
+  void surface_step(surface& s, const pair& c, bool prepare) const {
+    step_eval_from_u(s.null, s.dual, c.p[0]);
+    if (prepare) surface_prepare(s);
+  }
+};
+
+// The same on the vector lanes (theta/chain_lanes.hpp): the pair is one block of eight elements.
+struct lane_pairs {
+  using pair = theta_pair_lanes_t;
+  using surface = theta_surface_lanes_t;
+  const theta_lanes_kernels* k;
+
+  void load(pair& x, const theta_point_t P[2]) const { k->load_pair(x, P); }
+  void store(theta_point_t P[2], const pair& x) const { k->store_pair(P, x); }
+  void surface_init(surface& s, const theta_point_t& null) const {
+    const theta_point_t both[2] = {null, null};
+    k->load_pair(s.null, both);
+    k->surface_prepare(s);
+  }
+  void null_of(theta_point_t& null, const surface& s) const {
+    theta_point_t both[2];
+    k->store_pair(both, s.null);
+    null = both[0];
+  }
+  void constants(pair& c, const theta_point_t& t) const {
+    const theta_point_t both[2] = {t, t};
+    k->load_pair(c, both);
+  }
+  void hadamard_squares(pair& hs, const pair& x) const { k->hadamard_squares(hs, x); }
+  void double_from_hs(pair& y, const pair& hs, const surface& s, int times) const {
+    k->double_from_hs(y, hs, s, times);
+  }
+  void eval_from_hs(pair& x, const pair& hs, const pair& c) const { k->eval_from_hs(x, hs, c); }
+  void eval(pair& x, const pair& c) const { k->eval(x, c); }
+  void surface_step(surface& s, const pair& c, bool prepare) const { k->surface_step(s, c, prepare); }
+};
+
+// The generic part of the chain on one route's pair arithmetic: the kernel pair's stack along the
+// strategy, the surface, the steps' constants.
+// A pair multiplied on a surface keeps H(S(P)), which its evaluation by the next step (on the
 // same surface) reuses; which entries have one depends on the strategy only.
+template <class Pairs>
 struct generic_walk_t {
-  theta_point_t stack[THETA_STACK][2];
-  theta_point_t hs[THETA_STACK][2];  // H(S(stack[k][j])) where cached[k]
+  using pair = typename Pairs::pair;
+  Pairs ops;
+  pair stack[THETA_STACK];
+  pair hs[THETA_STACK];  // H(S(stack[k])) where cached[k]
   bool cached[THETA_STACK];
-  surface_t surface;
+  typename Pairs::surface surface;
   theta_point_t* steps;  // the constants of each step, in order
   int leaves;
   std::uint64_t bad;
 
   void mul(int dst, int src, int times) {  // times >= 1: the strategy's splits are below n
-    for (int j = 0; j < 2; j++) {
-      hadamard_squares(hs[src][j], stack[src][j]);
-      theta_double_from_u(stack[dst][j], hs[src][j], surface);
-    }
+    ops.hadamard_squares(hs[src], stack[src]);
+    ops.double_from_hs(stack[dst], hs[src], surface, times);
     cached[src] = true;
-    for (int r = 1; r < times; r++)
-      for (int j = 0; j < 2; j++) theta_double(stack[dst][j], stack[dst][j], surface);
   }
 
   void step(int index, int kernel) {
-    theta_point_t c;
-    step_constants(c, bad, stack[kernel]);
+    pair kernel_hs;
+    ops.hadamard_squares(kernel_hs, stack[kernel]);
+    theta_point_t x[2], c;
+    ops.store(x, kernel_hs);
+    step_constants(c, bad, x);
+    pair cc;
+    ops.constants(cc, c);
     for (int k = 0; k < kernel; k++) {
-      for (int j = 0; j < 2; j++) {
-        if (cached[k])  // public: the strategy
-          step_eval_from_u(stack[k][j], hs[k][j], c);
-        else
-          step_eval(stack[k][j], c);
-      }
+      if (cached[k])  // public: the strategy
+        ops.eval_from_hs(stack[k], hs[k], cc);
+      else
+        ops.eval(stack[k], cc);
       cached[k] = false;
     }
     steps[index] = c;
-    step_eval_from_u(surface.null, surface.dual, c);
-    if (index + 1 < leaves) surface_prepare(surface);
+    ops.surface_step(surface, cc, index + 1 < leaves);
   }
 
   // The traversal of the optimal strategy over the leaves (as the one-dimensional chains'): the
@@ -228,6 +298,24 @@ struct generic_walk_t {
     }
   }
 };
+
+// The walk from the glued kernel pair and theta-null: fills steps[0 .. leaves - 1], returns the
+// codomain's theta-null, bad |= all ones where a step divides by zero.
+template <class Pairs>
+void walk(theta_point_t& null, std::uint64_t& bad, const Pairs& ops, theta_point_t* steps, int leaves,
+          const theta_point_t kernel[2], const theta_point_t& glued_null) {
+  static_assert(sizeof(generic_walk_t<Pairs>) < 24000, "stack budget of the chain");
+  generic_walk_t<Pairs> w;
+  w.ops = ops;
+  ops.load(w.stack[0], kernel);
+  ops.surface_init(w.surface, glued_null);
+  w.steps = steps;
+  w.leaves = leaves;
+  w.bad = bad;
+  w.run();
+  ops.null_of(null, w.surface);
+  bad = w.bad;
+}
 
 // Domain data: the factors, their curves' A24 forms, the translated kernel points.
 bool prepare_factor(theta_factor_t& f, ec_point_t T[2], ec_point_t Tt[2], ec_point_t T8[2],
@@ -271,8 +359,9 @@ bool prepare_factor(theta_factor_t& f, ec_point_t T[2], ec_point_t Tt[2], ec_poi
 
 }  // namespace
 
-bool theta_chain_compute(theta_chain_t& F, const ec_curve_t& E1, const ec_curve_t& E2,
-                         const theta_kernel_t& ker, int n) {
+bool theta_detail::theta_chain_compute_on(const theta_lanes_kernels* lanes, theta_chain_t& F,
+                                          const ec_curve_t& E1, const ec_curve_t& E2,
+                                          const theta_kernel_t& ker, int n) {
   F = theta_chain_t{};
   if (n < 2 || n > THETA_CHAIN_MAX_N) return false;
   theta_factor_t* f = F.factor;
@@ -291,26 +380,23 @@ bool theta_chain_compute(theta_chain_t& F, const ec_curve_t& E1, const ec_curve_
   fp2_mul(F.glue[1], x1.c[0], x2.c[2]);
   fp2_mul(F.glue[2], x1.c[1], x2.c[0]);
 
-  static_assert(sizeof(generic_walk_t) < 20000, "stack budget of the chain");
-  generic_walk_t w;
+  theta_point_t kernel[2], null;
   for (int j = 0; j < 2; j++)
-    gluing_eval(w.stack[0][j], F.glue, f, ec_pair_t{T[0][j], T[1][j]},
-                ec_pair_t{Tt[0][j], Tt[1][j]});
+    gluing_eval(kernel[j], F.glue, f, ec_pair_t{T[0][j], T[1][j]}, ec_pair_t{Tt[0][j], Tt[1][j]});
   ec_pair_t origin, origin_t{f[0].t, f[1].t};
   ec_init(origin.P1);
   ec_init(origin.P2);
-  gluing_eval(w.surface.null, F.glue, f, origin, origin_t);
-  surface_prepare(w.surface);
-  w.steps = F.step;
-  w.leaves = n - 1;
-  w.bad = bad;
-  w.run();
+  gluing_eval(null, F.glue, f, origin, origin_t);
+  if (lanes != nullptr)
+    walk(null, bad, lane_pairs{lanes}, F.step, n - 1, kernel, null);
+  else
+    walk(null, bad, scalar_pairs{}, F.step, n - 1, kernel, null);
   int index;
-  const std::uint64_t split = vanishing_even_constant(index, w.surface.null);
-  bad = w.bad | any_zero_mask(w.surface.null) | ~split;
+  const std::uint64_t split = vanishing_even_constant(index, null);
+  bad |= any_zero_mask(null) | ~split;
 
   // Splitting: the change of coordinates for the vanishing constant, selected by masks.
-  theta_split_coordinates(F.null, w.surface.null, index);
+  theta_split_coordinates(F.null, null, index);
   theta_product_split_curves(F.E3, F.E4, F.null);
   F.split = index;
   // A refused chain leaves zeros but n (a masked clear: only the flag tells the outcome).
@@ -320,23 +406,43 @@ bool theta_chain_compute(theta_chain_t& F, const ec_curve_t& E1, const ec_curve_
   return bad == 0;
 }
 
-bool theta_chain_eval(ec_pair_t* pts, int npts, const theta_chain_t& F) {
+bool theta_detail::theta_chain_eval_on(const theta_lanes_kernels* lanes, ec_pair_t* pts, int npts,
+                                       const theta_chain_t& F) {
   if (F.n < 2 || F.n > THETA_CHAIN_MAX_N || npts < 0) {
     for (int m = 0; m < npts; m++) pts[m] = ec_pair_t{};
     return false;
   }
-  for (int m = 0; m < npts; m++) {
-    ec_pair_t Pt;
-    translate(Pt.P1, F.factor[0], pts[m].P1);
-    translate(Pt.P2, F.factor[1], pts[m].P2);
-    theta_point_t T;
-    gluing_eval(T, F.glue, F.factor, pts[m], Pt);
-    for (int k = 0; k + 1 < F.n; k++) step_eval(T, F.step[k]);
-    theta_split_coordinates(T, T, F.split);
-    theta_product_split_point(pts[m], F.null, T);
-    clear_unless(pts[m], F.valid);
+  // Two points at a time: one pair in the lanes (the second zero past the last point).
+  for (int m = 0; m < npts; m += 2) {
+    const int count = npts - m < 2 ? npts - m : 2;
+    theta_point_t T[2] = {};
+    for (int j = 0; j < count; j++) {
+      ec_pair_t Pt;
+      translate(Pt.P1, F.factor[0], pts[m + j].P1);
+      translate(Pt.P2, F.factor[1], pts[m + j].P2);
+      gluing_eval(T[j], F.glue, F.factor, pts[m + j], Pt);
+    }
+    if (lanes != nullptr)
+      lanes->eval_steps(T, F.step, F.n - 1);
+    else
+      for (int j = 0; j < count; j++)
+        for (int k = 0; k + 1 < F.n; k++) step_eval(T[j], F.step[k]);
+    for (int j = 0; j < count; j++) {
+      theta_split_coordinates(T[j], T[j], F.split);
+      theta_product_split_point(pts[m + j], F.null, T[j]);
+      clear_unless(pts[m + j], F.valid);
+    }
   }
   return F.valid != 0;
+}
+
+bool theta_chain_compute(theta_chain_t& F, const ec_curve_t& E1, const ec_curve_t& E2,
+                         const theta_kernel_t& ker, int n) {
+  return theta_detail::theta_chain_compute_on(theta_detail::theta_lanes_selected(), F, E1, E2, ker, n);
+}
+
+bool theta_chain_eval(ec_pair_t* pts, int npts, const theta_chain_t& F) {
+  return theta_detail::theta_chain_eval_on(theta_detail::theta_lanes_selected(), pts, npts, F);
 }
 
 bool theta_chain(ec_curve_t& E3, ec_curve_t& E4, ec_pair_t* pts, int npts, const ec_curve_t& E1,
