@@ -317,35 +317,97 @@ void walk(theta_point_t& null, std::uint64_t& bad, const Pairs& ops, theta_point
   bad = w.bad;
 }
 
-// Domain data: the factors, their curves' A24 forms, the translated kernel points.
-bool prepare_factor(theta_factor_t& f, ec_point_t T[2], ec_point_t Tt[2], ec_point_t T8[2],
-                    const ec_curve_t& E, const ec_basis_t& K, int n) {
-  ec_curve_a24_t A24;
-  ec_curve_to_A24(A24, E);
+// The multiples of a factor's kernel basis (T1, T2, T1 - T2) that the chain reads:
+// t = [2^n] of the three, T8 = [2^(n-1)] of T1 and T2, and the translates T1 + t[0] = [1 + 2^n]T1,
+// T2 + t[0] = T2 + [2^n]T1.
+struct factor_multiples {
+  ec_point_t t[3], T8[2], Tt[2];
+};
+
+void multiples_scalar(factor_multiples& m, const ec_curve_t& E, const ec_curve_a24_t& A24,
+                      const ec_basis_t& K, int n) {
+  ec_point_t* t = m.t;
+  t[0] = K.P;
+  t[1] = K.Q;
+  t[2] = K.PQ;
+  for (int r = 0; r < n - 1; r++)
+    for (int i = 0; i < 3; i++) ec_detail::dbl_a24(t[i], t[i], A24);
+  m.T8[0] = t[0];
+  m.T8[1] = t[1];
+  for (int i = 0; i < 3; i++) ec_detail::dbl_a24(t[i], t[i], A24);
+  std::uint64_t k[4] = {0, 0, 0, 0};
+  k[n / 64] = std::uint64_t{1} << (n % 64);
+  ec_ladder3pt(m.Tt[1], k, K.Q, K.P, K.PQ, E);
+  k[0] |= 1;
+  xMULv2(m.Tt[0], K.P, k, n + 1, A24);
+}
+
+// The same records on the lanes, both factors at once (lanes 4i + j for factor i), n + 1 xDBLADD
+// steps in all: lanes j = 1, 2 double T2 and T1 - T2; lane 0 doubles T1 and runs the three-point
+// ladder of T2 + [2^n]T1 (ec_ladder3pt, whose sum is left alone by the zero bits above n: it takes
+// n + 1 of its steps), lane 3 runs the ladder of [1 + 2^n]T1 (xMULv2 over n + 1 bits, exchanges
+// before its first two and its last step). The doublings are those of dbl_a24 bit for bit.
+void multiples_lanes(factor_multiples m[2], const theta_lanes_kernels* lanes, const ec_curve_a24_t A24[2],
+                     const ec_basis_t K[2], int n) {
+  ec_point_t P[8], Q[8], D[8];
+  ec_curve_a24_t C[8];
+  std::uint64_t inf[8] = {}, zero[8] = {};
+  for (int i = 0; i < 2; i++) {
+    ec_point_t* p = P + 4 * i;
+    ec_point_t* q = Q + 4 * i;
+    ec_point_t* d = D + 4 * i;
+    p[0] = K[i].P, q[0] = K[i].PQ, d[0] = K[i].Q;  // [2^s]T1; T2 - [2^s]T1 (up to sign) over T2
+    p[1] = q[1] = d[1] = K[i].Q;
+    p[2] = q[2] = d[2] = K[i].PQ;
+    ec_init(p[3]);
+    q[3] = d[3] = K[i].P;
+    for (int j = 0; j < 4; j++) C[4 * i + j] = A24[i];
+    inf[4 * i] = fp2_zero_mask(d[0].z);
+    zero[4 * i] = fp2_zero_mask(d[0].x) & ~inf[4 * i];
+  }
+  constexpr unsigned ladder_lanes = 0x88;
+  // Steps [from, to) with the exchange of the ladder's lanes before the first if the step is one
+  // of its exchanges (s = 0, 1, n).
+  const auto steps = [&](int from, int to) {
+    if (to <= from) return;
+    const unsigned swap = from == 0 || from == 1 || from == n ? ladder_lanes : 0;
+    lanes->xdbladd_steps(P, Q, D, C, inf, zero, swap, to - from);
+  };
+  steps(0, 1);
+  steps(1, n - 1);
+  for (int i = 0; i < 2; i++) {
+    m[i].T8[0] = P[4 * i];
+    m[i].T8[1] = P[4 * i + 1];
+  }
+  steps(n - 1, n);
+  // The ladder's step at bit n: [2^n]T1 + T2 over the difference T2 - [2^n]T1.
+  for (int i = 0; i < 2; i++) {
+    for (int j = 0; j < 3; j++) m[i].t[j] = P[4 * i + j];
+    D[4 * i] = Q[4 * i];
+    Q[4 * i] = K[i].Q;
+    inf[4 * i] = fp2_zero_mask(D[4 * i].z);
+    zero[4 * i] = fp2_zero_mask(D[4 * i].x) & ~inf[4 * i];
+  }
+  steps(n, n + 1);
+  for (int i = 0; i < 2; i++) {
+    m[i].Tt[1] = Q[4 * i];
+    const ec_point_t& T1 = K[i].P;  // xMULv2's result, and P itself where P is O or (0, 0)
+    ec_detail::point_select(m[i].Tt[0], Q[4 * i + 3], T1, fp2_zero_mask(T1.z) | fp2_zero_mask(T1.x));
+  }
+}
+
+// A factor of the domain from its curve, its A24 form and the multiples: the affine A, the theta
+// structure of the 4-torsion basis t, the component t[0] of [2^n]T1 and its affine lift. False if
+// t is no basis of E[4].
+bool finish_factor(theta_factor_t& f, const ec_curve_t& E, const factor_multiples& m) {
   f.A = E.C;
   fp2_inv(f.A);
   fp2_mul(f.A, f.A, E.A);
-  // [2^(n-1)] of T1, T2, T1 - T2, then [2^n].
-  ec_point_t t[3] = {K.P, K.Q, K.PQ};
-  for (int r = 0; r < n - 1; r++)
-    for (auto& P : t) ec_detail::dbl_a24(P, P, A24);
-  T8[0] = t[0];
-  T8[1] = t[1];
-  for (auto& P : t) ec_detail::dbl_a24(P, P, A24);
-  const bool ok = theta_structure_1_from_4_torsion(f.S, ec_basis_t{t[0], t[1], t[2]});
-  f.t = t[0];
-  // Translates T1 + t = [1 + 2^n]T1 and T2 + t = T2 + [2^n]T1.
-  std::uint64_t k[4] = {0, 0, 0, 0};
-  k[n / 64] = std::uint64_t{1} << (n % 64);
-  T[0] = K.P;
-  T[1] = K.Q;
-  ec_ladder3pt(Tt[1], k, K.Q, K.P, K.PQ, E);
-  k[0] |= 1;
-  xMULv2(Tt[0], K.P, k, n + 1, A24);
-  // The affine lift of t for the translates of the caller's points.
-  f.tx = t[0].z;
+  const bool ok = theta_structure_1_from_4_torsion(f.S, ec_basis_t{m.t[0], m.t[1], m.t[2]});
+  f.t = m.t[0];
+  f.tx = m.t[0].z;
   fp2_inv(f.tx);
-  fp2_mul(f.tx, f.tx, t[0].x);
+  fp2_mul(f.tx, f.tx, m.t[0].x);
   fp2_t y;
   fp2_add(y, f.tx, f.A);
   fp2_mul(y, y, f.tx);
@@ -365,10 +427,26 @@ bool theta_detail::theta_chain_compute_on(const theta_lanes_kernels* lanes, thet
   F = theta_chain_t{};
   if (n < 2 || n > THETA_CHAIN_MAX_N) return false;
   theta_factor_t* f = F.factor;
-  ec_point_t T[2][2], Tt[2][2], T8[2][2];  // [factor][j]
+  const ec_curve_t* E[2] = {&E1, &E2};
+  const ec_basis_t K[2] = {ker.K1, ker.K2};
+  ec_curve_a24_t A24[2];
+  for (int i = 0; i < 2; i++) ec_curve_to_A24(A24[i], *E[i]);
+  factor_multiples m[2];
+  if (lanes != nullptr)
+    multiples_lanes(m, lanes, A24, K, n);
+  else
+    for (int i = 0; i < 2; i++) multiples_scalar(m[i], *E[i], A24[i], K[i], n);
   std::uint64_t bad = 0;
-  bad |= 0 - static_cast<std::uint64_t>(!prepare_factor(f[0], T[0], Tt[0], T8[0], E1, ker.K1, n));
-  bad |= 0 - static_cast<std::uint64_t>(!prepare_factor(f[1], T[1], Tt[1], T8[1], E2, ker.K2, n));
+  ec_point_t T[2][2], Tt[2][2], T8[2][2];  // [factor][j]
+  for (int i = 0; i < 2; i++) {
+    bad |= 0 - static_cast<std::uint64_t>(!finish_factor(f[i], *E[i], m[i]));
+    T[i][0] = K[i].P;
+    T[i][1] = K[i].Q;
+    for (int j = 0; j < 2; j++) {
+      Tt[i][j] = m[i].Tt[j];
+      T8[i][j] = m[i].T8[j];
+    }
+  }
 
   // Gluing constants from the 8-torsion: g = (y1 z2, x1 z2, y1 x2) of u(T8_1), u(T8_2).
   theta_point_t x1, x2;

@@ -58,6 +58,16 @@ struct theta_lanes_kernels {
 
   // T = the images of T by the count steps' constants steps[0 .. count - 1], in order.
   void (*eval_steps)(theta_point_t T[2], const theta_point_t* steps, int count);
+
+  // The domain's multiples (the chain's factor preparation), eight x-only points at a time: in
+  // the lanes k with bit k of swap set, P[k] and Q[k] exchanged; then count times the xDBLADD of
+  // ec_detail::dbl_add on the curve A24[k], P[k] = [2]P[k] and Q[k] = P[k] + Q[k] with difference
+  // D[k], after which Q[k] = [2]P[k] where inf[k] is all ones, [2]P[k] with X and Z exchanged
+  // where zero[k] is (the three-point ladder's fix of a degenerate difference; both zero
+  // elsewhere, not both ones).
+  void (*xdbladd_steps)(ec_point_t P[8], ec_point_t Q[8], const ec_point_t D[8],
+                        const ec_curve_a24_t A24[8], const std::uint64_t inf[8],
+                        const std::uint64_t zero[8], unsigned swap, int count);
 };
 
 // On the emulated lanes (iso254::theta_emulated_lanes only).
