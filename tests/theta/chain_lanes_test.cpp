@@ -1,7 +1,7 @@
 // The (2,2)-chain on the lanes route against the scalar route, bit for bit (the chain's record and
 // the pushed pairs): through the emulated kernels on every machine and the AVX-512 IFMA kernels
 // where this CPU runs them; the pair kernels alone against the scalar theta operations on elements
-// at the edges of the lane arithmetic's bounds; chains of the shortest, odd and longest lengths
+// at the edges of the lane arithmetic's bounds, and the domain's xDBLADD steps against xDBLADD; chains of the shortest, odd and longest lengths
 // pushing 0 to 5 pairs (a last pair half empty, pairs with O on a side), and a refused kernel. The
 // public chains take the process's route (run again with ISO254_FORCE_SCALAR=1 by ctest).
 #include "theta/chain_lanes.hpp"
@@ -149,6 +149,45 @@ TEST(ThetaLanesKernels, MatchTheScalarOperations) {
       k->store_pair(got, s.null);
       EXPECT_TRUE(same_bytes(got[0], want[0]) && same_bytes(got[1], want[0]));
     }
+  }
+}
+
+// The domain's xDBLADD steps against xDBLADD lane by lane: an exchange before the first step in
+// some lanes, the degenerate-difference fix (the sum replaced by [2]P, or by it with X and Z
+// exchanged) in others, two steps.
+TEST(ThetaLanesKernels, DoublingAdditionSteps) {
+  std::mt19937_64 rng(0x78646261);
+  ec_point_t P[8], Q[8], D[8];
+  ec_curve_a24_t A24[8];
+  std::uint64_t inf[8] = {}, zero[8] = {};
+  for (int k = 0; k < 8; k++) {
+    P[k] = {random_fp2(rng), random_fp2(rng)};
+    Q[k] = {random_fp2(rng), random_fp2(rng)};
+    D[k] = {random_fp2(rng), random_fp2(rng)};
+    A24[k] = {random_fp2(rng), random_fp2(rng)};
+  }
+  inf[1] = inf[6] = ~0ULL;
+  zero[2] = zero[5] = ~0ULL;
+  constexpr unsigned swap = 0x89;
+  ec_point_t wantP[8], wantQ[8];
+  for (int k = 0; k < 8; k++) {
+    wantP[k] = P[k];
+    wantQ[k] = Q[k];
+    if ((swap >> k) & 1) std::swap(wantP[k], wantQ[k]);
+    for (int r = 0; r < 2; r++) {
+      xDBLADD(wantP[k], wantQ[k], wantP[k], wantQ[k], D[k], A24[k]);
+      if (inf[k] != 0) wantQ[k] = wantP[k];
+      if (zero[k] != 0) wantQ[k] = {wantP[k].z, wantP[k].x};
+    }
+  }
+  for (const theta_lanes_kernels* k : lane_routes()) {
+    SCOPED_TRACE(k->name);
+    ec_point_t gotP[8], gotQ[8];
+    std::memcpy(gotP, P, sizeof P);
+    std::memcpy(gotQ, Q, sizeof Q);
+    k->xdbladd_steps(gotP, gotQ, D, A24, inf, zero, swap, 2);
+    EXPECT_TRUE(same_bytes(gotP, wantP));
+    EXPECT_TRUE(same_bytes(gotQ, wantQ));
   }
 }
 
