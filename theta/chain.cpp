@@ -352,22 +352,29 @@ void multiples_lanes(factor_multiples m[2], const theta_lanes_kernels* lanes, co
   ec_point_t P[8], Q[8], D[8];
   ec_curve_a24_t C[8];
   std::uint64_t inf[8] = {}, zero[8] = {};
+  // The three-point ladder's fix masks in lane k: its difference D[k] is O or (0, 0).
+  const auto fix_masks = [&](int k) {
+    inf[k] = fp2_zero_mask(D[k].z);
+    zero[k] = fp2_zero_mask(D[k].x) & ~inf[k];
+  };
   for (int i = 0; i < 2; i++) {
     ec_point_t* p = P + 4 * i;
     ec_point_t* q = Q + 4 * i;
     ec_point_t* d = D + 4 * i;
-    p[0] = K[i].P, q[0] = K[i].PQ, d[0] = K[i].Q;  // [2^s]T1; T2 - [2^s]T1 (up to sign) over T2
+    p[0] = K[i].P;  // [2^s]T1, and x([2^s]T1 - T2) by additions over the difference T2
+    q[0] = K[i].PQ;
+    d[0] = K[i].Q;
     p[1] = q[1] = d[1] = K[i].Q;
     p[2] = q[2] = d[2] = K[i].PQ;
-    ec_init(p[3]);
+    ec_init(p[3]);  // the ladder of [1 + 2^n]T1 from (O, T1)
     q[3] = d[3] = K[i].P;
     for (int j = 0; j < 4; j++) C[4 * i + j] = A24[i];
-    inf[4 * i] = fp2_zero_mask(d[0].z);
-    zero[4 * i] = fp2_zero_mask(d[0].x) & ~inf[4 * i];
+    fix_masks(4 * i);
   }
   constexpr unsigned ladder_lanes = 0x88;
-  // Steps [from, to) with the exchange of the ladder's lanes before the first if the step is one
-  // of its exchanges (s = 0, 1, n).
+  // Steps [from, to), with the exchange of the ladder's lanes before the first if that step is one
+  // of the ladder's exchanges (s = 0, 1, n: the bits n, n - 1 and 0 of 1 + 2^n differ from the
+  // previous ones).
   const auto steps = [&](int from, int to) {
     if (to <= from) return;
     const unsigned swap = from == 0 || from == 1 || from == n ? ladder_lanes : 0;
@@ -385,8 +392,7 @@ void multiples_lanes(factor_multiples m[2], const theta_lanes_kernels* lanes, co
     for (int j = 0; j < 3; j++) m[i].t[j] = P[4 * i + j];
     D[4 * i] = Q[4 * i];
     Q[4 * i] = K[i].Q;
-    inf[4 * i] = fp2_zero_mask(D[4 * i].z);
-    zero[4 * i] = fp2_zero_mask(D[4 * i].x) & ~inf[4 * i];
+    fix_masks(4 * i);
   }
   steps(n, n + 1);
   for (int i = 0; i < 2; i++) {
