@@ -1,7 +1,7 @@
 // bench_theta: (2,2)-isogeny chains in theta coordinates and Kani's evaluation, against the
 // one-dimensional chains they are compared with, in one run:
 //   a chain of length 124 with gluing and splitting, pushing two points, against the 2^126 chain
-//   (isogeny_chain_2) pushing three (target: at most 6x);
+//   (isogeny_chain_2) pushing three (target: at most 6x), and that chain by route (scalar, lanes);
 //   a new point of E0 pushed through the computed chain of Kani's embedding of a 3^77-isogeny,
 //   against the 3^77 chain itself pushing that point (target: at most 1.2x). 3^77 is the largest
 //   power of 3 that fits: 2^124 - 3^78 = 11 x ... is not a sum of two squares, and n = 124 is the
@@ -17,6 +17,9 @@
 #include <iso254/isogeny/chain.hpp>
 #include <iso254/theta/chain.hpp>
 #include <iso254/theta/kani.hpp>
+
+#include "gf/shared/lanes_route.hpp"
+#include "theta/chain_lanes.hpp"
 
 using namespace iso254;
 
@@ -92,6 +95,38 @@ void BM_theta_chain_124_two_points(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_theta_chain_124_two_points)->Unit(benchmark::kMicrosecond);
+
+// The same chain on the scalar route or the native lanes (argument 0 or 1), whichever the process
+// selects.
+void BM_theta_chain_route(benchmark::State& state) {
+  const theta_detail::theta_lanes_kernels* lanes = nullptr;
+  if (state.range(0) == 1) {
+#if defined(__x86_64__)
+    if (gf_detail::avx512ifma_kernels_run(gf_detail::detect_avx512_features()))
+      lanes = &theta_detail::theta_lanes_avx512ifma;
+#endif
+    if (lanes == nullptr) {
+      state.SkipWithError("needs avx512ifma");
+      return;
+    }
+  }
+  const Inputs& c = in();
+  ec_curve_t E0;
+  ec_curve_set_start(E0);
+  for (auto _ : state) {
+    ec_pair_t pts[2];
+    pts[0].P1 = c.pts[0];
+    pts[1].P1 = c.pts[2];
+    ec_init(pts[0].P2);
+    ec_init(pts[1].P2);
+    theta_chain_t F;
+    const bool ok = theta_detail::theta_chain_compute_on(lanes, F, E0, c.kani.C, c.kani.ker, KANI_N) &&
+                    theta_detail::theta_chain_eval_on(lanes, pts, 2, F);
+    if (!ok) state.SkipWithError("the chain refused its kernel");
+    benchmark::DoNotOptimize(pts);
+  }
+}
+BENCHMARK(BM_theta_chain_route)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // phi(R) for a new point R of E0 through the computed chain F (theta_kani_eval).
 void BM_kani_eval_3_77(benchmark::State& state) {

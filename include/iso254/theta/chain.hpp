@@ -41,7 +41,13 @@
 // the translates are a fixed sequence, the splitting's change of coordinates is selected by masks
 // among the ten, a refusal is a masked clear; only the returned flag tells the outcome. The
 // sequence of field operations depends on n and the number of points only. Memory: no heap; 16 KiB
-// of points on the stack, and the chain's record (16 KiB) where the caller puts it.
+// of points on the stack (23 KiB on the vector route), and the chain's record (16 KiB) where the
+// caller puts it.
+//
+// Routes: on a CPU with AVX-512 IFMA (the route of fp2_batch_route(); ISO254_FORCE_SCALAR=1 forces
+// the scalar one) the kernel pair, the pushed points and the domain's multiples go through the
+// vector lanes, two theta points or eight x-only points at a time. Both routes give the same
+// records bit for bit.
 // Thread-safe: no state.
 #pragma once
 
@@ -90,8 +96,9 @@ struct theta_chain_t {
 // F.E3 x F.E4. Returns false, writing a record of zeros, if n is out of range
 // (2 <= n <= THETA_CHAIN_MAX_N), a step meets a zero where the kernel data must not have one (data
 // that are not a kernel of the required shape), or the codomain is not a product. Cost: the
-// strategy's theta doublings and evaluations of the kernel pair, 0.93 ms for n = 124
-// (measured, bench/theta_bench.cpp). Memory: 16 KiB of stack for the strategy's points.
+// strategy's theta doublings and evaluations of the kernel pair, 0.28 ms for n = 124 on the
+// avx512ifma route, 0.93 ms on the scalar one (measured, bench/theta_bench.cpp). Memory: 16 KiB of
+// stack for the strategy's points (23 KiB on the vector route).
 [[nodiscard]] ISO254_API bool theta_chain_compute(theta_chain_t& F, const ec_curve_t& E1,
                                                   const ec_curve_t& E2, const theta_kernel_t& ker,
                                                   int n);
@@ -99,7 +106,8 @@ struct theta_chain_t {
 // pts[m] = F(pts[m]) for m < npts (file comment: the lift of a pair with both points finite):
 // translates and the gluing, n - 1 generic steps (4S + 4M each), the splitting's change of
 // coordinates, and two constant-time square roots for the translates: 46 us a point for n = 124
-// (measured, 0.39 x the 3^77 chain pushing it). False, writing zero pairs, if F is no chain or
+// on the scalar route, 29 us a point two at a time (37 us for one) on the avx512ifma route
+// (measured; one point 0.42 x the 3^77 chain pushing it). False, writing zero pairs, if F is no chain or
 // npts < 0; a refused record gives zero pairs by masks.
 [[nodiscard]] ISO254_API bool theta_chain_eval(ec_pair_t* pts, int npts, const theta_chain_t& F);
 
