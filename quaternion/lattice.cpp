@@ -41,14 +41,15 @@ void quat_lattice_O0(quat_lattice_t& r) {
 
 // ---- Hermite normal form ------------------------------------------------------------------------
 
-// |det| of the first 4 linearly independent columns of m met in the given order of columns, by
-// fraction-free elimination (Bareiss), and those columns; 0 if the rank is below 4.
+// |det| of the first 4 linearly independent columns of m met in the given list of columns, by
+// fraction-free elimination (Bareiss) on those columns only, and those columns; 0 if they have
+// rank below 4.
 static void rank4_minor(ibz_t& det, std::vector<int>& chosen, const ibz_mat& m,
                         const std::vector<int>& order) {
   const int n = m.cols();
   ibz_mat a(4, n);
   for (int r = 0; r < 4; r++)
-    for (int c = 0; c < n; c++) ibz_copy(a(r, c), m(r, c));
+    for (int c : order) ibz_copy(a(r, c), m(r, c));
   std::vector<bool> used(n, false);
   ibz_scratch<3> s;
   ibz_t& prev = s[0];
@@ -64,7 +65,7 @@ static void rank4_minor(ibz_t& det, std::vector<int>& chosen, const ibz_mat& m,
     used[p] = true;
     chosen.push_back(p);
     // Column c <- (a_rp col_c - a_rc col_p) / prev on the rows below r, exact (Bareiss).
-    for (int c = 0; c < n; c++) {
+    for (int c : order) {
       if (used[c]) continue;
       for (int i = r + 1; i < 4; i++) {
         ibz_mul(s[1], a(r, p), a(i, c));
@@ -82,8 +83,10 @@ static void rank4_minor(ibz_t& det, std::vector<int>& chosen, const ibz_mat& m,
 static void lattice_exponent(ibz_t& e, const quat_lattice_t& L);
 
 // D with D Z^4 inside the lattice of the columns of m; false if their rank is below 4. The columns
-// of a non-zero maximal minor (pivots from the smallest columns first) span a sublattice S, whose
-// exponent D (the least D with D Z^4 in S, read off its Hermite form) is usually far below det S.
+// of a non-zero maximal minor (the four smallest columns when independent, as they mostly are;
+// else pivots from the smallest columns first) span a sublattice S, whose exponent D (the least D
+// with D Z^4 in S, read off its Hermite form) is usually far below det S. (The gcd of two minors,
+// a multiple of the determinant, was measured slower: the Hermite form modulo it costs more.)
 static bool columns_modulus(ibz_t& D, const ibz_mat& m) {
   const int n = m.cols();
   std::vector<int> order(n), chosen;
@@ -93,7 +96,11 @@ static bool columns_modulus(ibz_t& D, const ibz_mat& m) {
     for (int r = 0; r < 4; r++) size[c] += mpz_size(m(r, c));
   }
   std::stable_sort(order.begin(), order.end(), [&size](int x, int y) { return size[x] < size[y]; });
-  rank4_minor(D, chosen, m, order);
+  rank4_minor(D, chosen, m, std::vector<int>(order.begin(), order.begin() + 4));
+  if (ibz_is_zero(D) && n > 4) {
+    chosen.clear();
+    rank4_minor(D, chosen, m, order);
+  }
   if (ibz_is_zero(D)) return false;
   ibz_mat sub(4, 4);
   for (int c = 0; c < 4; c++)
