@@ -82,11 +82,29 @@ static void rank4_minor(ibz_t& det, std::vector<int>& chosen, const ibz_mat& m,
 
 static void lattice_exponent(ibz_t& e, const quat_lattice_t& L);
 
+// g = the gcd of the entries of the columns cols of m (0 if they are all 0), and sub = those
+// columns divided by g (when g != 0).
+static void columns_content(ibz_t& g, ibz_mat& sub, const ibz_mat& m, const std::vector<int>& cols) {
+  ibz_set(g, 0);
+  for (int c : cols)
+    for (int r = 0; r < 4; r++) ibz_gcd(g, g, m(r, c));
+  for (int c = 0; c < 4; c++)
+    for (int r = 0; r < 4; r++) {
+      if (ibz_is_zero(g))
+        ibz_set(sub(r, c), 0);
+      else
+        mpz_divexact(sub(r, c), m(r, cols[c]), g);
+    }
+}
+
 // D with D Z^4 inside the lattice of the columns of m; false if their rank is below 4. The columns
 // of a non-zero maximal minor (the four smallest columns when independent, as they mostly are;
-// else pivots from the smallest columns first) span a sublattice S, whose exponent D (the least D
-// with D Z^4 in S, read off its Hermite form) is usually far below det S. (The gcd of two minors,
-// a multiple of the determinant, was measured slower: the Hermite form modulo it costs more.)
+// else pivots from the smallest columns first) span a sublattice S = g S' (g the content of those
+// columns), whose exponent D = g e (e that of S', the least e with e Z^4 in S', read off its
+// Hermite form modulo det S') is usually far below det S. The content keeps the entries of that
+// side computation small when S is a multiple of a small lattice, as the N O0 part of O0 alpha +
+// O0 N is. (The gcd of two minors, a multiple of the determinant, was measured slower as the
+// modulus: the Hermite form modulo it costs more.)
 static bool columns_modulus(ibz_t& D, const ibz_mat& m) {
   const int n = m.cols();
   std::vector<int> order(n), chosen;
@@ -96,19 +114,28 @@ static bool columns_modulus(ibz_t& D, const ibz_mat& m) {
     for (int r = 0; r < 4; r++) size[c] += mpz_size(m(r, c));
   }
   std::stable_sort(order.begin(), order.end(), [&size](int x, int y) { return size[x] < size[y]; });
-  rank4_minor(D, chosen, m, std::vector<int>(order.begin(), order.begin() + 4));
-  if (ibz_is_zero(D) && n > 4) {
+  // D = det S' for S' = S / g.
+  ibz_mat sub(4, 4);
+  ibz_scratch<2> s;
+  ibz_t &g = s[0], &t = s[1];
+  chosen.assign(order.begin(), order.begin() + 4);
+  columns_content(g, sub, m, chosen);
+  std::vector<int> unused;
+  if (!ibz_is_zero(g)) rank4_minor(D, unused, sub, {0, 1, 2, 3});
+  if (ibz_is_zero(g) || ibz_is_zero(D)) {  // the four smallest columns are dependent
+    if (n == 4) return false;
     chosen.clear();
     rank4_minor(D, chosen, m, order);
+    if (ibz_is_zero(D)) return false;
+    columns_content(g, sub, m, chosen);
+    ibz_pow(t, g, 4);
+    mpz_divexact(D, D, t);
   }
-  if (ibz_is_zero(D)) return false;
-  ibz_mat sub(4, 4);
-  for (int c = 0; c < 4; c++)
-    for (int r = 0; r < 4; r++) ibz_copy(sub(r, c), m(r, chosen[c]));
   quat_lattice_t S;
   quat_lattice_init(S);
   quat_lattice_hnf_mod(S, ibz_const_one, sub, D, true);
   lattice_exponent(D, S);
+  ibz_mul(D, D, g);
   quat_lattice_finalize(S);
   return true;
 }
