@@ -333,20 +333,30 @@ static void lattice_adjugate(ibz_mat& x, ibz_t& det, const quat_lattice_t& L) {
   ibz_finalize(acc);
 }
 
-// e = the exponent of Z^4 / M, the least e with e Z^4 inside the integer lattice M of L: e_c Z
-// holds the multiples of the unit vector c in M, e_c = det / gcd(det, column c of adj(M)), and e is
-// their lcm.
+// e = the exponent of Z^4 / M, the least e with e Z^4 inside the integer lattice M of L: the lcm of
+// the orders of the unit vectors. k e_c lies in M when k = h_cc m (h the upper triangular basis)
+// and m w lies in the lattice of the first c columns, w the part of column c above the diagonal;
+// coordinate j of that condition asks for a multiple of f = h_jj / gcd(w_j, h_jj), after which
+// f w less a multiple of column j is 0 in coordinate j, and the condition moves down a coordinate.
 static void lattice_exponent(ibz_t& e, const quat_lattice_t& L) {
-  ibz_mat x(4, 4);
-  ibz_scratch<2> s;
-  ibz_t &det = s[0], &g = s[1];
-  lattice_adjugate(x, det, L);
+  ibz_scratch<4> s;
+  ibz_t &order = s[0], &f = s[1], &q = s[2], &g = s[3];
+  quat_coords w;
+  const ibz_t(&h)[4][4] = L.basis;
   ibz_set(e, 1);
   for (int c = 0; c < 4; c++) {
-    ibz_copy(g, det);
-    for (int i = 0; i < 4; i++) ibz_gcd(g, g, x(i, c));
-    mpz_divexact(g, det, g);
-    mpz_lcm(e, e, g);
+    ibz_copy(order, h[c][c]);
+    for (int l = 0; l < c; l++) ibz_copy(w[l], h[l][c]);
+    for (int j = c - 1; j >= 0; j--) {
+      ibz_gcd(g, w[j], h[j][j]);
+      mpz_divexact(f, h[j][j], g);
+      ibz_mul(order, order, f);
+      if (!ibz_is_one(f))
+        for (int l = 0; l <= j; l++) ibz_mul(w[l], w[l], f);
+      mpz_divexact(q, w[j], h[j][j]);
+      for (int l = 0; l < j; l++) quat_submul(w[l], q, h[l][j]);
+    }
+    mpz_lcm(e, e, order);
   }
 }
 
