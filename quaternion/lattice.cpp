@@ -390,20 +390,41 @@ void quat_lattice_intersect(quat_lattice_t& r, const quat_lattice_t& a, const qu
   quat_lattice_finalize(da);
 }
 
+// The product of basis vectors x = column ca of a and y = column cb of b, into column col of m:
+// the sum of x_s y_t times the product of the units s, t of 1, i, j, k (a sign, and p for the
+// products that pass through j^2 = -p), over the non-zero coordinates only (column c of a Hermite
+// basis has c + 1 of them).
+static void basis_product(ibz_mat& m, int col, const quat_lattice_t& a, int ca,
+                          const quat_lattice_t& b, int cb, ibz_t (&p_terms)[4]) {
+  // unit s times unit t = sign * (p if through) * unit[s][t].
+  static constexpr int unit[4][4] = {{0, 1, 2, 3}, {1, 0, 3, 2}, {2, 3, 0, 1}, {3, 2, 1, 0}};
+  static constexpr int sign[4][4] = {{1, 1, 1, 1}, {1, -1, 1, -1}, {1, -1, -1, 1}, {1, 1, -1, -1}};
+  static constexpr bool through_p[4][4] = {{false, false, false, false},
+                                           {false, false, false, false},
+                                           {false, false, true, true},
+                                           {false, false, true, true}};
+  for (int u = 0; u < 4; u++) {
+    ibz_set(m(u, col), 0);
+    ibz_set(p_terms[u], 0);
+  }
+  for (int s = 0; s <= ca; s++)
+    for (int t = 0; t <= cb; t++) {
+      ibz_t& acc = through_p[s][t] ? p_terms[unit[s][t]] : m(unit[s][t], col);
+      if (sign[s][t] > 0)
+        mpz_addmul(acc, a.basis[s][ca], b.basis[t][cb]);
+      else
+        mpz_submul(acc, a.basis[s][ca], b.basis[t][cb]);
+    }
+  for (int u = 0; u < 4; u++) mpz_addmul(m(u, col), p_terms[u], CHARACTERISTIC);
+}
+
 void quat_lattice_mul(quat_lattice_t& r, const quat_lattice_t& a, const quat_lattice_t& b) {
   ISO254_VERIFY_CHECK(quat_lattice_is_normal(a), "quat_lattice_mul: a lattice not in normal form");
   ISO254_VERIFY_CHECK(quat_lattice_is_normal(b), "quat_lattice_mul: a lattice not in normal form");
   ibz_mat m(4, 16);
-  quat_coords x, y, z;
+  quat_coords p_terms;
   for (int ca = 0; ca < 4; ca++)
-    for (int cb = 0; cb < 4; cb++) {
-      for (int i = 0; i < 4; i++) {
-        ibz_copy(x[i], a.basis[i][ca]);
-        ibz_copy(y[i], b.basis[i][cb]);
-      }
-      quat_coord_mul(z.z, x.z, y.z);
-      for (int i = 0; i < 4; i++) ibz_swap(m(i, 4 * ca + cb), z[i]);
-    }
+    for (int cb = 0; cb < 4; cb++) basis_product(m, 4 * ca + cb, a, ca, b, cb, p_terms.z);
   // With e_a Z^4 in M_a and e_b Z^4 in M_b, the product M_a M_b holds M_a e_b Z^4, which holds
   // e_a e_b Z^4 (1 lies in Z^4 = Z<1, i, j, k>): the Hermite modulus, far below a maximal minor.
   ibz_scratch<3> s;
