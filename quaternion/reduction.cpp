@@ -136,7 +136,7 @@ void integral_lll(lll_state& s) {
 // reduction), on the basis vectors b[1..4] of s: the Gram-Schmidt data are doubles computed from
 // the Gram entries, each computed exactly from the vectors and rounded once (scaled by a common
 // power of two 2^-shift, chosen at the start so that the largest entry lies below 2^960; the
-// Gram-Schmidt data only scale along), again for a vector whenever it changes.
+// Gram-Schmidt data only scale along), again when it is next needed after a vector changes.
 // Internal parameters delta = 0.995 and eta = 0.505 leave a margin over the guaranteed 0.99 and
 // 0.51 for the rounding errors (a few units of 2^-53 relative: the inputs of the Gram-Schmidt
 // step are rounded to doubles, and dimension 4 loses almost nothing beyond that).
@@ -159,7 +159,6 @@ class fp_lll {
   bool run() {
     constexpr double delta = 0.995;
     choose_shift();
-    for (int k = 1; k <= 4; k++) gram_row(k, k);
     gso_row(1);
     if (!gso_norm_valid(1)) return false;
     int k = 2;
@@ -182,14 +181,14 @@ class fp_lll {
   static constexpr int MAX_STEPS = 100000;
   static constexpr long TOP_EXPONENT = 960;  // 2^63 of headroom below DBL_MAX
 
-  // shift = the bit size of the largest diagonal Gram entry less TOP_EXPONENT, or 0 when that is
-  // negative (|<b_k, b_i>| is at most the larger of the two diagonal entries).
+  // shift = a bound on the bit size of the Gram entries less TOP_EXPONENT, or 0 when that is
+  // negative: |<b_k, b_i>| <= 2 B^2 + 2 p B^2 < 2^(2 bits(B) + bits(p) + 2) for coordinates of
+  // absolute value at most B.
   void choose_shift() {
-    long top = 0;
-    for (int k = 1; k <= 4; k++) {
-      norm_form(dot_, s_.b[k], s_.b[k]);
-      top = std::max(top, static_cast<long>(mpz_sizeinbase(dot_, 2)));
-    }
+    std::size_t bits = 0;
+    for (int k = 1; k <= 4; k++)
+      for (const auto& x : s_.b[k]) bits = std::max(bits, mpz_sizeinbase(x, 2));
+    const long top = 2 * static_cast<long>(bits) + static_cast<long>(mpz_sizeinbase(CHARACTERISTIC, 2)) + 2;
     shift_ = std::max(0L, top - TOP_EXPONENT);
   }
 
@@ -201,18 +200,25 @@ class fp_lll {
     return std::ldexp(m, static_cast<int>(std::max(e - shift_, -2000L)));
   }
 
-  // g[k][i] = g[i][k] = <b_k, b_i> 2^-shift, computed exactly and rounded, for i = 1..last.
-  void gram_row(int k, int last = 4) {
-    for (int i = 1; i <= last; i++) {
+  // g[k][i] = g[i][k] = <b_k, b_i> 2^-shift, computed exactly and rounded when not fresh.
+  double gram(int k, int i) {
+    if (!fresh_[k][i]) {
       norm_form(dot_, s_.b[k], s_.b[i]);
       g_[k][i] = g_[i][k] = scaled(dot_);
+      fresh_[k][i] = fresh_[i][k] = true;
     }
+    return g_[k][i];
+  }
+
+  // b_k has changed: its Gram entries are stale.
+  void stale(int k) {
+    for (int i = 1; i <= 4; i++) fresh_[k][i] = fresh_[i][k] = false;
   }
 
   // r_kj = <b_k, b*_j> and mu_kj = r_kj / r_jj for j < k, r_kk = |b*_k|^2.
   void gso_row(int k) {
     for (int j = 1; j <= k; j++) {
-      double r = g_[k][j];
+      double r = gram(k, j);
       for (int l = 1; l < j; l++) r -= mu_[j][l] * r_[k][l];
       r_[k][j] = r;
       if (j < k) mu_[k][j] = r / r_[j][j];
@@ -242,21 +248,29 @@ class fp_lll {
         for (int l = 1; l < j; l++) mu_[k][l] -= x * mu_[j][l];
         mu_[k][j] -= x;
       }
-      gram_row(k);
+      stale(k);
     }
   }
 
-  // Exchange b_k and b_(k-1): the rows and columns k and k - 1 of the Gram matrix trade places.
+  // Exchange b_k and b_(k-1): the rows and columns k and k - 1 of the Gram matrix (and their
+  // freshness) trade places.
   void swap(int k) {
     for (int i = 0; i < 4; i++) ibz_swap(s_.b[k][i], s_.b[k - 1][i]);
-    for (int i = 1; i <= 4; i++) std::swap(g_[k][i], g_[k - 1][i]);
-    for (int i = 1; i <= 4; i++) std::swap(g_[i][k], g_[i][k - 1]);
+    for (int i = 1; i <= 4; i++) {
+      std::swap(g_[k][i], g_[k - 1][i]);
+      std::swap(fresh_[k][i], fresh_[k - 1][i]);
+    }
+    for (int i = 1; i <= 4; i++) {
+      std::swap(g_[i][k], g_[i][k - 1]);
+      std::swap(fresh_[i][k], fresh_[i][k - 1]);
+    }
   }
 
   lll_state& s_;
   ibz_t X_, dot_;
   long shift_ = 0;
   double g_[5][5] = {}, r_[5][5] = {}, mu_[5][5] = {};
+  bool fresh_[5][5] = {};
   int steps_ = 0;
 };
 
