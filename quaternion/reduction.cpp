@@ -19,28 +19,23 @@ struct lll_state {
   ibz_t d[5];
   ibz_t lambda[5][5];
   ibz_t t, u, v;  // scratch
-  lll_state() {
-    for (auto& x : b)
-      for (auto& y : x) ibz_init(y);
-    for (auto& x : d) ibz_init(x);
-    for (auto& x : lambda)
-      for (auto& y : x) ibz_init(y);
-    ibz_init(t);
-    ibz_init(u);
-    ibz_init(v);
-  }
-  ~lll_state() {
-    for (auto& x : b)
-      for (auto& y : x) ibz_finalize(y);
-    for (auto& x : d) ibz_finalize(x);
-    for (auto& x : lambda)
-      for (auto& y : x) ibz_finalize(y);
-    ibz_finalize(t);
-    ibz_finalize(u);
-    ibz_finalize(v);
-  }
+  lll_state() { each([](ibz_t& z) { ibz_stock_take(z[0]); }); }
+  ~lll_state() { each([](ibz_t& z) { ibz_stock_give(z[0]); }); }
   lll_state(const lll_state&) = delete;
   lll_state& operator=(const lll_state&) = delete;
+
+ private:
+  template <class F>
+  void each(F f) {
+    for (auto& x : b)
+      for (auto& y : x) f(y);
+    for (auto& x : d) f(x);
+    for (auto& x : lambda)
+      for (auto& y : x) f(y);
+    f(t);
+    f(u);
+    f(v);
+  }
 };
 
 // r = x0 y0 + x1 y1 + p (x2 y2 + x3 y3), the bilinear form of nrd (r must not alias x or y).
@@ -143,12 +138,12 @@ void integral_lll(lll_state& s) {
 class fp_lll {
  public:
   explicit fp_lll(lll_state& s) : s_(s) {
-    ibz_init(X_);
-    ibz_init(dot_);
+    ibz_stock_take(X_[0]);
+    ibz_stock_take(dot_[0]);
   }
   ~fp_lll() {
-    ibz_finalize(X_);
-    ibz_finalize(dot_);
+    ibz_stock_give(X_[0]);
+    ibz_stock_give(dot_[0]);
   }
   fp_lll(const fp_lll&) = delete;
   fp_lll& operator=(const fp_lll&) = delete;
