@@ -1,8 +1,8 @@
 // Left O0-ideals and their reduction: O0 alpha + O0 N has left order O0, a maximal right order
 // and norm N; the norm read off a Hermite diagonal against hand-worked roots; norms multiply in
-// products; equivalent ideals are recognised with their connecting
-// element (the three ideals of norm 2, and I against I beta); the LLL output spans the ideal and
-// meets the Lovász condition under an independent Gram-Schmidt; refused input.
+// products; equivalent ideals are recognised with their connecting element (the three ideals of
+// norm 2, and I against I beta); the LLL output spans the ideal and meets the Lovász condition
+// under an independent Gram-Schmidt; refused input.
 #include <gtest/gtest.h>
 
 #include <memory>
