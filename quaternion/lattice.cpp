@@ -159,10 +159,14 @@ static void hnf_mod_core(quat_lattice_t& r, const ibz_t& denom, ibz_mat& a, cons
   ibz_scratch<8> s;
   ibz_t &R = s[0], &d = s[1], &u = s[2], &v = s[3], &x = s[4], &y = s[5], &t = s[6], &q = s[7];
   ibz_copy(R, D);
-  for (int c = 0; c < n; c++) mat_col_mod(a, c, 3, R);
   ibz_mat w(4, 4);
   int k = n - 1;
   for (int i = 3; i >= 0; i--, k--) {
+    // Entries are reduced modulo R lazily, each representative being as good as another (R Z^4
+    // lies in the lattice): row i when it is reached, the pivot column when it is chosen; the
+    // column steps of the pivot's multiples leave their entries unreduced.
+    for (int c = 0; c <= k; c++)
+      if (!ibz_is_zero(a(i, c))) ibz_mod(a(i, c), a(i, c), R);
     // The pivot: the column of the least non-zero entry of row i, which most often divides the
     // others (a column step is then one product a row instead of four).
     int best = k;
@@ -170,6 +174,7 @@ static void hnf_mod_core(quat_lattice_t& r, const ibz_t& denom, ibz_mat& a, cons
       if (!ibz_is_zero(a(i, c)) && (ibz_is_zero(a(i, best)) || mpz_cmpabs(a(i, c), a(i, best)) < 0))
         best = c;
     for (int l = 0; l <= i && best != k; l++) ibz_swap(a(l, best), a(l, k));
+    mat_col_mod(a, k, i - 1, R);
     if (ibz_is_zero(a(i, k))) ibz_copy(a(i, k), R);
     for (int j = k - 1; j >= 0; j--) {
       if (ibz_is_zero(a(i, j))) continue;
@@ -177,10 +182,7 @@ static void hnf_mod_core(quat_lattice_t& r, const ibz_t& denom, ibz_mat& a, cons
         // The pivot already divides the entry: A_j <- A_j - (a_ij / a_ik) A_k.
         mpz_divexact(q, a(i, j), a(i, k));
         ibz_set(a(i, j), 0);
-        for (int l = 0; l < i; l++) {
-          quat_submul(a(l, j), q, a(l, k));
-          ibz_mod(a(l, j), a(l, j), R);
-        }
+        for (int l = 0; l < i; l++) quat_submul(a(l, j), q, a(l, k));
         continue;
       }
       ibz_xgcd(d, u, v, a(i, k), a(i, j));
