@@ -20,8 +20,12 @@
 #include <iso254/quaternion/lattice.hpp>
 #include <iso254/quaternion/reduction.hpp>
 
+#include "quaternion_records.hpp"
+
 namespace py = pybind11;
 using namespace iso254;
+using iso254_python::LeftIdeal;
+using iso254_python::Quaternion;
 
 namespace {
 
@@ -50,28 +54,6 @@ py::object fraction(const ibq_t& q) {
 }
 
 // ---- owning records -----------------------------------------------------------------------------
-
-struct Quaternion {
-  quat_elem_t v;
-  Quaternion() { quat_elem_init(v); }
-  Quaternion(const Quaternion& o) : Quaternion() { quat_elem_copy(v, o.v); }
-  Quaternion& operator=(const Quaternion& o) {
-    quat_elem_copy(v, o.v);
-    return *this;
-  }
-  ~Quaternion() { quat_elem_finalize(v); }
-};
-
-struct LeftIdeal {
-  quat_left_ideal_t v;
-  LeftIdeal() { quat_left_ideal_init(v); }
-  LeftIdeal(const LeftIdeal& o) : LeftIdeal() { quat_left_ideal_copy(v, o.v); }
-  LeftIdeal& operator=(const LeftIdeal& o) {
-    quat_left_ideal_copy(v, o.v);
-    return *this;
-  }
-  ~LeftIdeal() { quat_left_ideal_finalize(v); }
-};
 
 struct Ibz {
   ibz_t v;

@@ -2,9 +2,52 @@
 #include <iso254/intbig/torsion_constants_ibz.hpp>
 #include <iso254/quaternion/algebra.hpp>
 
+#include <cstddef>
+#include <vector>
+
 #include "quaternion/quat_internal.hpp"
 
 namespace iso254 {
+
+namespace {
+
+// The thread's stock of integers, at most STOCK_CAP of them, released at the thread's exit.
+struct ibz_stock {
+  static constexpr std::size_t STOCK_CAP = 4096;
+  std::vector<__mpz_struct> free;
+  ibz_stock() = default;
+  ibz_stock(const ibz_stock&) = delete;
+  ibz_stock& operator=(const ibz_stock&) = delete;
+  ~ibz_stock() {
+    for (auto& z : free) mpz_clear(&z);
+  }
+};
+
+ibz_stock& thread_stock() {
+  thread_local ibz_stock stock;
+  return stock;
+}
+
+}  // namespace
+
+void ibz_stock_take(__mpz_struct& z) {
+  auto& free = thread_stock().free;
+  if (free.empty()) {
+    mpz_init(&z);
+    return;
+  }
+  z = free.back();
+  free.pop_back();
+  mpz_set_ui(&z, 0);
+}
+
+void ibz_stock_give(__mpz_struct& z) {
+  auto& free = thread_stock().free;
+  if (free.size() < ibz_stock::STOCK_CAP)
+    free.push_back(z);
+  else
+    mpz_clear(&z);
+}
 
 void quat_elem_init(quat_elem_t& x) {
   ibz_init(x.denom);

@@ -1,6 +1,8 @@
 // Left O0-ideals: construction, norms, products, equality and the equivalence test.
 #include <iso254/quaternion/ideal.hpp>
 
+#include <cstddef>
+
 #include "quaternion/quat_internal.hpp"
 
 namespace iso254 {
@@ -22,24 +24,54 @@ void quat_left_ideal_copy(quat_left_ideal_t& r, const quat_left_ideal_t& I) {
   ibq_copy(r.norm, I.norm);
 }
 
+// Whether a b = c d for positive integers, on the stack when the products fit.
+static bool products_equal(const ibz_t& a, const ibz_t& b, const ibz_t& c, const ibz_t& d) {
+  constexpr std::size_t CAP = 32;
+  const std::size_t na = mpz_size(a), nb = mpz_size(b), nc = mpz_size(c), nd = mpz_size(d);
+  if (na + nb > CAP || nc + nd > CAP) {
+    ibz_scratch<2> s;
+    ibz_mul(s[0], a, b);
+    ibz_mul(s[1], c, d);
+    return ibz_cmp(s[0], s[1]) == 0;
+  }
+  // A product of n and m limbs has n + m or n + m - 1 of them.
+  auto product = [](mp_limb_t* r, const ibz_t& x, std::size_t nx, const ibz_t& y, std::size_t ny) {
+    if (nx >= ny)
+      mpn_mul(r, mpz_limbs_read(x), static_cast<mp_size_t>(nx), mpz_limbs_read(y), static_cast<mp_size_t>(ny));
+    else
+      mpn_mul(r, mpz_limbs_read(y), static_cast<mp_size_t>(ny), mpz_limbs_read(x), static_cast<mp_size_t>(nx));
+    std::size_t n = nx + ny;
+    return r[n - 1] == 0 ? n - 1 : n;
+  };
+  mp_limb_t x[CAP], y[CAP];
+  const std::size_t nx = product(x, a, na, b, nb), ny = product(y, c, nc, d, nd);
+  return nx == ny && mpn_cmp(x, y, static_cast<mp_size_t>(nx)) == 0;
+}
+
 bool quat_lattice_norm_over_O0(ibq_t& norm, const quat_lattice_t& L) {
   ISO254_VERIFY_CHECK(quat_lattice_is_normal(L), "quat_lattice_norm_over_O0: a lattice not in normal form");
   // nrd^2 = covolume(L) / covolume(O0) = 4 det(M) / d^4, a rational square exactly when the
-  // integer 4 det(M) is a square (d^4 is one): nrd = sqrt(4 det(M)) / d^2.
-  ibz_t s;
-  ibz_init(s);
-  mpz_mul(s, L.basis[0][0], L.basis[1][1]);
-  mpz_mul(s, s, L.basis[2][2]);
-  mpz_mul(s, s, L.basis[3][3]);
-  mpz_mul_2exp(s, s, 2);
-  const bool square = mpz_perfect_square_p(s);
-  if (square) {
-    mpz_sqrt(mpq_numref(norm), s);
-    mpz_mul(mpq_denref(norm), L.denom, L.denom);
-    mpq_canonicalize(norm);
+  // integer 4 det(M) = 4 h0 h1 h2 h3 (the Hermite diagonal) is a square (d^4 is one): nrd =
+  // sqrt(4 det(M)) / d^2. The left O0-ideals have h1 h2 = h0 h3 in practice (the diagonals of
+  // their parts in Q + Q i and Q j + Q k are in the same ratio); then the root is 2 h0 h3, checked
+  // by two products, and any other lattice takes the integer square root.
+  const ibz_t(&h)[4][4] = L.basis;
+  if (products_equal(h[1][1], h[2][2], h[0][0], h[3][3])) {
+    mpz_mul(mpq_numref(norm), h[0][0], h[3][3]);
+    mpz_mul_2exp(mpq_numref(norm), mpq_numref(norm), 1);
+  } else {
+    ibz_scratch<2> s;
+    mpz_mul(s[0], h[0][0], h[1][1]);
+    mpz_mul(s[1], h[2][2], h[3][3]);
+    mpz_mul(s[0], s[0], s[1]);
+    mpz_mul_2exp(s[0], s[0], 2);
+    mpz_sqrtrem(s[0], s[1], s[0]);
+    if (!ibz_is_zero(s[1])) return false;
+    mpz_swap(mpq_numref(norm), s[0]);
   }
-  ibz_finalize(s);
-  return square;
+  mpz_mul(mpq_denref(norm), L.denom, L.denom);
+  mpq_canonicalize(norm);
+  return true;
 }
 
 // The basis 1, i, (i + j)/2, (1 + k)/2 of O0 as elements (caller-initialised).

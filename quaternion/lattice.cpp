@@ -41,14 +41,15 @@ void quat_lattice_O0(quat_lattice_t& r) {
 
 // ---- Hermite normal form ------------------------------------------------------------------------
 
-// |det| of the first 4 linearly independent columns of m met in the given order of columns, by
-// fraction-free elimination (Bareiss), and those columns; 0 if the rank is below 4.
+// |det| of the first 4 linearly independent columns of m met in the given list of columns, by
+// fraction-free elimination (Bareiss) on those columns only, and those columns; 0 if they have
+// rank below 4.
 static void rank4_minor(ibz_t& det, std::vector<int>& chosen, const ibz_mat& m,
                         const std::vector<int>& order) {
   const int n = m.cols();
   ibz_mat a(4, n);
   for (int r = 0; r < 4; r++)
-    for (int c = 0; c < n; c++) ibz_copy(a(r, c), m(r, c));
+    for (int c : order) ibz_copy(a(r, c), m(r, c));
   std::vector<bool> used(n, false);
   ibz_scratch<3> s;
   ibz_t& prev = s[0];
@@ -64,7 +65,7 @@ static void rank4_minor(ibz_t& det, std::vector<int>& chosen, const ibz_mat& m,
     used[p] = true;
     chosen.push_back(p);
     // Column c <- (a_rp col_c - a_rc col_p) / prev on the rows below r, exact (Bareiss).
-    for (int c = 0; c < n; c++) {
+    for (int c : order) {
       if (used[c]) continue;
       for (int i = r + 1; i < 4; i++) {
         ibz_mul(s[1], a(r, p), a(i, c));
@@ -81,9 +82,29 @@ static void rank4_minor(ibz_t& det, std::vector<int>& chosen, const ibz_mat& m,
 
 static void lattice_exponent(ibz_t& e, const quat_lattice_t& L);
 
+// g = the gcd of the entries of the columns cols of m (0 if they are all 0), and sub = those
+// columns divided by g (when g != 0).
+static void columns_content(ibz_t& g, ibz_mat& sub, const ibz_mat& m, const std::vector<int>& cols) {
+  ibz_set(g, 0);
+  for (int c : cols)
+    for (int r = 0; r < 4; r++) ibz_gcd(g, g, m(r, c));
+  for (int c = 0; c < 4; c++)
+    for (int r = 0; r < 4; r++) {
+      if (ibz_is_zero(g))
+        ibz_set(sub(r, c), 0);
+      else
+        mpz_divexact(sub(r, c), m(r, cols[c]), g);
+    }
+}
+
 // D with D Z^4 inside the lattice of the columns of m; false if their rank is below 4. The columns
-// of a non-zero maximal minor (pivots from the smallest columns first) span a sublattice S, whose
-// exponent D (the least D with D Z^4 in S, read off its Hermite form) is usually far below det S.
+// of a non-zero maximal minor (the four smallest columns when independent, as they mostly are;
+// else pivots from the smallest columns first) span a sublattice S = g S' (g the content of those
+// columns), whose exponent D = g e (e that of S', the least e with e Z^4 in S', read off its
+// Hermite form modulo det S') is usually far below det S. The content keeps the entries of that
+// side computation small when S is a multiple of a small lattice, as the N O0 part of O0 alpha +
+// O0 N is. (The gcd of two minors, a multiple of the determinant, was measured slower as the
+// modulus: the Hermite form modulo it costs more.)
 static bool columns_modulus(ibz_t& D, const ibz_mat& m) {
   const int n = m.cols();
   std::vector<int> order(n), chosen;
@@ -93,15 +114,28 @@ static bool columns_modulus(ibz_t& D, const ibz_mat& m) {
     for (int r = 0; r < 4; r++) size[c] += mpz_size(m(r, c));
   }
   std::stable_sort(order.begin(), order.end(), [&size](int x, int y) { return size[x] < size[y]; });
-  rank4_minor(D, chosen, m, order);
-  if (ibz_is_zero(D)) return false;
+  // D = det S' for S' = S / g.
   ibz_mat sub(4, 4);
-  for (int c = 0; c < 4; c++)
-    for (int r = 0; r < 4; r++) ibz_copy(sub(r, c), m(r, chosen[c]));
+  ibz_scratch<2> s;
+  ibz_t &g = s[0], &t = s[1];
+  chosen.assign(order.begin(), order.begin() + 4);
+  columns_content(g, sub, m, chosen);
+  std::vector<int> unused;
+  if (!ibz_is_zero(g)) rank4_minor(D, unused, sub, {0, 1, 2, 3});
+  if (ibz_is_zero(g) || ibz_is_zero(D)) {  // the four smallest columns are dependent
+    if (n == 4) return false;
+    chosen.clear();
+    rank4_minor(D, chosen, m, order);
+    if (ibz_is_zero(D)) return false;
+    columns_content(g, sub, m, chosen);
+    ibz_pow(t, g, 4);
+    mpz_divexact(D, D, t);
+  }
   quat_lattice_t S;
   quat_lattice_init(S);
   quat_lattice_hnf_mod(S, ibz_const_one, sub, D, true);
   lattice_exponent(D, S);
+  ibz_mul(D, D, g);
   quat_lattice_finalize(S);
   return true;
 }
@@ -125,10 +159,14 @@ static void hnf_mod_core(quat_lattice_t& r, const ibz_t& denom, ibz_mat& a, cons
   ibz_scratch<8> s;
   ibz_t &R = s[0], &d = s[1], &u = s[2], &v = s[3], &x = s[4], &y = s[5], &t = s[6], &q = s[7];
   ibz_copy(R, D);
-  for (int c = 0; c < n; c++) mat_col_mod(a, c, 3, R);
   ibz_mat w(4, 4);
   int k = n - 1;
   for (int i = 3; i >= 0; i--, k--) {
+    // Entries are reduced modulo R lazily, each representative being as good as another (R Z^4
+    // lies in the lattice): row i when it is reached, the pivot column when it is chosen; the
+    // column steps of the pivot's multiples leave their entries unreduced.
+    for (int c = 0; c <= k; c++)
+      if (!ibz_is_zero(a(i, c))) ibz_mod(a(i, c), a(i, c), R);
     // The pivot: the column of the least non-zero entry of row i, which most often divides the
     // others (a column step is then one product a row instead of four).
     int best = k;
@@ -136,6 +174,7 @@ static void hnf_mod_core(quat_lattice_t& r, const ibz_t& denom, ibz_mat& a, cons
       if (!ibz_is_zero(a(i, c)) && (ibz_is_zero(a(i, best)) || mpz_cmpabs(a(i, c), a(i, best)) < 0))
         best = c;
     for (int l = 0; l <= i && best != k; l++) ibz_swap(a(l, best), a(l, k));
+    mat_col_mod(a, k, i - 1, R);
     if (ibz_is_zero(a(i, k))) ibz_copy(a(i, k), R);
     for (int j = k - 1; j >= 0; j--) {
       if (ibz_is_zero(a(i, j))) continue;
@@ -143,10 +182,7 @@ static void hnf_mod_core(quat_lattice_t& r, const ibz_t& denom, ibz_mat& a, cons
         // The pivot already divides the entry: A_j <- A_j - (a_ij / a_ik) A_k.
         mpz_divexact(q, a(i, j), a(i, k));
         ibz_set(a(i, j), 0);
-        for (int l = 0; l < i; l++) {
-          quat_submul(a(l, j), q, a(l, k));
-          ibz_mod(a(l, j), a(l, j), R);
-        }
+        for (int l = 0; l < i; l++) quat_submul(a(l, j), q, a(l, k));
         continue;
       }
       ibz_xgcd(d, u, v, a(i, k), a(i, j));
@@ -299,20 +335,30 @@ static void lattice_adjugate(ibz_mat& x, ibz_t& det, const quat_lattice_t& L) {
   ibz_finalize(acc);
 }
 
-// e = the exponent of Z^4 / M, the least e with e Z^4 inside the integer lattice M of L: e_c Z
-// holds the multiples of the unit vector c in M, e_c = det / gcd(det, column c of adj(M)), and e is
-// their lcm.
+// e = the exponent of Z^4 / M, the least e with e Z^4 inside the integer lattice M of L: the lcm of
+// the orders of the unit vectors. k e_c lies in M when k = h_cc m (h the upper triangular basis)
+// and m w lies in the lattice of the first c columns, w the part of column c above the diagonal;
+// coordinate j of that condition asks for a multiple of f = h_jj / gcd(w_j, h_jj), after which
+// f w less a multiple of column j is 0 in coordinate j, and the condition moves down a coordinate.
 static void lattice_exponent(ibz_t& e, const quat_lattice_t& L) {
-  ibz_mat x(4, 4);
-  ibz_scratch<2> s;
-  ibz_t &det = s[0], &g = s[1];
-  lattice_adjugate(x, det, L);
+  ibz_scratch<4> s;
+  ibz_t &order = s[0], &f = s[1], &q = s[2], &g = s[3];
+  quat_coords w;
+  const ibz_t(&h)[4][4] = L.basis;
   ibz_set(e, 1);
   for (int c = 0; c < 4; c++) {
-    ibz_copy(g, det);
-    for (int i = 0; i < 4; i++) ibz_gcd(g, g, x(i, c));
-    mpz_divexact(g, det, g);
-    mpz_lcm(e, e, g);
+    ibz_copy(order, h[c][c]);
+    for (int l = 0; l < c; l++) ibz_copy(w[l], h[l][c]);
+    for (int j = c - 1; j >= 0; j--) {
+      ibz_gcd(g, w[j], h[j][j]);
+      mpz_divexact(f, h[j][j], g);
+      ibz_mul(order, order, f);
+      if (!ibz_is_one(f))
+        for (int l = 0; l <= j; l++) ibz_mul(w[l], w[l], f);
+      mpz_divexact(q, w[j], h[j][j]);
+      for (int l = 0; l < j; l++) quat_submul(w[l], q, h[l][j]);
+    }
+    mpz_lcm(e, e, order);
   }
 }
 
@@ -346,20 +392,41 @@ void quat_lattice_intersect(quat_lattice_t& r, const quat_lattice_t& a, const qu
   quat_lattice_finalize(da);
 }
 
+// The product of basis vectors x = column ca of a and y = column cb of b, into column col of m:
+// the sum of x_s y_t times the product of the units s, t of 1, i, j, k (a sign, and p for the
+// products that pass through j^2 = -p), over the non-zero coordinates only (column c of a Hermite
+// basis has c + 1 of them).
+static void basis_product(ibz_mat& m, int col, const quat_lattice_t& a, int ca,
+                          const quat_lattice_t& b, int cb, ibz_t (&p_terms)[4]) {
+  // unit s times unit t = sign * (p if through) * unit[s][t].
+  static constexpr int unit[4][4] = {{0, 1, 2, 3}, {1, 0, 3, 2}, {2, 3, 0, 1}, {3, 2, 1, 0}};
+  static constexpr int sign[4][4] = {{1, 1, 1, 1}, {1, -1, 1, -1}, {1, -1, -1, 1}, {1, 1, -1, -1}};
+  static constexpr bool through_p[4][4] = {{false, false, false, false},
+                                           {false, false, false, false},
+                                           {false, false, true, true},
+                                           {false, false, true, true}};
+  for (int u = 0; u < 4; u++) {
+    ibz_set(m(u, col), 0);
+    ibz_set(p_terms[u], 0);
+  }
+  for (int s = 0; s <= ca; s++)
+    for (int t = 0; t <= cb; t++) {
+      ibz_t& acc = through_p[s][t] ? p_terms[unit[s][t]] : m(unit[s][t], col);
+      if (sign[s][t] > 0)
+        mpz_addmul(acc, a.basis[s][ca], b.basis[t][cb]);
+      else
+        mpz_submul(acc, a.basis[s][ca], b.basis[t][cb]);
+    }
+  for (int u = 0; u < 4; u++) mpz_addmul(m(u, col), p_terms[u], CHARACTERISTIC);
+}
+
 void quat_lattice_mul(quat_lattice_t& r, const quat_lattice_t& a, const quat_lattice_t& b) {
   ISO254_VERIFY_CHECK(quat_lattice_is_normal(a), "quat_lattice_mul: a lattice not in normal form");
   ISO254_VERIFY_CHECK(quat_lattice_is_normal(b), "quat_lattice_mul: a lattice not in normal form");
   ibz_mat m(4, 16);
-  quat_coords x, y, z;
+  quat_coords p_terms;
   for (int ca = 0; ca < 4; ca++)
-    for (int cb = 0; cb < 4; cb++) {
-      for (int i = 0; i < 4; i++) {
-        ibz_copy(x[i], a.basis[i][ca]);
-        ibz_copy(y[i], b.basis[i][cb]);
-      }
-      quat_coord_mul(z.z, x.z, y.z);
-      for (int i = 0; i < 4; i++) ibz_swap(m(i, 4 * ca + cb), z[i]);
-    }
+    for (int cb = 0; cb < 4; cb++) basis_product(m, 4 * ca + cb, a, ca, b, cb, p_terms.z);
   // With e_a Z^4 in M_a and e_b Z^4 in M_b, the product M_a M_b holds M_a e_b Z^4, which holds
   // e_a e_b Z^4 (1 lies in Z^4 = Z<1, i, j, k>): the Hermite modulus, far below a maximal minor.
   ibz_scratch<3> s;

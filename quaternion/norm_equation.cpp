@@ -2,6 +2,10 @@
 
 #include <iso254/intbig/torsion_constants_ibz.hpp>
 
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
 #include "quaternion/quat_internal.hpp"
 
 namespace iso254 {
@@ -35,6 +39,55 @@ void draw_signed(ibz_t& r, const ibz_t& R, ibz_t& twice, splitmix64_t& g) {
   ibz_mul_2exp(twice, R, 1);
   draw_below_or_equal(r, twice, g);
   ibz_sub(r, r, R);
+}
+
+// ---- The sieve before the probable-prime test -------------------------------------------------
+// Most candidates M are composite, and most of those have a small factor. The probable-prime test
+// divides by the primes below M's bit size only; the candidates with a factor below SIEVE_BOUND are
+// dropped before it by remainders modulo products of small primes (one mpn_mod_1 per product that
+// fits a limb). Every M dropped is composite and fails the probable-prime test too, so the sieve
+// changes the cost of a try only, never its outcome. (A Fermat test to base 2 in Montgomery
+// arithmetic before the full test was measured slower than GMP's own exponentiation in it.)
+
+constexpr unsigned SIEVE_BOUND = 2048;
+
+// The odd primes below SIEVE_BOUND, in groups whose product fits a limb.
+struct small_prime_groups {
+  std::vector<mp_limb_t> product;             // one per group
+  std::vector<std::vector<unsigned>> primes;  // the group's primes
+  small_prime_groups() {
+    std::vector<bool> composite(SIEVE_BOUND, false);
+    mp_limb_t q = 1;
+    std::vector<unsigned> group;
+    for (unsigned n = 3; n < SIEVE_BOUND; n += 2) {
+      if (composite[n]) continue;
+      for (unsigned m = n * n; m < SIEVE_BOUND; m += 2 * n) composite[m] = true;
+      if (q > ~mp_limb_t{0} / n) {
+        product.push_back(q);
+        primes.push_back(group);
+        q = 1;
+        group.clear();
+      }
+      q *= n;
+      group.push_back(n);
+    }
+    product.push_back(q);
+    primes.push_back(group);
+  }
+};
+
+// Whether M (of two limbs or more: above every prime of the table) has an odd prime factor below
+// SIEVE_BOUND.
+bool has_small_factor(const ibz_t& M) {
+  static const small_prime_groups table;
+  const mp_limb_t* m = mpz_limbs_read(M);
+  const auto n = static_cast<mp_size_t>(mpz_size(M));
+  for (std::size_t g = 0; g < table.product.size(); g++) {
+    const mp_limb_t r = mpn_mod_1(m, n, table.product[g]);
+    for (unsigned q : table.primes[g])
+      if (r % q == 0) return true;
+  }
+  return false;
 }
 
 // x^2 + y^2 = M for a prime M = 1 (mod 4) (Cornacchia): from r^2 = -1 (mod M), the Euclidean
@@ -103,7 +156,9 @@ bool quat_represent_integer(quat_elem_t& gamma, int& tries, const ibz_t& N, std:
     ibz_add(t, t, m);
     ibz_mul(t, t, CHARACTERISTIC);
     ibz_sub(m, four_n, t);
-    if (ibz_probab_prime(m, 24) == 0) continue;  // vartime: public N and seed
+    // vartime: public N and seed. The sieve takes M of two limbs or more (above its primes).
+    if (mpz_size(m) >= 2 && has_small_factor(m)) continue;
+    if (ibz_probab_prime(m, 24) == 0) continue;
     if (!cornacchia_sum_of_squares(a, b, m)) continue;
     if (ibz_is_even(a) != ibz_is_even(d)) ibz_swap(a, b);
     if (!quat_elem_set(gamma, ibz_const_two, a, b, c, d)) return false;

@@ -6,15 +6,21 @@
 
 namespace iso254 {
 
-// N integers initialised at construction and released at destruction.
+// Integers for the scratch records below, kept with their allocations between uses, one stock
+// per thread: the Hermite forms and products take and return some hundred integers a call, which
+// would otherwise each reach malloc once they grow. take() gives 0; give() takes any value.
+void ibz_stock_take(__mpz_struct& z);
+void ibz_stock_give(__mpz_struct& z);
+
+// N integers (0 at construction) from the stock, returned at destruction.
 template <int N>
 struct ibz_scratch {
   ibz_t z[N];
   ibz_scratch() {
-    for (auto& x : z) ibz_init(x);
+    for (auto& x : z) ibz_stock_take(x[0]);
   }
   ~ibz_scratch() {
-    for (auto& x : z) ibz_finalize(x);
+    for (auto& x : z) ibz_stock_give(x[0]);
   }
   ibz_scratch(const ibz_scratch&) = delete;
   ibz_scratch& operator=(const ibz_scratch&) = delete;
@@ -41,15 +47,15 @@ void quat_coord_norm(ibz_t& n, const ibz_t (&c)[4]);
 
 namespace iso254 {
 
-// A rows x cols integer matrix, row-major, initialised to 0 and released at destruction.
+// A rows x cols integer matrix, row-major, 0 at construction, its integers from the stock.
 class ibz_mat {
  public:
   ibz_mat(int rows, int cols)
       : rows_(rows), cols_(cols), z_(new ibz_t[static_cast<std::size_t>(rows) * cols]) {
-    for (int n = 0; n < rows * cols; n++) ibz_init(z_[n]);
+    for (int n = 0; n < rows * cols; n++) ibz_stock_take(z_[n][0]);
   }
   ~ibz_mat() {
-    for (int n = 0; n < rows_ * cols_; n++) ibz_finalize(z_[n]);
+    for (int n = 0; n < rows_ * cols_; n++) ibz_stock_give(z_[n][0]);
   }
   ibz_mat(const ibz_mat&) = delete;
   ibz_mat& operator=(const ibz_mat&) = delete;

@@ -1,4 +1,5 @@
 // Exact LLL reduction under the reduced norm, and enumeration of short elements.
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -18,28 +19,23 @@ struct lll_state {
   ibz_t d[5];
   ibz_t lambda[5][5];
   ibz_t t, u, v;  // scratch
-  lll_state() {
-    for (auto& x : b)
-      for (auto& y : x) ibz_init(y);
-    for (auto& x : d) ibz_init(x);
-    for (auto& x : lambda)
-      for (auto& y : x) ibz_init(y);
-    ibz_init(t);
-    ibz_init(u);
-    ibz_init(v);
-  }
-  ~lll_state() {
-    for (auto& x : b)
-      for (auto& y : x) ibz_finalize(y);
-    for (auto& x : d) ibz_finalize(x);
-    for (auto& x : lambda)
-      for (auto& y : x) ibz_finalize(y);
-    ibz_finalize(t);
-    ibz_finalize(u);
-    ibz_finalize(v);
-  }
+  lll_state() { each([](ibz_t& z) { ibz_stock_take(z[0]); }); }
+  ~lll_state() { each([](ibz_t& z) { ibz_stock_give(z[0]); }); }
   lll_state(const lll_state&) = delete;
   lll_state& operator=(const lll_state&) = delete;
+
+ private:
+  template <class F>
+  void each(F f) {
+    for (auto& x : b)
+      for (auto& y : x) f(y);
+    for (auto& x : d) f(x);
+    for (auto& x : lambda)
+      for (auto& y : x) f(y);
+    f(t);
+    f(u);
+    f(v);
+  }
 };
 
 // r = x0 y0 + x1 y1 + p (x2 y2 + x3 y3), the bilinear form of nrd (r must not alias x or y).
@@ -132,38 +128,42 @@ void integral_lll(lll_state& s) {
 }
 
 // Floating-point LLL on the exact Gram matrix (the L^2 approach of Nguyen and Stehle, lazy size
-// reduction), on the basis vectors b[1..4] of s: the Gram-Schmidt data are long doubles computed
-// from the Gram entries, each computed exactly from the vectors and rounded once, again for a
-// vector whenever it changes.
+// reduction), on the basis vectors b[1..4] of s: the Gram-Schmidt data are doubles computed from
+// the Gram entries, each computed exactly from the vectors and rounded once (scaled by a common
+// power of two 2^-shift, chosen at the start so that the largest entry lies below 2^960; the
+// Gram-Schmidt data only scale along), again when it is next needed after a vector changes.
 // Internal parameters delta = 0.995 and eta = 0.505 leave a margin over the guaranteed 0.99 and
 // 0.51 for the rounding errors (a few units of 2^-53 relative: the inputs of the Gram-Schmidt
 // step are rounded to doubles, and dimension 4 loses almost nothing beyond that).
 class fp_lll {
  public:
   explicit fp_lll(lll_state& s) : s_(s) {
-    ibz_init(X_);
-    ibz_init(dot_);
+    ibz_stock_take(X_[0]);
+    ibz_stock_take(dot_[0]);
   }
   ~fp_lll() {
-    ibz_finalize(X_);
-    ibz_finalize(dot_);
+    ibz_stock_give(X_[0]);
+    ibz_stock_give(dot_[0]);
   }
   fp_lll(const fp_lll&) = delete;
   fp_lll& operator=(const fp_lll&) = delete;
 
-  // False if it gave up after MAX_STEPS steps (a precision it lacks): the basis is then still a
-  // basis of the lattice, only not reduced.
+  // False if it gave up (after MAX_STEPS steps, or on a Gram-Schmidt norm that is not positive
+  // in double: a range or precision it lacks): the basis is then still a basis of the lattice,
+  // only not reduced.
   bool run() {
-    constexpr long double delta = 0.995L;
-    for (int k = 1; k <= 4; k++) gram_row(k, k);
+    constexpr double delta = 0.995;
+    choose_shift();
     gso_row(1);
+    if (!gso_norm_valid(1)) return false;
     int k = 2;
     while (k <= 4) {
       if (!size_reduce(k)) return false;
-      const long double m = mu_[k][k - 1];
+      const double m = mu_[k][k - 1];
       if (delta * r_[k - 1][k - 1] > r_[k][k] + m * m * r_[k - 1][k - 1]) {
         swap(k);
         gso_row(k - 1);
+        if (k == 2 && !gso_norm_valid(1)) return false;
         if (k > 2) k--;
       } else {
         k++;
@@ -174,46 +174,60 @@ class fp_lll {
 
  private:
   static constexpr int MAX_STEPS = 100000;
+  static constexpr long TOP_EXPONENT = 960;  // 2^63 of headroom below DBL_MAX
 
-  static long double to_ld(const ibz_t& z) {
+  // shift = a bound on the bit size of the Gram entries less TOP_EXPONENT, or 0 when that is
+  // negative: |<b_k, b_i>| <= 2 B^2 + 2 p B^2 < 2^(2 bits(B) + bits(p) + 2) for coordinates of
+  // absolute value at most B.
+  void choose_shift() {
+    std::size_t bits = 0;
+    for (int k = 1; k <= 4; k++)
+      for (const auto& x : s_.b[k]) bits = std::max(bits, mpz_sizeinbase(x, 2));
+    const long top = 2 * static_cast<long>(bits) + static_cast<long>(mpz_sizeinbase(CHARACTERISTIC, 2)) + 2;
+    shift_ = std::max(0L, top - TOP_EXPONENT);
+  }
+
+  // z 2^-shift rounded to a double (truncated mantissa; 0 below the double range).
+  double scaled(const ibz_t& z) const {
+    if (shift_ == 0) return mpz_get_d(z);
     long e;
     const double m = mpz_get_d_2exp(&e, z);
-    return std::ldexp(static_cast<long double>(m), static_cast<int>(e));
+    return std::ldexp(m, static_cast<int>(std::max(e - shift_, -2000L)));
   }
 
-  // z = x for an integral long double x of any size (its 64-bit mantissa shifted into place).
-  static void set_integer(ibz_t& z, long double x) {
-    int e;
-    const long double m = std::frexp(std::fabs(x), &e);  // |x| = m 2^e, 1/2 <= m < 1
-    mpz_set_ui(z, static_cast<unsigned long>(std::ldexp(m, 64)));
-    if (e >= 64)
-      mpz_mul_2exp(z, z, static_cast<unsigned long>(e - 64));
-    else
-      mpz_tdiv_q_2exp(z, z, static_cast<unsigned long>(64 - e));  // exact: x is an integer
-    if (x < 0) mpz_neg(z, z);
-  }
-
-  // g[k][i] = g[i][k] = <b_k, b_i>, computed exactly and rounded, for i = 1..last.
-  void gram_row(int k, int last = 4) {
-    for (int i = 1; i <= last; i++) {
+  // g[k][i] = g[i][k] = <b_k, b_i> 2^-shift, computed exactly and rounded when not fresh.
+  double gram(int k, int i) {
+    if (!fresh_[k][i]) {
       norm_form(dot_, s_.b[k], s_.b[i]);
-      g_[k][i] = g_[i][k] = to_ld(dot_);
+      g_[k][i] = g_[i][k] = scaled(dot_);
+      fresh_[k][i] = fresh_[i][k] = true;
     }
+    return g_[k][i];
+  }
+
+  // b_k has changed: its Gram entries are stale.
+  void stale(int k) {
+    for (int i = 1; i <= 4; i++) fresh_[k][i] = fresh_[i][k] = false;
   }
 
   // r_kj = <b_k, b*_j> and mu_kj = r_kj / r_jj for j < k, r_kk = |b*_k|^2.
   void gso_row(int k) {
     for (int j = 1; j <= k; j++) {
-      long double r = g_[k][j];
+      double r = gram(k, j);
       for (int l = 1; l < j; l++) r -= mu_[j][l] * r_[k][l];
       r_[k][j] = r;
       if (j < k) mu_[k][j] = r / r_[j][j];
     }
   }
 
-  // Size-reduces b_k; false once the steps run out.
+  // Whether r_kk is positive and finite (else the double range or precision has lost it).
+  bool gso_norm_valid(int k) const { return r_[k][k] > 0 && std::isfinite(r_[k][k]); }
+
+  // Size-reduces b_k; false once the steps run out. r_kk may come out 0 or negative when the
+  // rounding of the Gram entries exceeds it (b_k almost in the span of b_1..b_(k-1)): the Lovasz
+  // test then swaps, as it should for so small an r_kk; the run continues without dividing by it.
   bool size_reduce(int k) {
-    constexpr long double eta = 0.505L;
+    constexpr double eta = 0.505;
     for (;;) {
       if (++steps_ > MAX_STEPS) return false;
       gso_row(k);
@@ -221,27 +235,37 @@ class fp_lll {
       for (int j = 1; j < k; j++) reduced = reduced && std::fabs(mu_[k][j]) <= eta;
       if (reduced) return true;
       for (int j = k - 1; j >= 1; j--) {
-        if (std::fabs(mu_[k][j]) <= 0.5L) continue;
-        const long double x = std::nearbyint(mu_[k][j]);
-        set_integer(X_, x);
+        if (std::fabs(mu_[k][j]) <= 0.5) continue;
+        const double x = std::nearbyint(mu_[k][j]);
+        if (!std::isfinite(x)) return false;
+        mpz_set_d(X_, x);  // exact: x is an integer
         for (int i = 0; i < 4; i++) quat_submul(s_.b[k][i], X_, s_.b[j][i]);
         for (int l = 1; l < j; l++) mu_[k][l] -= x * mu_[j][l];
         mu_[k][j] -= x;
       }
-      gram_row(k);
+      stale(k);
     }
   }
 
-  // Exchange b_k and b_(k-1): the rows and columns k and k - 1 of the Gram matrix trade places.
+  // Exchange b_k and b_(k-1): the rows and columns k and k - 1 of the Gram matrix (and their
+  // freshness) trade places.
   void swap(int k) {
     for (int i = 0; i < 4; i++) ibz_swap(s_.b[k][i], s_.b[k - 1][i]);
-    for (int i = 1; i <= 4; i++) std::swap(g_[k][i], g_[k - 1][i]);
-    for (int i = 1; i <= 4; i++) std::swap(g_[i][k], g_[i][k - 1]);
+    for (int i = 1; i <= 4; i++) {
+      std::swap(g_[k][i], g_[k - 1][i]);
+      std::swap(fresh_[k][i], fresh_[k - 1][i]);
+    }
+    for (int i = 1; i <= 4; i++) {
+      std::swap(g_[i][k], g_[i][k - 1]);
+      std::swap(fresh_[i][k], fresh_[i][k - 1]);
+    }
   }
 
   lll_state& s_;
   ibz_t X_, dot_;
-  long double g_[5][5] = {}, r_[5][5] = {}, mu_[5][5] = {};
+  long shift_ = 0;
+  double g_[5][5] = {}, r_[5][5] = {}, mu_[5][5] = {};
+  bool fresh_[5][5] = {};
   int steps_ = 0;
 };
 

@@ -7,7 +7,7 @@ import pathlib
 import pytest
 
 import iso254
-from iso254 import Fp2, Point
+from iso254 import Fp2, LeftIdeal, Point, Quaternion
 
 P = iso254.p
 SOURCE = pathlib.Path(os.environ.get("ISO254_SOURCE_DIR", pathlib.Path(__file__).parents[2]))
@@ -41,11 +41,12 @@ def test_represent_integer_matches_gp(block):
         with pytest.raises(ValueError):
             iso254.represent_integer(N, seed, max_tries)
         return
-    (a, b, c, d), tries = iso254.represent_integer(N, seed, max_tries)
-    assert (a, b, c, d) == tuple(int(block[k], 16) for k in "abcd")
+    gamma, tries = iso254.represent_integer(N, seed, max_tries)
+    a, b, c, d = (int(block[k], 16) for k in "abcd")
+    assert gamma == Quaternion(a, b, c, d, 2)
     assert tries == int(block["tries"])
-    assert a * a + b * b + P * (c * c + d * d) == 4 * N
-    assert (a - d) % 2 == 0 and (b - c) % 2 == 0
+    assert gamma.norm() == N
+    assert gamma.in_O0()
 
 
 @pytest.mark.parametrize("N, seed, max_tries", [
@@ -66,7 +67,9 @@ def test_ideal_kernel_and_codomain_match_pari(block):
     ell, e = int(block["torsion"]), int(block["e"])
     ka, kb = int(block["ka"], 16), int(block["kb"], 16)
     ideal = iso254.ideal_from_kernel(ka, kb, ell, e)
+    assert ideal.norm == ell**e
     assert iso254.ideal_kernel(ideal) == (ka, kb, ell, e)
+    assert iso254.ideal_kernel(LeftIdeal.from_bytes(ideal.to_bytes())) == (ka, kb, ell, e)
     E, K, images = iso254.ideal_isogeny(ideal)
     assert E.j_invariant() == fp2_of(block["j"])
     assert K == Point(fp2_of(block["K"]))
@@ -83,11 +86,14 @@ def test_ideal_isogeny_pushes_points_as_the_chain():
     assert images == chained
 
 
-def ideal_O0_bytes():
-    """The encoding of O0 = <1, i, (i + j)/2, (1 + k)/2>: denominator 2, the upper triangle of its
-    Hermite basis row by row, 64-byte little-endian fields."""
-    fields = [2, 2, 0, 0, 1, 2, 1, 0, 1, 0, 1]
-    return b"".join(v.to_bytes(64, "little") for v in fields)
+def ideal_O0():
+    """O0 itself, the ideal O0 * 1 + O0 * 1 of norm 1: no kernel of norm 2^e or 3^e."""
+    return LeftIdeal(Quaternion(1), 1)
+
+
+def ideal_of_norm_5():
+    """O0 (2 + i) + O0 5, integral and cyclic but of norm 5."""
+    return LeftIdeal(Quaternion(2, 1), 5)
 
 
 @pytest.mark.parametrize("call", [
@@ -95,11 +101,18 @@ def ideal_O0_bytes():
     lambda: iso254.ideal_from_kernel(1, 0, 2, 127),
     lambda: iso254.ideal_from_kernel(1, 0, 3, 0),
     lambda: iso254.ideal_from_kernel(2, 4, 2, 5),
-    lambda: iso254.ideal_kernel(b"\0" * 703),
-    lambda: iso254.ideal_kernel(b"\0" * 704),
-    lambda: iso254.ideal_kernel(ideal_O0_bytes()),
-    lambda: iso254.ideal_isogeny(ideal_O0_bytes()),
+    lambda: iso254.ideal_kernel(ideal_O0()),
+    lambda: iso254.ideal_kernel(ideal_of_norm_5()),
+    lambda: iso254.ideal_isogeny(ideal_O0()),
+    lambda: iso254.ideal_isogeny(ideal_of_norm_5()),
 ])
 def test_ideal_refusals(call):
     with pytest.raises(ValueError):
         call()
+
+
+def test_ideals_are_no_bytes():
+    """The ideals are LeftIdeal objects; their encodings pass only through from_bytes."""
+    ideal = iso254.ideal_from_kernel(1, 0, 2, 5)
+    with pytest.raises(TypeError):
+        iso254.ideal_kernel(ideal.to_bytes())

@@ -1,7 +1,8 @@
 // Left O0-ideals and their reduction: O0 alpha + O0 N has left order O0, a maximal right order
-// and norm N; norms multiply in products; equivalent ideals are recognised with their connecting
-// element (the three ideals of norm 2, and I against I beta); the LLL output spans the ideal and
-// meets the Lovász condition under an independent Gram-Schmidt; refused input.
+// and norm N; the norm read off a Hermite diagonal against hand-worked roots; norms multiply in
+// products; equivalent ideals are recognised with their connecting element (the three ideals of
+// norm 2, and I against I beta); the LLL output spans the ideal and meets the Lovász condition
+// under an independent Gram-Schmidt; refused input.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -66,6 +67,34 @@ TEST(QuatIdeal, StandardConstructorGivesALeftO0IdealOfNormN) {
     ASSERT_TRUE(quat_left_ideal_from_lattice(same.v, I.v.lattice));
     EXPECT_TRUE(quat_left_ideal_equal(same.v, I.v));
     EXPECT_TRUE(mpq_equal(same.v.norm, I.v.norm));
+  }
+}
+
+// The norm read off the Hermite diagonal h (over d) against sqrt(4 h0 h1 h2 h3) / d^2 worked out
+// by hand, on diagonal lattices: with h1 h2 = h0 h3 (O0, O0 / 3, two more) the root is 2 h0 h3
+// without a square root; otherwise (the last three) the square root decides, and a non-square
+// leaves the output untouched.
+TEST(QuatIdeal, NormOverO0ReadsTheDiagonal) {
+  struct Case {
+    std::int64_t h[4], denom;
+    bool square;
+    long num;
+    unsigned long den;
+  } cases[] = {{{2, 2, 1, 1}, 2, true, 1, 1},  {{2, 2, 1, 1}, 6, true, 1, 9},
+               {{3, 1, 3, 1}, 1, true, 6, 1},  {{1, 3, 1, 3}, 1, true, 6, 1},
+               {{1, 1, 1, 4}, 1, true, 4, 1},  {{2, 1, 1, 8}, 1, true, 8, 1},
+               {{1, 1, 1, 2}, 1, false, 0, 1}};
+  for (const Case& c : cases) {
+    Lattice L;
+    ibz_set(L.v.denom, c.denom);
+    for (int r = 0; r < 4; r++) ibz_set(L.v.basis[r][r], c.h[r]);
+    Q norm(-7, 1), want(c.num, c.den);
+    EXPECT_EQ(quat_lattice_norm_over_O0(norm.v, L.v), c.square);
+    if (c.square) {
+      EXPECT_TRUE(norm == want) << norm.str();
+    } else {
+      EXPECT_TRUE(norm == Q(-7, 1)) << norm.str();
+    }
   }
 }
 

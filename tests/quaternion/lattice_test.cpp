@@ -54,11 +54,33 @@ void random_matrix(Matrix& m, Rng& rng, unsigned long bits) {
   for (auto& e : m.z) rng.signed_bits(e.v, bits);
 }
 
+// Columns 0..3 of m (6 columns) made smaller than columns 4, 5: of rank 2 (shape 0), or a
+// common 100-bit factor times 8-bit columns (shape 1), the two paths of the Hermite modulus
+// besides random columns.
+void shape_small_columns(Matrix& m, Rng& rng, int shape) {
+  random_matrix(m, rng, 120);
+  Z f;
+  rng.signed_bits(f.v, 100);
+  mpz_setbit(f.v, 100);
+  for (int r = 0; r < 4; r++) {
+    for (std::size_t c = 0; c < 4; c++) rng.signed_bits(m.at(r, c), 8);
+    if (shape == 0) {
+      ibz_add(m.at(r, 2), m.at(r, 0), m.at(r, 1));
+      ibz_sub(m.at(r, 3), m.at(r, 0), m.at(r, 1));
+    } else {
+      for (std::size_t c = 0; c < 4; c++) ibz_mul(m.at(r, c), m.at(r, c), f.v);
+    }
+  }
+}
+
 TEST(QuatLattice, HermiteFormHasTheMinorsGcdAsDeterminant) {
   Rng rng(3);
-  for (int t = 0; t < 20; t++) {
+  for (int t = 0; t < 26; t++) {
     Matrix m(6);
-    random_matrix(m, rng, t < 10 ? 8 : 120);
+    if (t < 20)
+      random_matrix(m, rng, t < 10 ? 8 : 120);
+    else
+      shape_small_columns(m, rng, t % 2);
     Z one(1), g, det;
     for (std::size_t a = 0; a < 6; a++)
       for (std::size_t b = a + 1; b < 6; b++)

@@ -20,6 +20,11 @@
 #include <iso254/ec/ec.hpp>
 #include <iso254/poly/poly-mul.hpp>
 #include <iso254/poly/poly-redc.hpp>
+#include <iso254/intbig/torsion_constants_ibz.hpp>
+#include <iso254/quaternion/ideal.hpp>
+#include <iso254/quaternion/lattice.hpp>
+#include <iso254/quaternion/norm_equation.hpp>
+#include <iso254/quaternion/reduction.hpp>
 #include "tests/isogeny/isogeny_jobs.hpp"
 
 using namespace iso254;
@@ -178,6 +183,45 @@ digest polynomial_trees() {
   return d;
 }
 
+void put(digest& d, const ibz_t& z) {
+  d.push_back(static_cast<std::uint64_t>(z->_mp_size));
+  for (std::size_t n = 0; n < mpz_size(z); n++) d.push_back(mpz_getlimbn(z, static_cast<mp_size_t>(n)));
+}
+
+// An element of norm p^2 + 2, its ideal O0 gamma + O0 (p^2 + 2), that ideal's square as a lattice
+// and its LLL basis: the quaternion layer's Hermite forms, products and reduction, whose scratch
+// integers come from a stock per thread.
+digest quaternions() {
+  digest d;
+  ibz_t N;
+  ibz_init(N);
+  ibz_mul(N, CHARACTERISTIC, CHARACTERISTIC);
+  mpz_add_ui(N, N, 2);
+  quat_elem_t gamma, basis[4];
+  quat_elem_init(gamma);
+  for (auto& b : basis) quat_elem_init(b);
+  quat_left_ideal_t I;
+  quat_left_ideal_init(I);
+  quat_lattice_t square;
+  quat_lattice_init(square);
+  int tries = 0;
+  if (quat_represent_integer(gamma, tries, N, 7, QUAT_REPRESENT_INTEGER_TRIES) &&
+      quat_left_ideal_create(I, gamma, N)) {
+    quat_lattice_mul(square, I.lattice, I.lattice);
+    quat_left_ideal_reduce(basis, I);
+    for (const auto& row : square.basis)
+      for (const auto& z : row) put(d, z);
+    for (const auto& b : basis)
+      for (const auto& z : b.coord) put(d, z);
+  }
+  quat_lattice_finalize(square);
+  quat_left_ideal_finalize(I);
+  for (auto& b : basis) quat_elem_finalize(b);
+  quat_elem_finalize(gamma);
+  ibz_finalize(N);
+  return d;
+}
+
 struct workload {
   std::string name;
   std::function<digest()> run;
@@ -197,6 +241,7 @@ std::vector<workload> workloads() {
   w.push_back({"logarithm 2^126", [] { return logarithm(true); }});
   w.push_back({"logarithm 3^78", [] { return logarithm(false); }});
   w.push_back({"polynomial trees", polynomial_trees});
+  w.push_back({"quaternions", quaternions});
   return w;
 }
 

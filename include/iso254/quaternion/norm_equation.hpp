@@ -17,7 +17,7 @@
 // disc, and each pair costs one try. The same (N, seed, max_tries) give the same gamma and tries.
 //
 // Tries: each pair is one try (its M is tested for being a probable prime, mpz_probab_prime_p with
-// 24 rounds). A random integer of M's size is prime about once in ln(4N)/2 tries (177 for
+// 24 rounds, after a sieve by the odd primes below 2048 that only drops composites earlier). A random integer of M's size is prime about once in ln(4N)/2 tries (177 for
 // N ~ p^2); these M are prime more often, as M = N + c^2 + d^2 (mod 3) and similar relations
 // keep small factors away: for N = p^2 + 2, 128 tries on average over 200 seeds (median 88, 90th
 // percentile 290, largest 944; bench_deuring). The call stops after max_tries tries.

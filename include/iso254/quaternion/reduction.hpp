@@ -5,10 +5,11 @@
 // G = M^T diag(1, 1, p, p) M / d^2 on L's basis; for an ideal I the form q(x) = nrd(x) / nrd(I)
 // is a multiple of it, with the same reduced bases and shortest vectors.
 // Reduction: a floating-point LLL on the exact integer Gram matrix M^T diag(1, 1, p, p) M (the
-// L^2 approach of Nguyen and Stehle in dimension 4: long double Gram-Schmidt data computed from the
-// exact Gram matrix after every change, exact integer basis updates), run with delta = 0.995 and
+// L^2 approach of Nguyen and Stehle in dimension 4: double Gram-Schmidt data computed from the
+// exact Gram matrix after every change, all scaled by one power of two that keeps them in the
+// double range, exact integer basis updates), run with delta = 0.995 and
 // eta = 0.505 so that its output meets delta = 0.99 and eta = 0.51 exactly despite the rounding;
-// should it ever stall (a precision it lacks), the exact integral LLL below finishes the basis.
+// should it ever stall or leave the double range, the exact integral LLL below finishes the basis.
 // Least norms: the exact Gram-Schmidt data of the reduced basis come from the integral LLL of de
 // Weger and Cohen (A Course in Computational Algebraic Number Theory, Algorithm 2.6.7, delta =
 // 99/100), and the enumeration runs in exact rationals, so the minimum found is the true one.
