@@ -24,7 +24,7 @@
 #include <iso254/gf/fp2.hpp>
 #include <iso254/gf/fp2_batch.hpp>
 
-#include "gf/fp2_lanes.hpp"
+#include "gf/shared/fp2_lanes.hpp"
 #include "gf/fp_internal.hpp"
 
 #if ISO254_HAVE_FLINT

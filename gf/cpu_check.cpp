@@ -1,4 +1,5 @@
 #include "gf/cpu_check.hpp"
+#include "gf/shared/lanes_route.hpp"
 
 #include <cstdio>
 #include <cstdlib>

@@ -28,17 +28,6 @@ const char* bmi2_core_missing_features_message(bool has_bmi2, bool has_adx);
 // with std::_Exit(1), running no exit handlers. Returns for nullptr.
 void exit_with_message_if(const char* message);
 
-// What the AVX-512 vector routes of gf/fp2_batch.cpp need, as CPUID and XGETBV report it: the
-// instructions (leaf 7, subleaf 0, EBX bit 16 AVX512F, bit 21 AVX512IFMA) and the operating
-// system's saving of the vector state (leaf 1 ECX bit 27 OSXSAVE, then XCR0 bits 1, 2, 5, 6, 7:
-// the SSE, AVX, opmask and both ZMM states). All false when the CPU is not x86-64.
-struct avx512_features {
-  bool has_avx512f;
-  bool has_avx512ifma;
-  bool os_saves_zmm;
-};
-avx512_features detect_avx512_features();
-
 // exit_with_message_if the message of the detected features: ends the process if this CPU cannot
 // run the bmi2 core.
 void exit_unless_cpu_runs_bmi2_core();

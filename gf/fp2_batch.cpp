@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "gf/cpu_check.hpp"
-#include "gf/fp2_lanes.hpp"
+#include "gf/shared/fp2_lanes.hpp"
 #include "gf/fp_internal.hpp"
 #include "gf/shared/ct.hpp"
 
@@ -27,6 +27,7 @@ namespace {
 // every route.
 struct Route {
   const char* name;
+  gf_detail::lanes_route id;
   bool (*runs_on)(const gf_detail::avx512_features&);
   const gf_detail::fp2x8_kernels* kernels;
 };
@@ -37,9 +38,9 @@ bool runs_everywhere(const gf_detail::avx512_features&) { return true; }
 // picks.
 constexpr Route kRoutes[] = {
 #if defined(__x86_64__)
-    {"avx512ifma", gf_detail::avx512ifma_kernels_run, &gf_detail::fp2x8_avx512ifma},
+    {"avx512ifma", gf_detail::lanes_route::avx512ifma, gf_detail::avx512ifma_kernels_run, &gf_detail::fp2x8_avx512ifma},
 #endif
-    {"scalar", runs_everywhere, nullptr}};
+    {"scalar", gf_detail::lanes_route::scalar, runs_everywhere, nullptr}};
 
 bool scalar_forced() {
   const char* v = std::getenv("ISO254_FORCE_SCALAR");
@@ -64,6 +65,8 @@ const Route& route() {
 }  // namespace
 
 const gf_detail::fp2x8_kernels* gf_detail::fp2x8_selected() { return route().kernels; }
+
+gf_detail::lanes_route gf_detail::lanes_selected_route() { return route().id; }
 
 void fp2_mul_batch(fp2_t* c, const fp2_t* a, const fp2_t* b, std::size_t n) {
   if (const gf_detail::fp2x8_kernels* k = route().kernels) {

@@ -4,15 +4,16 @@
 
 #include <cstring>
 
-#include "gf/fp2_lanes.hpp"
+#include "gf/shared/fp2_lanes.hpp"
 
 #if defined(__x86_64__)
-#include "gf/lanes_avx512ifma.hpp"
+#include "gf/shared/lanes_avx512ifma.hpp"
 
 namespace iso254::gf_lanes::avx512ifma {
 
 #define ISO254_LANES_FN ISO254_AVX512IFMA_TARGET __attribute__((always_inline)) inline
 #define ISO254_LANES_ENTRY ISO254_AVX512IFMA_TARGET
+#include "gf/shared/fp2_lanes_arith.inc"
 #include "gf/fp2_lanes_kernel.inc"
 #undef ISO254_LANES_FN
 #undef ISO254_LANES_ENTRY

@@ -20,7 +20,7 @@
 #include <iso254/gf/encoding.hpp>
 #include <iso254/gf/fp2.hpp>
 #include <iso254/gf/fp2_batch.hpp>
-#include "gf/fp2_lanes.hpp"
+#include "gf/shared/fp2_lanes.hpp"
 #include "gf/fp_internal.hpp"
 #include "tests/ct/ct_harness.hpp"
 

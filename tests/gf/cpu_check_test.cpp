@@ -2,6 +2,7 @@
 // the exit it leads to, and the CPUID detection against the flags the kernel reports in
 // /proc/cpuinfo.
 #include "gf/cpu_check.hpp"
+#include "gf/shared/lanes_route.hpp"
 
 #include <gtest/gtest.h>
 

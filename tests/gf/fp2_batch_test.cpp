@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "gf/cpu_check.hpp"
-#include "gf/fp2_lanes.hpp"
+#include "gf/shared/fp2_lanes.hpp"
 
 using namespace iso254;
 

@@ -4,7 +4,7 @@
 // below p, every pair of them in both halves), edge-biased random elements, every length 0..67
 // (full blocks and tails, with a sentinel past the end), outputs aliasing inputs, and the
 // lane-resident form (conversions, products, sums) on partial blocks.
-#include "gf/fp2_lanes.hpp"
+#include "gf/shared/fp2_lanes.hpp"
 
 #include <gtest/gtest.h>
 

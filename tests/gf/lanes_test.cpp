@@ -2,7 +2,7 @@
 // for bit, on lanes of edge words (0, 1, the 52-bit and 64-bit boundaries, the sign bit) and
 // random ones, where this CPU runs the instructions (skipped with the reason elsewhere). The
 // kernel tests compare whole kernels; this one names the operation that differs.
-#include "gf/lanes_emulated.hpp"
+#include "gf/shared/lanes_emulated.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <random>
 #include <vector>
 
-#include "gf/fp2_lanes.hpp"
+#include "gf/shared/fp2_lanes.hpp"
 
 #if defined(__x86_64__)
-#include "gf/lanes_avx512ifma.hpp"
+#include "gf/shared/lanes_avx512ifma.hpp"
 #endif
 
 namespace {

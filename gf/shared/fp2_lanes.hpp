@@ -1,6 +1,6 @@
-// gf/fp2_lanes.hpp (internal): GF(p^2) eight elements at a time, in 64-bit vector lanes.
+// gf/shared/fp2_lanes.hpp (internal; shared with the layers above): GF(p^2) eight elements at a time, in 64-bit vector lanes.
 //
-// The vector kernels (gf/fp2_lanes_kernel.inc) are compiled twice: on the AVX-512 IFMA
+// gf's vector kernels (gf/fp2_lanes_kernel.inc over gf/shared/fp2_lanes_arith.inc) are compiled twice: on the AVX-512 IFMA
 // intrinsics, the route gf/fp2_batch.cpp takes where the CPU and the OS run it, and on the
 // portable emulation of the same operations, which runs everywhere and serves the differential
 // and constant-time tests (a library of its own, outside the shipped one). Both give bit for bit
@@ -18,7 +18,7 @@
 
 #include <iso254/gf/fp2.hpp>
 
-#include "gf/cpu_check.hpp"
+#include "gf/shared/lanes_route.hpp"
 
 namespace iso254::gf_detail {
 
@@ -92,23 +92,12 @@ extern const fp2x8_kernels fp2x8_emulated;
 
 #if defined(__x86_64__)
 // The kernels on AVX-512 IFMA: call them only where avx512ifma_kernels_run holds.
-extern const fp2x8_kernels fp2x8_avx512ifma;
+ISO254_API extern const fp2x8_kernels fp2x8_avx512ifma;
 #endif
-
-// Whether this CPU and OS run fp2x8_avx512ifma: AVX512F and AVX512IFMA, and the OS saves the ZMM
-// and mask registers.
-inline bool avx512ifma_kernels_run(const avx512_features& f) {
-#if defined(__x86_64__)
-  return f.has_avx512f && f.has_avx512ifma && f.os_saves_zmm;
-#else
-  (void)f;
-  return false;
-#endif
-}
 
 // The native kernels the batched routines of this process take (the route of fp2_batch_route),
 // or nullptr on the scalar route (no vector route on this CPU, or ISO254_FORCE_SCALAR=1).
-const fp2x8_kernels* fp2x8_selected();
+ISO254_API const fp2x8_kernels* fp2x8_selected();
 
 // The scalar route of fp2_mul_batch and fp2_sqr_batch (fp2_mul and fp2_sqr in a loop), the one
 // ISO254_FORCE_SCALAR=1 selects: for the benchmarks that time both routes in one binary.

@@ -1,10 +1,10 @@
-// gf/lanes_emulated.hpp (internal): the lane operations of the vector kernels, in plain C++.
+// gf/shared/lanes_emulated.hpp (internal): the lane operations of the vector kernels, in plain C++.
 //
 // The vector kernels (gf/fp2_lanes_kernel.inc) are written once over the few operations below, on
 // eight 64-bit lanes. Each one has the semantics of the AVX-512 intrinsic of the same name with
 // the _mm512_ prefix (bit for bit, as the vendor's intrinsics guide defines it), so that a kernel
 // compiled against this file computes exactly what the same kernel computes on the intrinsics
-// (gf/lanes_avx512ifma.hpp), and its algorithm is tested on every machine. Written for clarity,
+// (gf/shared/lanes_avx512ifma.hpp), and its algorithm is tested on every machine. Written for clarity,
 // not speed. Branch-free in the lane values (a mask goes through value_barrier before it selects),
 // so the constant-time test can run the kernels through this file under memcheck.
 //

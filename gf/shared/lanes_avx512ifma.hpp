@@ -1,14 +1,14 @@
-// gf/lanes_avx512ifma.hpp (internal): the lane operations of the vector kernels on AVX-512 IFMA.
+// gf/shared/lanes_avx512ifma.hpp (internal): the lane operations of the vector kernels on AVX-512 IFMA.
 //
-// The operations of gf/lanes_emulated.hpp (same names, same semantics), each one intrinsic. They
+// The operations of gf/shared/lanes_emulated.hpp (same names, same semantics), each one intrinsic. They
 // compile on every x86-64 machine without global -m flags: every function here, and every kernel
 // function that calls one, carries ISO254_AVX512IFMA_TARGET, so only that code may use the
-// instructions, and it runs only where gf_detail::avx512ifma_kernels_run (gf/fp2_lanes.hpp)
+// instructions, and it runs only where gf_detail::avx512ifma_kernels_run (gf/shared/fp2_lanes.hpp)
 // holds. AVX512F and AVX512IFMA on 512-bit vectors are all the kernels need (no VL, DQ or BW).
 #pragma once
 
 #if !defined(__x86_64__)
-#error "gf/lanes_avx512ifma.hpp is for x86-64 only"
+#error "gf/shared/lanes_avx512ifma.hpp is for x86-64 only"
 #endif
 
 #include <immintrin.h>
