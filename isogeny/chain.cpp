@@ -4,8 +4,9 @@
 
 #include "ec/shared/xonly.hpp"
 #include "gf/shared/ct.hpp"
-#include "isogeny/even_formulas.hpp"
+#include "isogeny/chain_lanes.hpp"
 #include "isogeny/chain_strategy.hpp"
+#include "isogeny/even_formulas.hpp"
 #include <iso254/gf/fp2.hpp>
 
 namespace iso254 {
@@ -13,6 +14,7 @@ namespace iso254 {
 namespace {
 
 using isogeny_detail::CHAIN_STACK;
+using isogeny_detail::chain_lanes_kernels;
 using ec_detail::curve_a24_select;
 using ec_detail::dbl_a24;
 using ec_detail::point_select;
@@ -191,22 +193,59 @@ void iso3_eval(ec_point_t& R, const iso3_t& c, const ec_point_t& P) {
 // The traversals' steps (chain_walk): the strategy points pt[], the caller's points, the curve,
 // and the order check's mask, set by the first step (or, for e = 1, before the last one). The
 // caller's points change only under that mask, so a rejected kernel leaves them as they were.
+//
+// A step evaluates the points 0 .. k - 1 of the stack and the caller's n points by the same
+// formulas: on the lanes route eight at a time through a kernel, a last block of fewer than
+// min_tail points (where the scalar formulas cost less than a block) one by one. Which points go
+// where depends on k, n and the route only.
 
 struct chain_state_t {
   ec_curve_a24_t A24;
   ec_point_t pt[CHAIN_STACK];
   ec_point_t* user;
   int n;
+  const chain_lanes_kernels* lanes;  // nullptr: the scalar route
   std::uint64_t valid = 0;
 
-  // user[m] = eval(user[m]) for m < n where the kernel passed the check.
-  template <class Eval>
-  void push_user(const Eval& eval) {
-    for (int m = 0; m < n; m++) {
-      ec_point_t R;
-      eval(R, user[m]);
-      point_select(user[m], user[m], R, valid);
+  // Point i of a step that evaluates k strategy points: pt[i], then the caller's points.
+  const ec_point_t& point(int k, int i) const { return i < k ? pt[i] : user[i - k]; }
+
+  // Point i becomes R (a caller's point under the mask).
+  void set_point(int k, int i, const ec_point_t& R) {
+    if (i < k) {  // vartime: public index
+      pt[i] = R;
+    } else {
+      point_select(user[i - k], user[i - k], R, valid);
     }
+  }
+
+  // Points first .. k + n - 1 by eval(R, P).
+  template <class Eval>
+  void push_scalar(int k, int first, const Eval& eval) {
+    for (int i = first; i < k + n; i++) {
+      ec_point_t R;
+      eval(R, point(k, i));
+      set_point(k, i, R);
+    }
+  }
+
+  // Points 0 .. k + n - 1 by eval on the scalar route; on the lanes route by eval_x8(x, z, count),
+  // which evaluates (x[t] : z[t]) for t < count in place (eight slots, zeros past count).
+  template <class Eval, class EvalX8>
+  void push(int k, int min_tail, const Eval& eval, const EvalX8& eval_x8) {
+    const int total = k + n;
+    int i = 0;
+    for (; lanes != nullptr && (total - i >= 8 || (i < total && total - i >= min_tail)); i += 8) {
+      const int count = total - i < 8 ? total - i : 8;
+      fp2_t x[8] = {}, z[8] = {};
+      for (int t = 0; t < count; t++) {
+        x[t] = point(k, i + t).x;
+        z[t] = point(k, i + t).z;
+      }
+      eval_x8(x, z, count);
+      for (int t = 0; t < count; t++) set_point(k, i + t, ec_point_t{x[t], z[t]});
+    }
+    push_scalar(k, i, eval);
   }
 };
 
@@ -223,8 +262,10 @@ struct chain4_steps : chain_state_t {
     ec_curve_a24_t B;
     iso4_codomain(B, c, pt[k]);
     if (j > 0) {  // vartime: public step index
-      for (int m = 0; m < k; m++) iso4_eval(pt[m], c, pt[m]);
-      push_user([&](ec_point_t& R, const ec_point_t& P) { iso4_eval(R, c, P); });
+      push(
+          k, isogeny_detail::CHAIN4_LANES_MIN_TAIL,
+          [&](ec_point_t& R, const ec_point_t& P) { iso4_eval(R, c, P); },
+          [&](fp2_t* x, fp2_t* z, int) { lanes->eval_4(x, z, c.z4, c.xmz, c.xpz); });
     } else {
       first_step(B, c, pt[k], k);
     }
@@ -248,8 +289,19 @@ struct chain4_steps : chain_state_t {
       iso4_eval(R, c, P);
       point_select(R, R, Rs, singular);
     };
-    for (int m = 0; m < k; m++) eval(pt[m], pt[m]);
-    push_user(eval);
+    // In lanes, the general formulas; the singular ones, needed once a chain, point by point.
+    auto eval_x8 = [&](fp2_t* x, fp2_t* z, int count) {
+      ec_point_t Rs[8];
+      for (int t = 0; t < count; t++) iso4s_eval(Rs[t], cs, ec_point_t{x[t], z[t]});
+      lanes->eval_4(x, z, c.z4, c.xmz, c.xpz);
+      for (int t = 0; t < count; t++) {
+        ec_point_t R{x[t], z[t]};
+        point_select(R, R, Rs[t], singular);
+        x[t] = R.x;
+        z[t] = R.z;
+      }
+    };
+    push(k, isogeny_detail::CHAIN4_LANES_MIN_TAIL, eval, eval_x8);
   }
 };
 
@@ -264,8 +316,10 @@ struct chain3_steps : chain_state_t {
     if (j == 0) valid = order_3_mask(pt[k], A24);  // vartime: public step index
     iso3_t c;
     iso3_codomain(A24, c, pt[k]);
-    for (int m = 0; m < k; m++) iso3_eval(pt[m], c, pt[m]);
-    push_user([&](ec_point_t& R, const ec_point_t& P) { iso3_eval(R, c, P); });
+    push(
+        k, isogeny_detail::CHAIN3_LANES_MIN_TAIL,
+        [&](ec_point_t& R, const ec_point_t& P) { iso3_eval(R, c, P); },
+        [&](fp2_t* x, fp2_t* z, int) { lanes->eval_3(x, z, c.k1, c.k2); });
   }
 };
 
@@ -278,37 +332,49 @@ void isogeny_kernel_from_basis(ec_point_t& K, const ec_basis_t& B, const std::ui
   ec_ladder3pt(K, k, B.P, B.Q, B.PQ, E);
 }
 
-bool isogeny_chain_2(ec_curve_a24_t& B, ec_point_t* pts, int n, const ec_curve_a24_t& A24,
-                     const ec_point_t& K, int e) {
+bool isogeny_detail::isogeny_chain_2_on(const chain_lanes_kernels* lanes, ec_curve_a24_t& B, ec_point_t* pts,
+                                        int n, const ec_curve_a24_t& A24, const ec_point_t& K, int e) {
   if (e < 1 || e > ISOGENY_CHAIN_2_MAX_E || n < 0) return false;
   chain4_steps s;
   s.A24 = A24;
   s.pt[0] = K;
   s.user = pts;
   s.n = n;
+  s.lanes = lanes;
   const bool odd = (e & 1) != 0;
   if (e == 1) s.valid = order_2_mask(s.pt[0], s.A24);  // vartime: public length
-  isogeny_detail::chain_walk(s, isogeny_detail::CHAIN4_STRATEGY.split, e / 2, odd);
+  isogeny_detail::chain_walk(s, isogeny_detail::chain4_strategy(lanes != nullptr).split, e / 2, odd);
   if (odd) {  // the root, now of order 2, is the kernel of the last step
     iso2_t c;
     iso2_codomain(s.A24, c, s.pt[0]);
-    s.push_user([&](ec_point_t& R, const ec_point_t& P) { iso2_eval(R, c, P); });
+    s.push_scalar(0, 0, [&](ec_point_t& R, const ec_point_t& P) { iso2_eval(R, c, P); });
   }
   curve_a24_select(B, B, s.A24, s.valid);
   return s.valid != 0;
 }
 
-bool isogeny_chain_3(ec_curve_a24_t& B, ec_point_t* pts, int n, const ec_curve_a24_t& A24,
-                     const ec_point_t& K, int e) {
+bool isogeny_detail::isogeny_chain_3_on(const chain_lanes_kernels* lanes, ec_curve_a24_t& B, ec_point_t* pts,
+                                        int n, const ec_curve_a24_t& A24, const ec_point_t& K, int e) {
   if (e < 1 || e > ISOGENY_CHAIN_3_MAX_E || n < 0) return false;
   chain3_steps s;
   s.A24 = A24;
   s.pt[0] = K;
   s.user = pts;
   s.n = n;
-  isogeny_detail::chain_walk(s, isogeny_detail::CHAIN3_STRATEGY.split, e, false);
+  s.lanes = lanes;
+  isogeny_detail::chain_walk(s, isogeny_detail::chain3_strategy(lanes != nullptr).split, e, false);
   curve_a24_select(B, B, s.A24, s.valid);
   return s.valid != 0;
+}
+
+bool isogeny_chain_2(ec_curve_a24_t& B, ec_point_t* pts, int n, const ec_curve_a24_t& A24,
+                     const ec_point_t& K, int e) {
+  return isogeny_detail::isogeny_chain_2_on(isogeny_detail::chain_lanes_selected(), B, pts, n, A24, K, e);
+}
+
+bool isogeny_chain_3(ec_curve_a24_t& B, ec_point_t* pts, int n, const ec_curve_a24_t& A24,
+                     const ec_point_t& K, int e) {
+  return isogeny_detail::isogeny_chain_3_on(isogeny_detail::chain_lanes_selected(), B, pts, n, A24, K, e);
 }
 
 }  // namespace iso254

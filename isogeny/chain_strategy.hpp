@@ -50,6 +50,29 @@ constexpr chain_strategy_t<N> chain_optimal(long mul, long eval) {
 inline constexpr auto CHAIN4_STRATEGY = chain_optimal<CHAIN4_MAX_LEAVES>(CHAIN4_MUL, CHAIN4_EVAL);
 inline constexpr auto CHAIN3_STRATEGY = chain_optimal<CHAIN3_MAX_LEAVES>(CHAIN3_MUL, CHAIN3_EVAL);
 
+// The lanes route: the multiplications stay scalar, a point's evaluation is an eighth of a block's.
+inline constexpr long CHAIN4_LANES_BLOCK = 1300, CHAIN3_LANES_BLOCK = 800;
+inline constexpr long CHAIN4_LANES_EVAL = CHAIN4_LANES_BLOCK / 8, CHAIN3_LANES_EVAL = CHAIN3_LANES_BLOCK / 8;
+inline constexpr auto CHAIN4_LANES_STRATEGY = chain_optimal<CHAIN4_MAX_LEAVES>(CHAIN4_MUL, CHAIN4_LANES_EVAL);
+inline constexpr auto CHAIN3_LANES_STRATEGY = chain_optimal<CHAIN3_MAX_LEAVES>(CHAIN3_MUL, CHAIN3_LANES_EVAL);
+
+// The fewest points a last, partial block takes in lanes: fewer cost less one by one.
+constexpr int lanes_min_tail(long scalar_eval, long block) {
+  int r = 1;
+  while (r < 8 && r * scalar_eval < block) r++;
+  return r;
+}
+inline constexpr int CHAIN4_LANES_MIN_TAIL = lanes_min_tail(CHAIN4_EVAL, CHAIN4_LANES_BLOCK);
+inline constexpr int CHAIN3_LANES_MIN_TAIL = lanes_min_tail(CHAIN3_EVAL, CHAIN3_LANES_BLOCK);
+
+// The strategy of a route.
+constexpr const chain_strategy_t<CHAIN4_MAX_LEAVES>& chain4_strategy(bool lanes) {
+  return lanes ? CHAIN4_LANES_STRATEGY : CHAIN4_STRATEGY;
+}
+constexpr const chain_strategy_t<CHAIN3_MAX_LEAVES>& chain3_strategy(bool lanes) {
+  return lanes ? CHAIN3_LANES_STRATEGY : CHAIN3_STRATEGY;
+}
+
 // chain_walk: the traversal of split over `leaves` steps. Steps provides
 //   mul(dst, src, times, extra): point dst = [l^times] point src, times >= 0, after one doubling
 //                                first when extra (the odd root below);
