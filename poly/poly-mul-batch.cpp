@@ -1,9 +1,6 @@
-// poly/poly-mul-batch.cpp: the route of the products' field multiplications: the batched
-// product of the vector route where gf/ selects one, the scalar recursions elsewhere.
+// poly/poly-mul-batch.cpp: the route of the products' leaf products: the kernels of gf's vector
+// route where it selects one, the scalar recursions elsewhere.
 #include <atomic>
-#include <cstring>
-
-#include <iso254/gf/fp2_batch.hpp>
 
 #include "poly/poly_mul_internal.hpp"
 
@@ -11,26 +8,27 @@ namespace iso254::poly_detail {
 
 namespace {
 
-mul_batch_fn selected_batch() {
+const poly_lanes_kernels* route_lanes() {
 #ifdef ISO254_POLY_COUNT_FP2_MUL
   return nullptr;  // the counting build counts the scalar recursions' products
 #else
-  // vartime: the route depends on the CPU and the environment only.
-  return std::strcmp(fp2_batch_route(), "scalar") == 0 ? nullptr : fp2_mul_batch;
+  return poly_lanes_selected();
 #endif
 }
 
-std::atomic<mul_batch_fn>& current_batch() {
-  static std::atomic<mul_batch_fn> batch{selected_batch()};
-  return batch;
+std::atomic<const poly_lanes_kernels*>& current_lanes() {
+  static std::atomic<const poly_lanes_kernels*> lanes{route_lanes()};
+  return lanes;
 }
 
 }  // namespace
 
-mul_batch_fn products_batch() { return current_batch().load(std::memory_order_relaxed); }
+const poly_lanes_kernels* products_lanes() {
+  return current_lanes().load(std::memory_order_relaxed);
+}
 
-mul_batch_fn set_products_batch(mul_batch_fn batch) {
-  return current_batch().exchange(batch, std::memory_order_relaxed);
+const poly_lanes_kernels* set_products_lanes(const poly_lanes_kernels* lanes) {
+  return current_lanes().exchange(lanes, std::memory_order_relaxed);
 }
 
 }  // namespace iso254::poly_detail

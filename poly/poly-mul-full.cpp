@@ -101,9 +101,8 @@ inline void karatsuba_combine(fp2_t* h, const fp2_t* PM, int nf, int lpm, int lp
 
 }  // namespace
 
-// The batched recursion is mul_r's Karatsuba split down to products by one coefficient (a
-// multiplication is as cheap as two additions there, so no small cases): with the unbalanced
-// split, and SG one longer when both lengths are the same odd number.
+// The batched recursion is mul_r's Karatsuba split (with the unbalanced split, and SG one longer
+// when both lengths are the same odd number) down to leaves of at most L x L coefficients.
 template <Pass P>
 void bmul_r(fp2_t* h, const fp2_t* f, int lenf, const fp2_t* g, int leng, ProductQueue& q,
             Scratch s) {
@@ -124,13 +123,11 @@ void bmul_r(fp2_t* h, const fp2_t* f, int lenf, const fp2_t* g, int leng, Produc
     return;
   }
 
-  if (leng == 1) {
-    for (int i = 0; i < lenf; i++) {
-      if constexpr (P == Pass::pop) {
-        h[i] = q.pop();
-      } else {
-        q.push<P>(f[i], g[0]);
-      }
+  if (lenf <= q.leaf_length()) {
+    if constexpr (P == Pass::pop) {
+      q.pop(h, lenf + leng - 1);
+    } else {
+      q.push<P>(f, lenf, g, leng);
     }
     return;
   }
@@ -200,8 +197,9 @@ void mul_r(fp2_t* h, const fp2_t* f, int lenf, const fp2_t* g, int leng, Scratch
   }
   if (lenf + leng - 1 <= 0) return;
 
-  if (s.batch != nullptr && leng >= 1 && lenf >= 4 && lenf <= kBatchLength &&
-      run_batched(s.batch, [&]<Pass P>(ProductQueue& q) { bmul_r<P>(h, f, lenf, g, leng, q, s); })) {
+  if (s.lanes != nullptr && leng >= 1 && lenf >= kBatchMinLength && lenf <= kBatchLength &&
+      run_batched(s.lanes, LeafKind::product, batch_log_leaf(lenf),
+                  [&]<Pass P>(ProductQueue& q) { bmul_r<P>(h, f, lenf, g, leng, q, s); })) {
     return;
   }
 

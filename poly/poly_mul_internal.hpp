@@ -15,9 +15,10 @@
 // gives every aliasing arrangement of the header.
 //
 // On a vector route (poly/poly-mul-batch.cpp) the products up to kBatchLength coefficients form
-// their field products eight at a time: the batched workers (b*_r) walk a product's recursion
-// twice, once to push the operands of every field product to a ProductQueue, which multiplies them
-// all in one call, and once to read the products back in the same order and recombine them.
+// their small products eight at a time: the batched workers (b*_r) walk a product's recursion
+// twice, once to push the factors of every leaf product to a ProductQueue, whose kernels
+// (poly/poly_lanes.hpp) multiply them all in one call, and once to read the products back in the
+// same order and recombine them.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +27,8 @@
 #include <cstdlib>
 
 #include <iso254/poly/poly-mul.hpp>
+
+#include "poly/poly_lanes.hpp"
 
 #ifdef ISO254_POLY_COUNT_FP2_MUL
 namespace iso254 {
@@ -63,32 +66,37 @@ inline int nonneg(int x) { return x < 0 ? 0 : x; }
 // ---------------------------------------------------------------------------------------------
 // The vector route.
 
-// c[k] = a[k] * b[k] for k < n, c possibly a (the contract of fp2_mul_batch).
-using mul_batch_fn = void (*)(fp2_t* c, const fp2_t* a, const fp2_t* b, std::size_t n);
+// The leaf products the products of this process take: those of gf's route (poly_lanes_selected),
+// nullptr (the scalar recursions) on the scalar route and in the counting build. Tests may set
+// others (set_products_lanes); a read is one relaxed atomic load.
+const poly_lanes_kernels* products_lanes();
 
-// The batched product the products of this process take: fp2_mul_batch where its route is a
-// vector one, nullptr (the scalar recursions) on the scalar route and in the counting build.
-// Tests may set another one (set_products_batch); a read is one relaxed atomic load.
-mul_batch_fn products_batch();
-
-// Tests: the products take batch from now on (nullptr: the scalar recursions), e.g. the emulated
-// kernels on any machine. Returns the previous one. Not for use while products run on other
+// Tests: the products take lanes from now on (nullptr: the scalar recursions), e.g. the emulated
+// kernels on any machine. Returns the previous ones. Not for use while products run on other
 // threads.
-mul_batch_fn set_products_batch(mul_batch_fn batch);
+const poly_lanes_kernels* set_products_lanes(const poly_lanes_kernels* lanes);
 
-// The longest operands (the larger length, or the truncation) a batched worker takes, and the
-// products its queue holds: a product of lengths up to 32 has at most 3^5 field products.
-inline constexpr int kBatchLength = 32;
-inline constexpr int kQueueCapacity = 256;
+// The operands (the larger length, or the truncation, or the size of a balanced middle product) a
+// batched product takes: from kBatchMinLength (below, the scalar small cases are as fast) to
+// kBatchLength. And the coefficients the queue holds (64 KB on the stack).
+inline constexpr int kBatchMinLength = 8;
+inline constexpr int kBatchLength = 64;
+inline constexpr int kQueueCoefficients = 1024;
+
+// The leaf length (as log2 L) of a batched product whose longer operand has a coefficients,
+// measured on Zen 5 (bench_poly: BM_poly_mul by length): 2 x 2 leaves up to a = 32 (81 of them at
+// 32), 4 x 4 to 40 and 8 x 8 beyond (27 at 64), where the padding of the leaves costs less than
+// the sums of one more level in scalar.
+constexpr int batch_log_leaf(int a) { return a <= 32 ? 1 : a <= 40 ? 2 : 3; }
 
 // ---------------------------------------------------------------------------------------------
 // Scratch. A bump allocator over one buffer; passed by value, so whatever a callee takes is
-// released when it returns. It carries the batched product of the call (nullptr: scalar).
+// released when it returns. It carries the leaf products of the call (nullptr: scalar).
 
 struct Scratch {
   fp2_t* next;
   fp2_t* end;
-  mul_batch_fn batch;
+  const poly_lanes_kernels* lanes;
 
   fp2_t* take(int n) {
     // The ws_* bounds make this unreachable; the check keeps a wrong bound from writing out of
@@ -103,49 +111,101 @@ struct Scratch {
   }
 };
 
-// The passes of a batched worker: count the field products, push their operands, or pop the
-// products and recombine them. Every pass takes the same path (the lengths decide it), so the
-// products come back in the order their operands went in.
+// The passes of a batched worker: count the leaves, push their factors, or pop their products and
+// recombine them. Every pass takes the same path (the lengths decide it), so the products come
+// back in the order their factors went in.
 enum class Pass { count, push, pop };
 
-// The field products of one batch, in place: operands a[k], b[k] pushed, then run() leaves
-// a[k] * b[k] in a[k], popped in the same order.
+// The leaf products of one batch, in the layout of poly/poly_lanes.hpp: leaves of one kind, of
+// L = 2^log_leaf coefficients per factor (shorter ones padded with zeros), in groups of eight.
 class ProductQueue {
  public:
-  ProductQueue(fp2_t* a, fp2_t* b, mul_batch_fn batch) : a_(a), b_(b), batch_(batch) {}
+  ProductQueue(fp2_t* q, const poly_lanes_kernels* lanes, LeafKind kind, int log_leaf)
+      : q_(q), lanes_(lanes), kind_(kind), log_leaf_(log_leaf) {}
 
+  int leaf_length() const { return 1 << log_leaf_; }
+  // The coefficients the leaves so far need (whole groups).
+  long coefficients() const { return (leaves_ + 7) / 8 * 8L * slots(); }
+
+  // A product leaf f g, 1 <= lenf, leng <= L.
   template <Pass P>
-  void push(const fp2_t& x, const fp2_t& y) {
+  void push(const fp2_t* f, int lenf, const fp2_t* g, int leng) {
     if constexpr (P == Pass::push) {
-      a_[size_] = x;
-      b_[size_] = y;
+      const int L = leaf_length();
+      put(0, f, L, lenf);
+      put(L, g, L, leng);
     }
-    ++size_;
+    ++leaves_;
   }
-  void run() { batch_(a_, a_, b_, static_cast<std::size_t>(size_)); }
-  const fp2_t& pop() { return a_[read_++]; }
-  int size() const { return size_; }
+
+  // A middle leaf: quasi_poly_mul_middle of size n <= L on g[0 .. n-1], f[0 .. 2n-2], as the one
+  // of size L on g padded with zeros above and f moved up by L - n (zeros below).
+  template <Pass P>
+  void push_middle(const fp2_t* g, int n, const fp2_t* f) {
+    if constexpr (P == Pass::push) {
+      const int L = leaf_length();
+      put(0, g, L, n);
+      for (int j = 0; j < L - n; j++) zero(*at(leaves_, L + j));
+      put(2 * L - n, f, L + n - 1, 2 * n - 1);
+    }
+    ++leaves_;
+  }
+
+  // The products of every leaf pushed; the lanes past the last leaf multiply zeros.
+  void run() {
+    for (int k = leaves_; k % 8 != 0; k++)
+      for (int j = 0; j < slots(); j++) zero(*at(k, j));
+    const auto groups = static_cast<std::size_t>((leaves_ + 7) / 8);
+    if (kind_ == LeafKind::product) {
+      lanes_->leaves[log_leaf_](q_, groups);
+    } else {
+      lanes_->middle_leaves[log_leaf_](q_, groups);
+    }
+  }
+
+  // The next product, its first len coefficients.
+  void pop(fp2_t* h, int len) {
+    for (int j = 0; j < len; j++) h[j] = *at(read_, j);
+    ++read_;
+  }
 
  private:
-  fp2_t* a_;
-  fp2_t* b_;
-  mul_batch_fn batch_;
-  int size_ = 0;
+  int slots() const { return (kind_ == LeafKind::product ? 2 : 3) * leaf_length(); }
+  fp2_t* at(int leaf, int j) { return q_ + (leaf / 8) * 8L * slots() + 8 * j + leaf % 8; }
+  // Slots first .. first + count - 1 of the current leaf: a[0 .. len-1], zeros after.
+  void put(int first, const fp2_t* a, int count, int len) {
+    for (int j = 0; j < count; j++) {
+      fp2_t* slot = at(leaves_, first + j);
+      if (j < len) {
+        *slot = a[j];
+      } else {
+        zero(*slot);
+      }
+    }
+  }
+
+  fp2_t* q_;
+  const poly_lanes_kernels* lanes_;
+  LeafKind kind_;
+  int log_leaf_;
+  int leaves_ = 0;
   int read_ = 0;
 };
 
-// Runs a batched worker: pass(P, queue) for the three passes, on a queue of kQueueCapacity
-// products on the stack. Returns false (and runs nothing past the count) when the product needs
-// more: the caller then takes its scalar recursion, whose parts come back here.
+// Runs a batched worker, passes(queue) for the three passes (a template call operator on Pass),
+// with leaves of the kind and of 2^log_leaf coefficients, on a queue of kQueueCoefficients on the stack. Returns
+// false (and runs nothing past the count) when the leaves need more: the caller then takes its
+// scalar recursion, whose parts come back here.
 template <class Passes>
-[[gnu::noinline]] bool run_batched(mul_batch_fn batch, Passes passes) {
+[[gnu::noinline]] bool run_batched(const poly_lanes_kernels* lanes, LeafKind kind, int log_leaf,
+                                   Passes passes) {
   {
-    ProductQueue counter(nullptr, nullptr, batch);
+    ProductQueue counter(nullptr, lanes, kind, log_leaf);
     passes.template operator()<Pass::count>(counter);
-    if (counter.size() > kQueueCapacity) return false;
+    if (counter.coefficients() > kQueueCoefficients) return false;
   }
-  fp2_t a[kQueueCapacity], b[kQueueCapacity];
-  ProductQueue q(a, b, batch);
+  fp2_t buf[kQueueCoefficients];
+  ProductQueue q(buf, lanes, kind, log_leaf);
   passes.template operator()<Pass::push>(q);
   q.run();
   passes.template operator()<Pass::pop>(q);
@@ -179,29 +239,29 @@ inline long ws_low(int n) {
 // calls of the trees) neither reserve nor probe the large one and their scratch stays next to
 // the caller's data in the cache.
 template <int N, class Fn>
-[[gnu::noinline]] void on_stack(mul_batch_fn batch, Fn& fn) {
+[[gnu::noinline]] void on_stack(const poly_lanes_kernels* lanes, Fn& fn) {
   fp2_t buf[N];
-  fn(Scratch{buf, buf + N, batch});
+  fn(Scratch{buf, buf + N, lanes});
 }
 
 template <class Fn>
-[[gnu::noinline]] void on_heap(long w, mul_batch_fn batch, Fn& fn) {
+[[gnu::noinline]] void on_heap(long w, const poly_lanes_kernels* lanes, Fn& fn) {
   // vartime: the buffer's place depends on the public lengths only.
   auto* buf = static_cast<fp2_t*>(std::malloc(static_cast<std::size_t>(w) * sizeof(fp2_t)));
   if (buf == nullptr) die("polynomial scratch", w);
-  fn(Scratch{buf, buf + w, batch});
+  fn(Scratch{buf, buf + w, lanes});
   std::free(buf);
 }
 
 template <class Fn>
 void with_scratch(long w, Fn fn) {
-  const mul_batch_fn batch = products_batch();
+  const poly_lanes_kernels* lanes = products_lanes();
   if (w <= 64) {
-    on_stack<64>(batch, fn);
+    on_stack<64>(lanes, fn);
   } else if (w <= POLY_STACK_SCRATCH) {
-    on_stack<POLY_STACK_SCRATCH>(batch, fn);
+    on_stack<POLY_STACK_SCRATCH>(lanes, fn);
   } else {
-    on_heap(w, batch, fn);
+    on_heap(w, lanes, fn);
   }
 }
 
