@@ -124,6 +124,7 @@ class ProductQueue {
       : q_(q), lanes_(lanes), kind_(kind), log_leaf_(log_leaf) {}
 
   int leaf_length() const { return 1 << log_leaf_; }
+  int leaves() const { return leaves_; }
   // The coefficients the leaves so far need (whole groups).
   long coefficients() const { return (leaves_ + 7) / 8 * 8L * slots(); }
 
