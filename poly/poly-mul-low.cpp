@@ -124,7 +124,7 @@ void low_r(fp2_t* h, int n, const fp2_t* f, int lenf, const fp2_t* g, int leng, 
   }
 
   if (n <= 0) return;
-  if (s.lanes != nullptr && n >= kBatchMinLength && n <= kBatchLength && lenf + leng - 1 > n &&
+  if (s.lanes != nullptr && n >= kBatchMinLowLength && n <= kBatchLength && lenf + leng - 1 > n &&
       run_batched(s.lanes, LeafKind::product, batch_log_leaf(n), [&]<Pass P>(ProductQueue& q) {
         blow_r<P>(h, n, f, lenf, g, leng, q, s);
       })) {

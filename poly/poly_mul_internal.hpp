@@ -80,6 +80,9 @@ const poly_lanes_kernels* set_products_lanes(const poly_lanes_kernels* lanes);
 // batched product takes: from kBatchMinLength (below, the scalar small cases are as fast) to
 // kBatchLength. And the coefficients the queue holds (64 KB on the stack).
 inline constexpr int kBatchMinLength = 8;
+// The truncated products batch from this truncation on (their even/odd split leaves more, smaller
+// leaves: below it the scalar recursion is as fast, measured on Zen 5 with bench_poly).
+inline constexpr int kBatchMinLowLength = 14;
 inline constexpr int kBatchLength = 64;
 inline constexpr int kQueueCoefficients = 1024;
 
