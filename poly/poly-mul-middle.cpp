@@ -114,7 +114,7 @@ void bquasi_r(fp2_t* h, const fp2_t* g, int n, const fp2_t* f, ProductQueue& q, 
 void quasi_r(fp2_t* h, const fp2_t* g, int n, const fp2_t* f, Scratch s) {
   if (n <= 0) return;
   if (s.lanes != nullptr && n >= kBatchMinLength && n <= kBatchLength &&
-      run_batched(s.lanes, LeafKind::middle, batch_log_leaf(n),
+      run_batched(s.lanes, LeafKind::middle, batch_log_leaf(n, LeafKind::middle),
                   [&]<Pass P>(ProductQueue& q) { bquasi_r<P>(h, g, n, f, q, s); })) {
     return;
   }

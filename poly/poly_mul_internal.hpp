@@ -85,12 +85,18 @@ inline constexpr int kBatchMinLength = 8;
 inline constexpr int kBatchMinLowLength = 14;
 inline constexpr int kBatchLength = 64;
 inline constexpr int kQueueCoefficients = 1024;
+inline constexpr int kScalarTail = 2;
 
 // The leaf length (as log2 L) of a batched product whose longer operand has a coefficients,
-// measured on Zen 5 (bench_poly: BM_poly_mul by length): 2 x 2 leaves up to a = 32 (81 of them at
-// 32), 4 x 4 to 40 and 8 x 8 beyond (27 at 64), where the padding of the leaves costs less than
-// the sums of one more level in scalar.
-constexpr int batch_log_leaf(int a) { return a <= 32 ? 1 : a <= 40 ? 2 : 3; }
+// measured on Zen 5 (bench_poly: BM_poly_mul by length, the last group of at most kScalarTail
+// leaves taken by the scalar recursion): 2 x 2 leaves up to a = 20 (9 of them at 8, 27 at 16),
+// 8 x 8 beyond (9 at 32, 27 at 64) but 4 x 4 from 33 to 40, where 8 x 8 leaves would be padded
+// from 5. Middle leaves have no scalar tail, so a balanced middle product keeps 2 x 2 leaves up to
+// 32 (81 at 32), where 8 x 8 would leave a group nearly empty.
+constexpr int batch_log_leaf(int a, LeafKind kind = LeafKind::product) {
+  if (a > 32) return a <= 40 ? 2 : 3;
+  return a <= 20 || kind == LeafKind::middle ? 1 : 3;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Scratch. A bump allocator over one buffer; passed by value, so whatever a callee takes is
@@ -155,17 +161,11 @@ class ProductQueue {
     ++leaves_;
   }
 
-  // The products of every leaf pushed; the lanes past the last leaf multiply zeros.
-  void run() {
-    for (int k = leaves_; k % 8 != 0; k++)
-      for (int j = 0; j < slots(); j++) zero(*at(k, j));
-    const auto groups = static_cast<std::size_t>((leaves_ + 7) / 8);
-    if (kind_ == LeafKind::product) {
-      lanes_->leaves[log_leaf_](q_, groups);
-    } else {
-      lanes_->middle_leaves[log_leaf_](q_, groups);
-    }
-  }
+  // The products of every leaf pushed (poly-mul-batch.cpp): whole groups in the lanes; a last
+  // group of at most kScalarTail product leaves by the scalar recursion, which costs less than
+  // the lanes of a group for so few (measured on Zen 5), else in the lanes too, those past the last
+  // leaf multiplying zeros.
+  void run();
 
   // The next product, its first len coefficients.
   void pop(fp2_t* h, int len) {
@@ -175,6 +175,7 @@ class ProductQueue {
 
  private:
   int slots() const { return (kind_ == LeafKind::product ? 2 : 3) * leaf_length(); }
+  void run_scalar(int leaf);
   fp2_t* at(int leaf, int j) { return q_ + (leaf / 8) * 8L * slots() + 8 * j + leaf % 8; }
   // Slots first .. first + count - 1 of the current leaf: a[0 .. len-1], zeros after.
   void put(int first, const fp2_t* a, int count, int len) {
