@@ -1,5 +1,5 @@
-// poly/poly-mul-batch.cpp: the route of the products' leaf products: the kernels of gf's vector
-// route where it selects one, the scalar recursions elsewhere.
+// poly/poly-mul-batch.cpp: the route of the products' leaf products (the kernels of gf's vector
+// route where it selects one, the scalar recursions elsewhere), and the run of a queue of leaves.
 #include <atomic>
 
 #include "poly/poly_mul_internal.hpp"

@@ -78,12 +78,14 @@ const poly_lanes_kernels* set_products_lanes(const poly_lanes_kernels* lanes);
 
 // The operands (the larger length, or the truncation, or the size of a balanced middle product) a
 // batched product takes: from kBatchMinLength (below, the scalar small cases are as fast) to
-// kBatchLength. And the coefficients the queue holds (64 KB on the stack).
+// kBatchLength; the truncated products from kBatchMinLowLength (their even/odd split leaves more,
+// smaller leaves). Measured on Zen 5 with bench_poly.
 inline constexpr int kBatchMinLength = 8;
-// The truncated products batch from this truncation on (their even/odd split leaves more, smaller
-// leaves: below it the scalar recursion is as fast, measured on Zen 5 with bench_poly).
 inline constexpr int kBatchMinLowLength = 14;
 inline constexpr int kBatchLength = 64;
+
+// The coefficients a queue holds (64 KB on the stack), and the most product leaves of a last group
+// that the scalar recursion multiplies instead of the lanes (two of them cost less than a group).
 inline constexpr int kQueueCoefficients = 1024;
 inline constexpr int kScalarTail = 2;
 
@@ -162,9 +164,8 @@ class ProductQueue {
   }
 
   // The products of every leaf pushed (poly-mul-batch.cpp): whole groups in the lanes; a last
-  // group of at most kScalarTail product leaves by the scalar recursion, which costs less than
-  // the lanes of a group for so few (measured on Zen 5), else in the lanes too, those past the last
-  // leaf multiplying zeros.
+  // group of at most kScalarTail product leaves by the scalar recursion, else in the lanes too,
+  // the lanes past the last leaf multiplying zeros.
   void run();
 
   // The next product, its first len coefficients.
