@@ -3,6 +3,7 @@
 // the emulated kernels on every machine and the native ones where the CPU runs them.
 #include <gtest/gtest.h>
 
+#include <iso254/gf/fp2_batch.hpp>
 #include <iso254/poly/poly-mul.hpp>
 
 #include <string>
@@ -146,6 +147,14 @@ TEST_P(PolyLanes, BalancedMiddleProductsMatchScalarRoute) {
     ASSERT_EQ(first_diff(got.data(), Poly(want.begin() + (n - 1), want.begin() + (2 * n - 1)), n), -1);
     ASSERT_EQ(first_diff(got.data(), on_scalar_route(n, quasi), n), -1);
   }
+}
+
+// The products take the native kernels exactly where the batched GF(p^2) products take the vector
+// route (so not under ISO254_FORCE_SCALAR=1, which ctest sets for a second run of this test).
+TEST(PolyLanesRoute, FollowsTheRouteOfTheBatchedProducts) {
+  const bool vector_route = std::string(fp2_batch_route()) == "avx512ifma";
+  EXPECT_EQ(poly_detail::poly_lanes_selected(), vector_route ? native_kernels() : nullptr);
+  EXPECT_EQ(poly_detail::products_lanes(), poly_detail::poly_lanes_selected());
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, PolyLanes, testing::Values("emulated", "native"),
