@@ -74,18 +74,20 @@ void node_product(fp2_t** ptree, const int* deg_ptree, int k, ProductQueue& q, S
   bmul_r<P>(ptree[k], ptree[l], deg_ptree[l] + 1, ptree[r], deg_ptree[r] + 1, q, s);
 }
 
-// The products of the nodes (children built, arrays allocated). A level of at least eight nodes of
-// operands up to 8 coefficients goes to the lanes one leaf per node (L the power of two from the
-// longest operand), in as few queues as fit; otherwise each node is one poly_mul, which batches
-// its own leaves where they fill the lanes (measured on Zen 5, bench_poly:
-// BM_product_tree_LENFeq2: a level of fewer small nodes fills too few lanes to pay).
+// The products of the nodes (children built, arrays allocated), batched together in as few queues
+// as fit: a level of at least eight nodes of operands up to 8 coefficients one leaf per node (L the
+// power of two from the longest operand), other levels of two or more nodes up to kBatchLength
+// with poly_mul's leaves, which then share their groups of lanes; a single node, longer operands
+// and fewer than eight small nodes (too few to fill the lanes: measured on Zen 5, bench_poly:
+// BM_product_tree_LENFeq2) one poly_mul each.
 void multiply_level(fp2_t** ptree, const int* deg_ptree, const Level_node* nodes, int count) {
   int longest = 1;
   for (int i = 0; i < count; i++) {
     const int k = nodes[i].k;
     longest = imax(longest, imax(deg_ptree[2 * k + 1], deg_ptree[2 * k + 2]) + 1);
   }
-  if (count < 8 || longest > 8) {
+  const bool one_leaf_each = longest <= 8 && count >= 8;
+  if (!one_leaf_each && (longest <= 8 || longest > kBatchLength || count < 2)) {
     for (int i = 0; i < count; i++) {
       const int k = nodes[i].k, l = 2 * k + 1, r = 2 * k + 2;
       poly_mul(ptree[k], ptree[l], deg_ptree[l] + 1, ptree[r], deg_ptree[r] + 1);
@@ -93,10 +95,11 @@ void multiply_level(fp2_t** ptree, const int* deg_ptree, const Level_node* nodes
     return;
   }
   int log_leaf = 0;
-  while ((1 << log_leaf) < longest) ++log_leaf;
+  while ((1 << log_leaf) < longest && log_leaf < kLeafLengthCount - 1) ++log_leaf;
+  if (!one_leaf_each) log_leaf = batch_log_leaf(longest);
   with_scratch(ws_mul(longest), [&](Scratch s) {
     for (int i = 0; i < count;) {
-      // The nodes i .. j-1: as many as one queue holds (one leaf each).
+      // The nodes i .. j-1: as many as one queue holds.
       int j = i;
       ProductQueue counter(nullptr, s.lanes, LeafKind::product, log_leaf);
       while (j < count) {
@@ -104,10 +107,16 @@ void multiply_level(fp2_t** ptree, const int* deg_ptree, const Level_node* nodes
         if (counter.coefficients() > kQueueCoefficients) break;
         ++j;
       }
+      if (j == i) {  // one node alone fills more than a queue: its own poly_mul
+        const int k = nodes[i].k, l = 2 * k + 1, r = 2 * k + 2;
+        poly_mul(ptree[k], ptree[l], deg_ptree[l] + 1, ptree[r], deg_ptree[r] + 1);
+        ++i;
+        continue;
+      }
       const bool done = run_batched(s.lanes, LeafKind::product, log_leaf, [&]<Pass P>(ProductQueue& q) {
         for (int t = i; t < j; t++) node_product<P>(ptree, deg_ptree, nodes[t].k, q, s);
       });
-      (void)done;  // the count above made room (a queue holds at least eight leaves)
+      (void)done;  // the count above made room
       i = j;
     }
   });

@@ -149,6 +149,42 @@ TEST_P(PolyLanes, BalancedMiddleProductsMatchScalarRoute) {
   }
 }
 
+// Trees built by levels (small nodes one leaf each, larger ones sharing groups) give every node of
+// the scalar build.
+TEST_P(PolyLanes, ProductTreesMatchScalarRoute) {
+  Rng rng(34);
+  for (int leaf_len : {2, 3})
+    for (int n : {2, 8, 9, 16, 17, 33, 64, 100}) {
+      SCOPED_TRACE(testing::Message() << "leaf length " << leaf_len << ", n=" << n);
+      const Poly leaves = rng.poly(leaf_len * n);
+      const int nodes = 4 * n;  // above every node number of a tree over n leaves
+      auto build = [&](std::vector<fp2_t*>& tree, std::vector<int>& deg) {
+        tree.assign(static_cast<std::size_t>(nodes), nullptr);
+        deg.assign(static_cast<std::size_t>(nodes), -1);
+        if (leaf_len == 2) {
+          product_tree_LENFeq2(tree.data(), deg.data(), 0, leaves.data(), n);
+        } else {
+          product_tree_LENFeq3(tree.data(), deg.data(), 0, leaves.data(), n);
+        }
+      };
+      std::vector<fp2_t*> got, want;
+      std::vector<int> got_deg, want_deg;
+      build(got, got_deg);
+      poly_detail::set_products_lanes(nullptr);
+      build(want, want_deg);
+      poly_detail::set_products_lanes(kernels_);
+      for (int k = 0; k < nodes; k++) {
+        ASSERT_EQ(got[k] == nullptr, want[k] == nullptr) << "node " << k;
+        if (got[k] == nullptr) continue;
+        ASSERT_EQ(got_deg[k], want_deg[k]) << "node " << k;
+        ASSERT_EQ(first_diff(got[k], Poly(want[k], want[k] + want_deg[k] + 1), want_deg[k] + 1), -1)
+            << "node " << k;
+      }
+      clear_tree(got.data(), 0, n);
+      clear_tree(want.data(), 0, n);
+    }
+}
+
 // The products take the native kernels exactly where the batched GF(p^2) products take the vector
 // route (so not under ISO254_FORCE_SCALAR=1, which ctest sets for a second run of this test).
 TEST(PolyLanesRoute, FollowsTheRouteOfTheBatchedProducts) {
