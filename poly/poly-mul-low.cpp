@@ -105,6 +105,10 @@ void blow_r(fp2_t* h, int n, const fp2_t* f, int lenf, const fp2_t* g, int leng,
   }
 }
 
+// The leaf length (as log2 L) of a batched truncated product of truncation n, measured on Zen 5
+// (bench_poly: BM_poly_mul_low by length): 4 x 4 leaves up to 16, 2 x 2 to 20, 8 x 8 beyond.
+constexpr int low_log_leaf(int n) { return n <= 16 ? 2 : n <= 20 ? 1 : 3; }
+
 }  // namespace
 
 void low_r(fp2_t* h, int n, const fp2_t* f, int lenf, const fp2_t* g, int leng, Scratch s) {
@@ -125,7 +129,7 @@ void low_r(fp2_t* h, int n, const fp2_t* f, int lenf, const fp2_t* g, int leng, 
 
   if (n <= 0) return;
   if (s.lanes != nullptr && n >= kBatchMinLowLength && n <= kBatchLength && lenf + leng - 1 > n &&
-      run_batched(s.lanes, LeafKind::product, batch_log_leaf(n), [&]<Pass P>(ProductQueue& q) {
+      run_batched(s.lanes, LeafKind::product, low_log_leaf(n), [&]<Pass P>(ProductQueue& q) {
         blow_r<P>(h, n, f, lenf, g, leng, q, s);
       })) {
     return;

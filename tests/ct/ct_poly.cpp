@@ -73,12 +73,12 @@ void check_products(std::initializer_list<int> lengths) {
 }
 
 // The scalar route (memcheck's CPU has no AVX-512), then the batched one on the emulated leaf
-// kernels at lengths that take each leaf length of the products and the middle products (2 x 2,
-// 4 x 4 from 33 to 40, 8 x 8), with last groups in the lanes and by the scalar recursion.
+// kernels at lengths that take each leaf length of the full, truncated and middle products
+// (2 x 2, 4 x 4, 8 x 8), with last groups in the lanes and by the scalar recursion.
 void check_all() {
   check_products({40, POLY_MUL_LONG_LENGTH});
   const auto* saved = poly_detail::set_products_lanes(&poly_detail::poly_lanes_emulated);
-  check_products({13, 24, 36, 48});
+  check_products({13, 16, 18, 24, 36, 48});
   poly_detail::set_products_lanes(saved);
 }
 

@@ -96,7 +96,7 @@ TEST_P(PolyLanes, LeafKernelsMatchSchoolbook) {
 }
 
 // Lengths at and around every threshold of the batched products (kBatchMinLength, the truncated
-// products' 14, the leaf lengths 2, 4, 8 with their switches at 20, 32 and 40, kBatchLength) and
+// products' 14, the leaf lengths 2, 4, 8 with their switches at 16, 20, 32 and 40, kBatchLength) and
 // odd ones that leave partial groups (last groups in the lanes and by the scalar tail) and
 // unbalanced splits.
 constexpr int kLengths[] = {1,  5,  7,  8,  9,  12, 13, 14, 15, 16, 17, 20, 21, 24,
