@@ -1,5 +1,4 @@
 #include "gf/cpu_check.hpp"
-#include "gf/shared/lanes_route.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,24 +34,6 @@ bmi2_core_features detect_bmi2_core_features() {
   return {((ebx >> 8) & 1) != 0, ((ebx >> 19) & 1) != 0 || running_on_valgrind()};
 #else
   return {false, false};
-#endif
-}
-
-avx512_features detect_avx512_features() {
-#if defined(__x86_64__)
-  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return {false, false, false};
-  bool os_saves_zmm = false;
-  if (((ecx >> 27) & 1) != 0) {  // OSXSAVE: XGETBV is available
-    unsigned lo = 0, hi = 0;
-    __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-    constexpr unsigned kZmmState = (1u << 1) | (1u << 2) | (1u << 5) | (1u << 6) | (1u << 7);
-    os_saves_zmm = (lo & kZmmState) == kZmmState;
-  }
-  if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return {false, false, os_saves_zmm};
-  return {((ebx >> 16) & 1) != 0, ((ebx >> 21) & 1) != 0, os_saves_zmm};
-#else
-  return {false, false, false};
 #endif
 }
 

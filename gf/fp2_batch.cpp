@@ -1,11 +1,8 @@
 // gf/fp2_batch.cpp: the batched GF(p^2) routines and their route table.
 #include <iso254/gf/fp2_batch.hpp>
 
-#include <cstdlib>
-#include <cstring>
 #include <iterator>
 
-#include "gf/cpu_check.hpp"
 #include "gf/shared/fp2_lanes.hpp"
 #include "gf/fp_internal.hpp"
 #include "gf/shared/ct.hpp"
@@ -22,39 +19,28 @@ void gf_detail::fp2_sqr_batch_scalar(fp2_t* c, const fp2_t* a, std::size_t n) {
 
 namespace {
 
-// A route: the kernels of the products on one kind of hardware (nullptr: the scalar loops above),
-// and whether this CPU and OS run it. The sums are bound by memory and take the scalar loop on
-// every route.
+// A route: the kernels of the products on one kind of hardware (nullptr: the scalar loops above).
+// The sums are bound by memory and take the scalar loop on every route.
 struct Route {
   const char* name;
   gf_detail::lanes_route id;
-  bool (*runs_on)(const gf_detail::avx512_features&);
   const gf_detail::fp2x8_kernels* kernels;
 };
 
-bool runs_everywhere(const gf_detail::avx512_features&) { return true; }
-
-// The routes, fastest first; the last one runs everywhere and is the one ISO254_FORCE_SCALAR
-// picks.
+// The routes; the last one runs everywhere.
 constexpr Route kRoutes[] = {
 #if defined(__x86_64__)
-    {"avx512ifma", gf_detail::lanes_route::avx512ifma, gf_detail::avx512ifma_kernels_run, &gf_detail::fp2x8_avx512ifma},
+    {"avx512ifma", gf_detail::lanes_route::avx512ifma, &gf_detail::fp2x8_avx512ifma},
 #endif
-    {"scalar", gf_detail::lanes_route::scalar, runs_everywhere, nullptr}};
+    {"scalar", gf_detail::lanes_route::scalar, nullptr}};
 
-bool scalar_forced() {
-  const char* v = std::getenv("ISO254_FORCE_SCALAR");
-  return v != nullptr && std::strcmp(v, "1") == 0;
-}
-
+// The route of gf_detail::lanes_selected_route(), the one every layer's kernels take.
 const Route& select_route() {
-  const Route& fallback = kRoutes[std::size(kRoutes) - 1];
-  if (scalar_forced()) return fallback;
-  const gf_detail::avx512_features f = gf_detail::detect_avx512_features();
+  const gf_detail::lanes_route id = gf_detail::lanes_selected_route();
   for (const Route& r : kRoutes) {
-    if (r.runs_on(f)) return r;
+    if (r.id == id) return r;
   }
-  return fallback;
+  return kRoutes[std::size(kRoutes) - 1];
 }
 
 const Route& route() {
@@ -65,8 +51,6 @@ const Route& route() {
 }  // namespace
 
 const gf_detail::fp2x8_kernels* gf_detail::fp2x8_selected() { return route().kernels; }
-
-gf_detail::lanes_route gf_detail::lanes_selected_route() { return route().id; }
 
 void fp2_mul_batch(fp2_t* c, const fp2_t* a, const fp2_t* b, std::size_t n) {
   if (const gf_detail::fp2x8_kernels* k = route().kernels) {

@@ -219,13 +219,14 @@ struct chain_state_t {
     }
   }
 
-  // Points first .. k + n - 1 by eval(R, P).
+  // Points first .. k + n - 1 by eval(R, P) (strategy points in place).
   template <class Eval>
   void push_scalar(int k, int first, const Eval& eval) {
-    for (int i = first; i < k + n; i++) {
+    for (int i = first; i < k; i++) eval(pt[i], pt[i]);
+    for (int m = first > k ? first - k : 0; m < n; m++) {
       ec_point_t R;
-      eval(R, point(k, i));
-      set_point(k, i, R);
+      eval(R, user[m]);
+      point_select(user[m], user[m], R, valid);
     }
   }
 
@@ -237,7 +238,8 @@ struct chain_state_t {
     int i = 0;
     for (; lanes != nullptr && (total - i >= 8 || (i < total && total - i >= min_tail)); i += 8) {
       const int count = total - i < 8 ? total - i : 8;
-      fp2_t x[8] = {}, z[8] = {};
+      alignas(64) fp2_t x[8] = {};  // on cache lines of their own: the kernels load 32 bytes at a time
+      alignas(64) fp2_t z[8] = {};
       for (int t = 0; t < count; t++) {
         x[t] = point(k, i + t).x;
         z[t] = point(k, i + t).z;
@@ -332,8 +334,8 @@ void isogeny_kernel_from_basis(ec_point_t& K, const ec_basis_t& B, const std::ui
   ec_ladder3pt(K, k, B.P, B.Q, B.PQ, E);
 }
 
-bool isogeny_detail::isogeny_chain_2_on(const chain_lanes_kernels* lanes, ec_curve_a24_t& B, ec_point_t* pts,
-                                        int n, const ec_curve_a24_t& A24, const ec_point_t& K, int e) {
+bool isogeny_detail::isogeny_chain_2_on(const chain_lanes_kernels* lanes, const std::uint8_t* split, ec_curve_a24_t& B,
+                                        ec_point_t* pts, int n, const ec_curve_a24_t& A24, const ec_point_t& K, int e) {
   if (e < 1 || e > ISOGENY_CHAIN_2_MAX_E || n < 0) return false;
   chain4_steps s;
   s.A24 = A24;
@@ -343,7 +345,7 @@ bool isogeny_detail::isogeny_chain_2_on(const chain_lanes_kernels* lanes, ec_cur
   s.lanes = lanes;
   const bool odd = (e & 1) != 0;
   if (e == 1) s.valid = order_2_mask(s.pt[0], s.A24);  // vartime: public length
-  isogeny_detail::chain_walk(s, isogeny_detail::chain4_strategy(lanes != nullptr).split, e / 2, odd);
+  isogeny_detail::chain_walk(s, split, e / 2, odd);
   if (odd) {  // the root, now of order 2, is the kernel of the last step
     iso2_t c;
     iso2_codomain(s.A24, c, s.pt[0]);
@@ -353,8 +355,8 @@ bool isogeny_detail::isogeny_chain_2_on(const chain_lanes_kernels* lanes, ec_cur
   return s.valid != 0;
 }
 
-bool isogeny_detail::isogeny_chain_3_on(const chain_lanes_kernels* lanes, ec_curve_a24_t& B, ec_point_t* pts,
-                                        int n, const ec_curve_a24_t& A24, const ec_point_t& K, int e) {
+bool isogeny_detail::isogeny_chain_3_on(const chain_lanes_kernels* lanes, const std::uint8_t* split, ec_curve_a24_t& B,
+                                        ec_point_t* pts, int n, const ec_curve_a24_t& A24, const ec_point_t& K, int e) {
   if (e < 1 || e > ISOGENY_CHAIN_3_MAX_E || n < 0) return false;
   chain3_steps s;
   s.A24 = A24;
@@ -362,19 +364,21 @@ bool isogeny_detail::isogeny_chain_3_on(const chain_lanes_kernels* lanes, ec_cur
   s.user = pts;
   s.n = n;
   s.lanes = lanes;
-  isogeny_detail::chain_walk(s, isogeny_detail::chain3_strategy(lanes != nullptr).split, e, false);
+  isogeny_detail::chain_walk(s, split, e, false);
   curve_a24_select(B, B, s.A24, s.valid);
   return s.valid != 0;
 }
 
 bool isogeny_chain_2(ec_curve_a24_t& B, ec_point_t* pts, int n, const ec_curve_a24_t& A24,
                      const ec_point_t& K, int e) {
-  return isogeny_detail::isogeny_chain_2_on(isogeny_detail::chain_lanes_selected(), B, pts, n, A24, K, e);
+  return isogeny_detail::isogeny_chain_2_on(isogeny_detail::chain_lanes_selected(), isogeny_detail::CHAIN4_STRATEGY.split,
+                                            B, pts, n, A24, K, e);
 }
 
 bool isogeny_chain_3(ec_curve_a24_t& B, ec_point_t* pts, int n, const ec_curve_a24_t& A24,
                      const ec_point_t& K, int e) {
-  return isogeny_detail::isogeny_chain_3_on(isogeny_detail::chain_lanes_selected(), B, pts, n, A24, K, e);
+  return isogeny_detail::isogeny_chain_3_on(isogeny_detail::chain_lanes_selected(), isogeny_detail::CHAIN3_STRATEGY.split,
+                                            B, pts, n, A24, K, e);
 }
 
 }  // namespace iso254

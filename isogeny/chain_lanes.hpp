@@ -6,9 +6,12 @@
 // constants broadcast. The kernels (isogeny/chain_lanes_kernel.inc, over the GF(p^2) arithmetic of
 // gf/shared/fp2_lanes_arith.inc) compute bit for bit what the scalar formulas compute, the
 // projective representatives included, so a chain gives the same records on every route. They are
-// compiled twice, like gf's: on AVX-512 IFMA into the library (run where gf's route table selects
-// that route), and on the emulated lanes into the test-only library iso254::isogeny_emulated_lanes.
+// compiled twice, like gf's: on AVX-512 IFMA into the library (run where
+// gf_detail::lanes_selected_route() is avx512ifma), and on the emulated lanes into the test-only
+// library iso254::isogeny_emulated_lanes.
 #pragma once
+
+#include <cstdint>
 
 #include <iso254/ec/ec.hpp>
 #include <iso254/gf/fp2.hpp>
@@ -41,12 +44,15 @@ extern const chain_lanes_kernels chain_lanes_avx512ifma;
 // scalar route.
 const chain_lanes_kernels* chain_lanes_selected();
 
-// isogeny_chain_2 and isogeny_chain_3 on the route of lanes (nullptr: the scalar route) with that
-// route's strategy: the same results on every route. The public chains call these with
+// isogeny_chain_2 and isogeny_chain_3 with the evaluations on the route of lanes (nullptr: the
+// scalar formulas) along the strategy split (a split table of isogeny/chain_strategy.hpp, of at
+// least floor(e/2) or e leaves). For one strategy every route gives the same records bit for bit;
+// strategies differ in the projective representatives of their results, so the public chains take
+// one table per degree on every route (CHAIN4_STRATEGY, CHAIN3_STRATEGY) with
 // chain_lanes_selected().
-[[nodiscard]] bool isogeny_chain_2_on(const chain_lanes_kernels* lanes, ec_curve_a24_t& B, ec_point_t* pts, int n,
-                                      const ec_curve_a24_t& A24, const ec_point_t& K, int e);
-[[nodiscard]] bool isogeny_chain_3_on(const chain_lanes_kernels* lanes, ec_curve_a24_t& B, ec_point_t* pts, int n,
-                                      const ec_curve_a24_t& A24, const ec_point_t& K, int e);
+[[nodiscard]] bool isogeny_chain_2_on(const chain_lanes_kernels* lanes, const std::uint8_t* split, ec_curve_a24_t& B,
+                                      ec_point_t* pts, int n, const ec_curve_a24_t& A24, const ec_point_t& K, int e);
+[[nodiscard]] bool isogeny_chain_3_on(const chain_lanes_kernels* lanes, const std::uint8_t* split, ec_curve_a24_t& B,
+                                      ec_point_t* pts, int n, const ec_curve_a24_t& A24, const ec_point_t& K, int e);
 
 }  // namespace iso254::isogeny_detail

@@ -9,14 +9,25 @@
 // evaluation, the cheapest tree (ec/shared/optimal_strategy.hpp) costs C(1) = 0,
 // C(n) = min_i C(i) + C(n - i) + (n - i) mul + i eval, and split[n] is the smallest minimising i.
 //
-// Costs (hundredths of one fp2_mul), measured by bench_isogeny in one run (medians of 5
-// repetitions, AMD EPYC, BMI2 core): the multiplication timed directly (BM_chain_mul: two xDBLv2,
-// or xTPL), the evaluation of one point by one step as the time difference of the full chains
-// pushing 8 and 0 points over 8 x the step count (BM_chain_points), each over the time of fp2_mul.
-// Degree 4: multiplication 10.70, evaluation 8.28 (ratio 1.29); degree 3: 10.82 and 4.61 (2.35).
-// The machine was shared (load about 19 on 15 cores) and other runs gave ratios from 1.29 to 1.94
-// and from 1.45 to 2.40. The strategies depend on the ratio alone and the optimum is flat: at the
-// far ends of those ranges these trees cost 1.8 % and 2.0 % more than the trees of the true ratio.
+// Prices (hundredths of one fp2_mul), measured by bench_isogeny on an AMD EPYC Zen 5 (family 26
+// model 2, BMI2 core, avx512ifma; medians of 5 repetitions, pinned, on a shared machine; fp2_mul
+// 24.0 ns): the multiplication timed directly (BM_chain_mul: two xDBLv2, or xTPL), the evaluation
+// of eight points by the scalar formulas and by one block in lanes (BM_chain_eval_x8_*):
+//   degree 4: multiplication 1170, evaluation 781 a point (ratio 1.50), a block of eight 1290
+//   (161 a point: 4.9 times cheaper at the margin);
+//   degree 3: multiplication 1167, evaluation 567 (ratio 2.06), a block 980 (122 a point).
+// A step evaluates its stack points and the pushed ones together, a block of eight at a time on the
+// lanes route, so its price there goes by blocks, not points, and a linear model over points does
+// not describe it. The tables were chosen from the chains' times instead (BM_chain_ratio: the
+// 2^126 and 3^78 chains with three points, on both routes, along the optimal trees of ratios 1.29
+// to 4.00; medians of 7). Degree 4, ratios 1.29, 1.50, 1.75, 2.00, 2.35, 2.75, 3.25, 4.00: scalar
+// route 134, 134, 134, 134, 136, 136, 139, 142 us; lanes route 85.6, 82.4, 81.7, 81.1, 79.1, 79.0,
+// 77.9, 80.2 us. Degree 3: scalar 145-146 us up to 2.75, 147 at 3.25; lanes 101 us at 1.29, 97.7
+// at 2.00, 94.5 at 2.35, 92.2 at 3.25. One table per degree serves both routes, so that the routes
+// give the same records bit for bit (a strategy fixes the projective representatives of the
+// results), at the scalar route's best, which those without the instructions run: degree 4 at
+// ratio 2.00 (1.29 before; the lanes route 4 % above its best), degree 3 at 2.35 (unchanged; the
+// lanes route 2.5 % above its best).
 
 // The traversal keeps a stack of points with their heights (multiplications left to their leaf):
 // descend from the top until it is a leaf, take the step with it as kernel, push the points below
@@ -30,7 +41,9 @@
 
 namespace iso254::isogeny_detail {
 
-inline constexpr long CHAIN4_MUL = 1070, CHAIN4_EVAL = 828;
+// The prices the tables are built from: the measured multiplications, the evaluations at the ratio
+// chosen above.
+inline constexpr long CHAIN4_MUL = 1170, CHAIN4_EVAL = 585;
 inline constexpr long CHAIN3_MUL = 1082, CHAIN3_EVAL = 461;
 
 inline constexpr int CHAIN4_MAX_LEAVES = 63;  // 2^126: 63 steps of degree 4
@@ -50,28 +63,15 @@ constexpr chain_strategy_t<N> chain_optimal(long mul, long eval) {
 inline constexpr auto CHAIN4_STRATEGY = chain_optimal<CHAIN4_MAX_LEAVES>(CHAIN4_MUL, CHAIN4_EVAL);
 inline constexpr auto CHAIN3_STRATEGY = chain_optimal<CHAIN3_MAX_LEAVES>(CHAIN3_MUL, CHAIN3_EVAL);
 
-// The lanes route: the multiplications stay scalar, a point's evaluation is an eighth of a block's.
-inline constexpr long CHAIN4_LANES_BLOCK = 1300, CHAIN3_LANES_BLOCK = 800;
-inline constexpr long CHAIN4_LANES_EVAL = CHAIN4_LANES_BLOCK / 8, CHAIN3_LANES_EVAL = CHAIN3_LANES_BLOCK / 8;
-inline constexpr auto CHAIN4_LANES_STRATEGY = chain_optimal<CHAIN4_MAX_LEAVES>(CHAIN4_MUL, CHAIN4_LANES_EVAL);
-inline constexpr auto CHAIN3_LANES_STRATEGY = chain_optimal<CHAIN3_MAX_LEAVES>(CHAIN3_MUL, CHAIN3_LANES_EVAL);
-
-// The fewest points a last, partial block takes in lanes: fewer cost less one by one.
+// The fewest points a last, partial block takes in lanes (fewer cost less one by one), from the
+// measured prices above: 2 for both degrees.
 constexpr int lanes_min_tail(long scalar_eval, long block) {
   int r = 1;
   while (r < 8 && r * scalar_eval < block) r++;
   return r;
 }
-inline constexpr int CHAIN4_LANES_MIN_TAIL = lanes_min_tail(CHAIN4_EVAL, CHAIN4_LANES_BLOCK);
-inline constexpr int CHAIN3_LANES_MIN_TAIL = lanes_min_tail(CHAIN3_EVAL, CHAIN3_LANES_BLOCK);
-
-// The strategy of a route.
-constexpr const chain_strategy_t<CHAIN4_MAX_LEAVES>& chain4_strategy(bool lanes) {
-  return lanes ? CHAIN4_LANES_STRATEGY : CHAIN4_STRATEGY;
-}
-constexpr const chain_strategy_t<CHAIN3_MAX_LEAVES>& chain3_strategy(bool lanes) {
-  return lanes ? CHAIN3_LANES_STRATEGY : CHAIN3_STRATEGY;
-}
+inline constexpr int CHAIN4_LANES_MIN_TAIL = lanes_min_tail(781, 1290);
+inline constexpr int CHAIN3_LANES_MIN_TAIL = lanes_min_tail(567, 980);
 
 // chain_walk: the traversal of split over `leaves` steps. Steps provides
 //   mul(dst, src, times, extra): point dst = [l^times] point src, times >= 0, after one doubling

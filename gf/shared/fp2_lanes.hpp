@@ -92,12 +92,14 @@ extern const fp2x8_kernels fp2x8_emulated;
 
 #if defined(__x86_64__)
 // The kernels on AVX-512 IFMA: call them only where avx512ifma_kernels_run holds.
-ISO254_API extern const fp2x8_kernels fp2x8_avx512ifma;
+extern const fp2x8_kernels fp2x8_avx512ifma;
 #endif
 
 // The native kernels the batched routines of this process take (the route of fp2_batch_route),
-// or nullptr on the scalar route (no vector route on this CPU, or ISO254_FORCE_SCALAR=1).
-ISO254_API const fp2x8_kernels* fp2x8_selected();
+// or nullptr on the scalar route (no vector route on this CPU, or ISO254_FORCE_SCALAR=1). Inside
+// gf and its tests only (not exported from the shared library): another layer compiles its own
+// kernels over gf/shared/fp2_lanes_arith.inc and asks lanes_selected_route().
+const fp2x8_kernels* fp2x8_selected();
 
 // The scalar route of fp2_mul_batch and fp2_sqr_batch (fp2_mul and fp2_sqr in a loop), the one
 // ISO254_FORCE_SCALAR=1 selects: for the benchmarks that time both routes in one binary.

@@ -4,7 +4,9 @@
 // full 3-power ones, and kernels of the wrong order, which the chains refuse by a flag computed
 // alongside. Each chain runs once on clear inputs and once on poisoned copies; the declassified
 // results (the flag included) must agree, and memcheck fails the run on any branch or memory index
-// that depends on a secret.
+// that depends on a secret. Each poisoned chain runs twice: on the process's route (scalar under
+// valgrind, whose CPU has no AVX-512) and with the steps' evaluations on the emulated lanes, the
+// kernel source of the native route; both must give the clear run's records bit for bit.
 //
 // Usage: valgrind --error-exitcode=1 ct_chain [--leak-demo]
 // --leak-demo picks the 4-isogeny formulas by a branch on the secret kernel point, as the plain
@@ -18,6 +20,8 @@
 #include <iso254/ec/torsion_constants.hpp>
 #include <iso254/gf/fp2.hpp>
 #include <iso254/isogeny/chain.hpp>
+#include "isogeny/chain_lanes.hpp"
+#include "isogeny/chain_strategy.hpp"
 #include "tests/ct/ct_harness.hpp"
 
 using namespace iso254;
@@ -39,8 +43,29 @@ struct Result {
 
 // The chain of degree l^e with kernel [l^(E - order)](P + [k]Q) on E0 (of order l^e when order is
 // e), pushing P, Q and a point of the other basis. B starts as the curve.
-Result run(int l, int e, int order, const ec_basis_t& basis, const ec_point_t& other, const Scalar& k,
-           const ec_curve_a24_t& A24) {
+// The chain on the emulated lanes (the public chains' strategy).
+bool chain_2_emulated(ec_curve_a24_t& B, ec_point_t* pts, int n, const ec_curve_a24_t& A24, const ec_point_t& K, int e) {
+  return isogeny_detail::isogeny_chain_2_on(&isogeny_detail::chain_lanes_emulated, isogeny_detail::CHAIN4_STRATEGY.split,
+                                            B, pts, n, A24, K, e);
+}
+
+bool chain_3_emulated(ec_curve_a24_t& B, ec_point_t* pts, int n, const ec_curve_a24_t& A24, const ec_point_t& K, int e) {
+  return isogeny_detail::isogeny_chain_3_on(&isogeny_detail::chain_lanes_emulated, isogeny_detail::CHAIN3_STRATEGY.split,
+                                            B, pts, n, A24, K, e);
+}
+
+using chain_fn = bool (*)(ec_curve_a24_t&, ec_point_t*, int, const ec_curve_a24_t&, const ec_point_t&, int);
+
+struct Route {
+  const char* name;
+  chain_fn chain_2, chain_3;
+};
+
+constexpr Route kRoutes[] = {{"", isogeny_chain_2, isogeny_chain_3},
+                             {" on the emulated lanes", chain_2_emulated, chain_3_emulated}};
+
+Result run(const Route& route, int l, int e, int order, const ec_basis_t& basis, const ec_point_t& other,
+           const Scalar& k, const ec_curve_a24_t& A24) {
   Result r;
   ec_point_t K;
   isogeny_kernel_from_basis(K, basis, k.w, A24);
@@ -49,7 +74,7 @@ Result run(int l, int e, int order, const ec_basis_t& basis, const ec_point_t& o
   r.pts[0] = basis.P;
   r.pts[1] = basis.Q;
   r.pts[2] = other;
-  const bool ok = l == 2 ? isogeny_chain_2(r.B, r.pts, 3, A24, K, e) : isogeny_chain_3(r.B, r.pts, 3, A24, K, e);
+  const bool ok = l == 2 ? route.chain_2(r.B, r.pts, 3, A24, K, e) : route.chain_3(r.B, r.pts, 3, A24, K, e);
   r.ok = static_cast<std::uint64_t>(ok);
   return r;
 }
@@ -59,12 +84,16 @@ void check_chain(int l, int e, int order, const ec_basis_t& basis, const ec_poin
                  const char* what) {
   ec_curve_a24_t A24;
   ec_curve_set_start_a24(A24);
-  const Result want = run(l, e, order, basis, other, k, A24);
+  const Result want = run(kRoutes[0], l, e, order, basis, other, k, A24);
   ct::check((want.ok != 0) == (order == e), "chain arguments");
-  ec_basis_t secret = poisoned(basis);
-  Result got = run(l, e, order, secret, poisoned(other), poisoned(k), poisoned(A24));
-  ct::unpoison(got);  // the flag is declassified here, with the rest of the result
-  ct::check(std::memcmp(&got, &want, sizeof got) == 0, what);
+  for (const Route& route : kRoutes) {
+    ec_basis_t secret = poisoned(basis);
+    Result got = run(route, l, e, order, secret, poisoned(other), poisoned(k), poisoned(A24));
+    ct::unpoison(got);  // the flag is declassified here, with the rest of the result
+    char label[160];
+    std::snprintf(label, sizeof label, "%s%s", what, route.name);
+    ct::check(std::memcmp(&got, &want, sizeof got) == 0, label);
+  }
 }
 
 void check_chain(int l, int e, const ec_basis_t& basis, const ec_point_t& other, const Scalar& k, const char* what) {

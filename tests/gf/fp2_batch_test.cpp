@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "gf/cpu_check.hpp"
+#include "gf/shared/lanes_route.hpp"
 #include "gf/shared/fp2_lanes.hpp"
 
 using namespace iso254;

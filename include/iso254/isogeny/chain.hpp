@@ -21,6 +21,12 @@
 //     evaluation (X (k1 (X + Z) + k2 (X - Z))^2 : Z (k2 (X - Z) - k1 (X + Z))^2), 4M + 2S per point.
 // Multiplications: [4] as two xDBLv2 (8M + 4S), [3] as xTPL (7M + 5S).
 //
+// Routes: on the vector route of the batched products (fp2_batch_route() is "avx512ifma";
+// ISO254_FORCE_SCALAR=1 forces "scalar") a step evaluates its strategy points and the pushed
+// points eight at a time in vector lanes, one point per lane; the records it writes are bit for bit
+// those of the scalar route, the projective representatives included (one strategy per degree on
+// every route).
+//
 // Order check: K has exact order 2^e (3^e) iff the first step's kernel [2^(e-2)]K ([3^(e-1)]K),
 // which the strategy computes anyway, has exact order 4 (3); for e = 1, K itself is checked. It
 // costs two doublings (one tripling) per chain, and one masked selection per pushed point and
