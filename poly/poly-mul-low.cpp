@@ -106,8 +106,9 @@ void blow_r(fp2_t* h, int n, const fp2_t* f, int lenf, const fp2_t* g, int leng,
 }
 
 // The leaf length (as log2 L) of a batched truncated product of truncation n, measured on Zen 5
-// (bench_poly: BM_poly_mul_low by length): 4 x 4 leaves up to 16, 2 x 2 to 20, 8 x 8 beyond.
-constexpr int low_log_leaf(int n) { return n <= 16 ? 2 : n <= 20 ? 1 : 3; }
+// (bench_poly: BM_poly_mul_low by length and leaf length): 4 x 4 leaves up to 17, 2 x 2 to 20,
+// 8 x 8 to 32, 4 x 4 to 38, 8 x 8 beyond.
+constexpr int low_log_leaf(int n) { return n <= 17 ? 2 : n <= 20 ? 1 : n > 32 && n <= 38 ? 2 : 3; }
 
 }  // namespace
 

@@ -89,15 +89,17 @@ inline constexpr int kBatchLength = 64;
 inline constexpr int kQueueCoefficients = 1024;
 inline constexpr int kScalarTail = 2;
 
-// The leaf length (as log2 L) of a batched product whose longer operand has a coefficients,
-// measured on Zen 5 (bench_poly: BM_poly_mul by length, the last group of at most kScalarTail
-// leaves taken by the scalar recursion): 2 x 2 leaves up to a = 20 (9 of them at 8, 27 at 16),
-// 8 x 8 beyond (9 at 32, 27 at 64) but 4 x 4 from 33 to 40, where 8 x 8 leaves would be padded
-// from 5. Middle leaves have no scalar tail, so a balanced middle product keeps 2 x 2 leaves up to
-// 32 (81 at 32), where 8 x 8 would leave a group nearly empty.
+// The leaf length (as log2 L) of a batched product whose longer operand (or balanced middle
+// product) has a coefficients, measured on Zen 5 (bench_poly: BM_poly_mul and
+// BM_poly_mul_middle by length and leaf length). Full products: 2 x 2 leaves up to 8 (9 of them),
+// 4 x 4 to 16 (9), 2 x 2 to 20, 8 x 8 to 32 (9), 4 x 4 to 38 and 8 x 8 beyond (27 at 64). Middle
+// products, which have no scalar tail: 2 x 2 to 20, 4 x 4 to 38, 8 x 8 beyond.
 constexpr int batch_log_leaf(int a, LeafKind kind = LeafKind::product) {
-  if (a > 32) return a <= 40 ? 2 : 3;
-  return a <= 20 || kind == LeafKind::middle ? 1 : 3;
+  if (kind == LeafKind::middle) return a <= 20 ? 1 : a <= 38 ? 2 : 3;
+  if (a <= 8) return 1;
+  if (a <= 16) return 2;
+  if (a <= 20) return 1;
+  return a > 32 && a <= 38 ? 2 : 3;
 }
 
 // ---------------------------------------------------------------------------------------------

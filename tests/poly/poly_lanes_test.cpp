@@ -96,11 +96,11 @@ TEST_P(PolyLanes, LeafKernelsMatchSchoolbook) {
 }
 
 // Lengths at and around every threshold of the batched products (kBatchMinLength, the truncated
-// products' 14, the leaf lengths 2, 4, 8 with their switches at 16, 20, 32 and 40, kBatchLength) and
+// products' 14, the switches of the leaf lengths at 8, 16, 17, 20, 32 and 38, kBatchLength) and
 // odd ones that leave partial groups (last groups in the lanes and by the scalar tail) and
 // unbalanced splits.
-constexpr int kLengths[] = {1,  5,  7,  8,  9,  12, 13, 14, 15, 16, 17, 20, 21, 24,
-                            31, 32, 33, 40, 41, 47, 63, 64, 65, 100, 129};
+constexpr int kLengths[] = {1,  5,  7,  8,  9,  12, 13, 14, 15, 16, 17, 18, 20, 21, 24,
+                            31, 32, 33, 38, 39, 40, 41, 47, 63, 64, 65, 100, 129};
 
 TEST_P(PolyLanes, ProductsMatchScalarRouteAndSchoolbook) {
   Rng rng(32);
