@@ -62,37 +62,74 @@ fp2_t& slot(Poly& q, int slots, int leaf, int j) {
 
 }  // namespace
 
+namespace {
+
+// Stored halves near the largest, p - 1 - r, in the halves re and im says (a sum of two is about
+// the largest a sum left below 2p gets), near zero, r, in the others; r < 2^32 from rng.
+fp2_t near_top(Rng& rng, bool re, bool im) {
+  auto half = [&](bool top) {
+    const std::uint64_t r = rng.word() >> 32;
+    fp_t v{};
+    if (top) {
+      v = p;
+      v.limb[0] -= 1 + r;  // p's low word is all ones: no borrow
+    } else {
+      v.limb[0] = r;
+    }
+    return v;
+  };
+  fp2_t x;
+  x.re = half(re);
+  x.im = half(im);
+  return x;
+}
+
+}  // namespace
+
+// Leaves of random coefficients, of halves near the largest (both, or im alone, where the real
+// part of a product is most negative), and of such values and small ones in turn (the bounds of
+// the lane products and of the sums left below 2p).
 TEST_P(PolyLanes, LeafKernelsMatchSchoolbook) {
   Rng rng(31);
-  for (int log_leaf = 0; log_leaf < poly_detail::kLeafLengthCount; log_leaf++) {
-    const int L = 1 << log_leaf;
-    SCOPED_TRACE(testing::Message() << "L=" << L);
-    constexpr int kLeaves = 16;  // two groups
-    std::vector<Poly> f(kLeaves), g(kLeaves);
-    Poly prod(static_cast<std::size_t>(kLeaves * 2 * L)), mid(static_cast<std::size_t>(kLeaves * 3 * L));
-    for (int k = 0; k < kLeaves; k++) {
-      f[k] = rng.poly(L);
-      g[k] = rng.poly(2 * L - 1);
-      for (int j = 0; j < L; j++) {
-        slot(prod, 2 * L, k, j) = f[k][j];
-        slot(prod, 2 * L, k, L + j) = g[k][j];
-        slot(mid, 3 * L, k, j) = f[k][j];
+  const fp2_t zero = zero_elem();
+  for (int fill = 0; fill < 4; fill++)
+    for (int log_leaf = 0; log_leaf < poly_detail::kLeafLengthCount; log_leaf++) {
+      const int L = 1 << log_leaf;
+      SCOPED_TRACE(testing::Message() << "L=" << L << " fill " << fill);
+      auto coefficients = [&](int len, int k) {
+        Poly c = rng.poly(len);
+        for (int j = 0; j < len && fill != 0; j++) {
+          const bool big = fill != 3 || (j + k) % 2 == 0;
+          c[j] = near_top(rng, big && fill != 2, big);
+        }
+        return c;
+      };
+      constexpr int kLeaves = 16;  // two groups
+      std::vector<Poly> f(kLeaves), g(kLeaves);
+      Poly prod(static_cast<std::size_t>(kLeaves * 2 * L)), mid(static_cast<std::size_t>(kLeaves * 3 * L));
+      for (int k = 0; k < kLeaves; k++) {
+        f[k] = coefficients(L, k);
+        g[k] = coefficients(2 * L - 1, k / 2);
+        for (int j = 0; j < L; j++) {
+          slot(prod, 2 * L, k, j) = f[k][j];
+          slot(prod, 2 * L, k, L + j) = g[k][j];
+          slot(mid, 3 * L, k, j) = f[k][j];
+        }
+        for (int j = 0; j < 2 * L - 1; j++) slot(mid, 3 * L, k, L + j) = g[k][j];
+        slot(mid, 3 * L, k, 3 * L - 1) = zero;
       }
-      for (int j = 0; j < 2 * L - 1; j++) slot(mid, 3 * L, k, L + j) = g[k][j];
-      slot(mid, 3 * L, k, 3 * L - 1) = zero_elem();
+      kernels_->leaves[log_leaf](prod.data(), 2);
+      kernels_->middle_leaves[log_leaf](mid.data(), 2);
+      for (int k = 0; k < kLeaves; k++) {
+        SCOPED_TRACE(testing::Message() << "leaf " << k);
+        const Poly full = schoolbook(f[k].data(), L, g[k].data(), L);
+        const Poly wide = schoolbook(f[k].data(), L, g[k].data(), 2 * L - 1);
+        for (int j = 0; j < 2 * L - 1; j++)
+          ASSERT_TRUE(fp2_is_equal(slot(prod, 2 * L, k, j), full[j])) << "product coefficient " << j;
+        for (int j = 0; j < L; j++)
+          ASSERT_TRUE(fp2_is_equal(slot(mid, 3 * L, k, j), wide[L - 1 + j])) << "middle coefficient " << j;
+      }
     }
-    kernels_->leaves[log_leaf](prod.data(), 2);
-    kernels_->middle_leaves[log_leaf](mid.data(), 2);
-    for (int k = 0; k < kLeaves; k++) {
-      SCOPED_TRACE(testing::Message() << "leaf " << k);
-      const Poly full = schoolbook(f[k].data(), L, g[k].data(), L);
-      const Poly wide = schoolbook(f[k].data(), L, g[k].data(), 2 * L - 1);
-      for (int j = 0; j < 2 * L - 1; j++)
-        ASSERT_TRUE(fp2_is_equal(slot(prod, 2 * L, k, j), full[j])) << "product coefficient " << j;
-      for (int j = 0; j < L; j++)
-        ASSERT_TRUE(fp2_is_equal(slot(mid, 3 * L, k, j), wide[L - 1 + j])) << "middle coefficient " << j;
-    }
-  }
 }
 
 // Lengths at and around every threshold of the batched products (kBatchMinLength, the truncated
