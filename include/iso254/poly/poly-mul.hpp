@@ -29,8 +29,8 @@
 // (fp2_batch_route(), and not under ISO254_FORCE_SCALAR=1), the products up to 64 coefficients
 // (poly_mul and the middle products from 8, poly_mul_low from a truncation of 14) follow the same
 // splits down to leaves of at most 8 x 8 coefficients and multiply the leaves eight at a time in
-// the vector lanes, one leaf per lane; the product trees multiply a level of eight or more small
-// nodes that way. The coefficients are the same field elements on every route (products are
+// the vector lanes, one leaf per lane; the product trees multiply the nodes of a level together
+// that way (a level of fewer than eight nodes below 9 coefficients one node at a time). The coefficients are the same field elements on every route (products are
 // exact and every coefficient fully reduced), so results are bit for bit those of the scalar
 // route; the multiplication counts above are those of the scalar route.
 //
