@@ -15,7 +15,10 @@
 #include <vector>
 
 #include "bench/bench_support.hpp"
+#include "gf/shared/lanes_route.hpp"
 #include "isogeny/chain_strategy.hpp"
+#include "poly/poly_lanes.hpp"
+#include "poly/poly_mul_internal.hpp"
 #include <iso254/ec/ec.hpp>
 #include <iso254/ec/torsion_constants.hpp>
 #include <iso254/gf/fp2.hpp>
@@ -481,6 +484,26 @@ BENCHMARK(BM_velu_sized)->Apply(degrees);
 BENCHMARK(BM_sqrt_velu_sized)->Apply(degrees);
 // The context form at two degrees with trees (4 and 11 leaves).
 BENCHMARK(BM_sqrt_velu_sized_ctx)->Arg(89)->Arg(499);
+
+// Square-root Vélu with the polynomial products on each route in one binary: the scalar
+// recursions, and the leaf kernels on AVX-512 IFMA (skipped on a CPU without it).
+void sqrt_velu_on_route(benchmark::State& state, const poly_detail::poly_lanes_kernels* lanes) {
+  const auto* saved = poly_detail::set_products_lanes(lanes);
+  sqrt_velu_sized_loop(state);
+  poly_detail::set_products_lanes(saved);
+}
+void BM_sqrt_velu_route_scalar(benchmark::State& state) { sqrt_velu_on_route(state, nullptr); }
+void BM_sqrt_velu_route_avx512ifma(benchmark::State& state) {
+#if defined(__x86_64__)
+  if (gf_detail::avx512ifma_kernels_run(gf_detail::detect_avx512_features())) {
+    sqrt_velu_on_route(state, &poly_detail::poly_lanes_avx512ifma);
+    return;
+  }
+#endif
+  state.SkipWithError("CPU lacks avx512ifma");
+}
+BENCHMARK(BM_sqrt_velu_route_scalar)->Arg(499)->Arg(1009);
+BENCHMARK(BM_sqrt_velu_route_avx512ifma)->Arg(499)->Arg(1009);
 
 // ---------------------------------------------------------------------------------------------
 // PARI: ellisogeny + ellisogenyapply on the same kernels (3 and 13, on E0 itself)

@@ -1,6 +1,6 @@
 // poly/poly-mul-full.cpp: the full product, by the Karatsuba recursion over hand-counted small
-// cases (poly_mul_karatsuba), or by the transforms of poly-mul-long.cpp for long operands
-// (poly_mul).
+// cases (poly_mul_karatsuba), on the vector route by the batched Karatsuba recursion below
+// kBatchLength, or by the transforms of poly-mul-long.cpp for long operands (poly_mul).
 #include <iso254/poly/poly-mul.hpp>
 
 #include "poly/poly_mul_internal.hpp"
@@ -101,6 +101,91 @@ inline void karatsuba_combine(fp2_t* h, const fp2_t* PM, int nf, int lpm, int lp
 
 }  // namespace
 
+// The batched recursion is mul_r's Karatsuba split (with the unbalanced split, and SG one longer
+// when both lengths are the same odd number) down to leaves of at most L x L coefficients.
+template <Pass P>
+void bmul_r(fp2_t* h, const fp2_t* f, int lenf, const fp2_t* g, int leng, ProductQueue& q,
+            Scratch s) {
+  if (lenf < leng) {
+    const fp2_t* tp = f;
+    f = g;
+    g = tp;
+    const int tl = lenf;
+    lenf = leng;
+    leng = tl;
+  }
+  if (lenf + leng - 1 <= 0) return;
+
+  if (leng == 0) {
+    if constexpr (P == Pass::pop) {
+      for (int i = 0; i < lenf - 1; i++) zero(h[i]);
+    }
+    return;
+  }
+
+  if (lenf <= q.leaf_length()) {
+    if constexpr (P == Pass::pop) {
+      q.pop(h, lenf + leng - 1);
+    } else {
+      q.push<P>(f, lenf, g, leng);
+    }
+    return;
+  }
+
+  const int nf = lenf / 2;
+  const int m = lenf - nf;
+
+  if (leng <= nf) {
+    if constexpr (P == Pass::pop) {
+      fp2_t* Q = s.take(m + leng - 1);
+      bmul_r<P>(h, f, nf, g, leng, q, s);
+      bmul_r<P>(Q, f + nf, m, g, leng, q, s);
+      for (int i = 0; i < leng - 1; i++) add(h[nf + i], h[nf + i], Q[i]);
+      for (int i = leng - 1; i < m + leng - 1; i++) h[nf + i] = Q[i];
+    } else {
+      bmul_r<P>(h, f, nf, g, leng, q, s);
+      bmul_r<P>(h, f + nf, m, g, leng, q, s);
+    }
+    return;
+  }
+
+  const int k = leng - nf;
+  const int lsg = (lenf & 1) && leng == lenf ? m : nf;
+  if constexpr (P == Pass::pop) {
+    fp2_t* PM = s.take(2 * m - 1);
+    bmul_r<P>(h, f, nf, g, nf, q, s);
+    bmul_r<P>(h + 2 * nf, f + nf, m, g + nf, k, q, s);
+    bmul_r<P>(PM, f, m, g, lsg, q, s);
+    karatsuba_combine(h, PM, nf, m + nf - 1, m + k - 1);
+  } else {
+    // The count pass reads nothing: f and g stand in for the sums (as long as they are).
+    const fp2_t* SF = f;
+    const fp2_t* SG = g;
+    if constexpr (P == Pass::push) {
+      fp2_t* sf = s.take(m);
+      fp2_t* sg = s.take(m);
+      for (int i = 0; i < nf; i++) add(sf[i], f[i], f[nf + i]);
+      if (lenf & 1) sf[nf] = f[lenf - 1];
+      const int kk = imin(nf, k);
+      for (int i = 0; i < kk; i++) add(sg[i], g[i], g[nf + i]);
+      for (int i = kk; i < nf; i++) sg[i] = g[i];
+      if (lsg > nf) sg[nf] = g[leng - 1];
+      SF = sf;
+      SG = sg;
+    }
+    bmul_r<P>(h, f, nf, g, nf, q, s);
+    bmul_r<P>(h, f + nf, m, g + nf, k, q, s);
+    bmul_r<P>(h, SF, m, SG, lsg, q, s);
+  }
+}
+
+template void bmul_r<Pass::count>(fp2_t*, const fp2_t*, int, const fp2_t*, int, ProductQueue&,
+                                  Scratch);
+template void bmul_r<Pass::push>(fp2_t*, const fp2_t*, int, const fp2_t*, int, ProductQueue&,
+                                 Scratch);
+template void bmul_r<Pass::pop>(fp2_t*, const fp2_t*, int, const fp2_t*, int, ProductQueue&,
+                                Scratch);
+
 void mul_r(fp2_t* h, const fp2_t* f, int lenf, const fp2_t* g, int leng, Scratch s) {
   if (lenf < leng) {
     const fp2_t* tp = f;
@@ -111,6 +196,12 @@ void mul_r(fp2_t* h, const fp2_t* f, int lenf, const fp2_t* g, int leng, Scratch
     leng = tl;
   }
   if (lenf + leng - 1 <= 0) return;
+
+  if (s.lanes != nullptr && leng >= 1 && lenf >= kBatchMinLength && lenf <= kBatchLength &&
+      run_batched(s.lanes, LeafKind::product, batch_log_leaf(lenf),
+                  [&]<Pass P>(ProductQueue& q) { bmul_r<P>(h, f, lenf, g, leng, q, s); })) {
+    return;
+  }
 
   if (leng == 0) {
     for (int i = 0; i < lenf - 1; i++) zero(h[i]);

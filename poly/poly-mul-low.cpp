@@ -1,11 +1,116 @@
 // poly/poly-mul-low.cpp: the truncated product f*g mod x^n, by an even/odd Karatsuba split over
-// hand-counted small cases, or by the transforms for long operands.
+// hand-counted small cases, on the vector route by the batched split below kBatchLength, or by
+// the transforms for long operands.
 #include <iso254/poly/poly-mul.hpp>
 
 #include "poly/poly_mul_internal.hpp"
 #include "poly/poly_mul_long.hpp"
 
 namespace iso254::poly_detail {
+
+namespace {
+
+// The batched recursion: low_r's even/odd split down to leaves of truncation at most L, each one
+// full product of the cut operands of which the first n coefficients are kept; the products that
+// the truncation does not cut go to bmul_r. h is written in the pop pass only, f and g are read
+// in the push pass only (the count pass reads nothing: f and g stand in for the split halves).
+template <Pass P>
+void blow_r(fp2_t* h, int n, const fp2_t* f, int lenf, const fp2_t* g, int leng, ProductQueue& q,
+            Scratch s) {
+  if (leng > lenf) {
+    const fp2_t* tp = f;
+    f = g;
+    g = tp;
+    const int tl = lenf;
+    lenf = leng;
+    leng = tl;
+  }
+  if (leng > n) {
+    lenf = n;
+    leng = n;
+  } else if (lenf > n) {
+    lenf = n;
+  }
+
+  if (n <= 0) return;
+  if (lenf == 0 || leng == 0 || lenf + leng - 1 <= n) {
+    const int len = lenf == 0 || leng == 0 ? 0 : lenf + leng - 1;
+    bmul_r<P>(h, f, lenf, g, leng, q, s);
+    if constexpr (P == Pass::pop) {
+      for (int i = len; i < n; i++) zero(h[i]);
+    }
+    return;
+  }
+  if (n <= q.leaf_length()) {
+    if constexpr (P == Pass::pop) {
+      q.pop(h, n);
+    } else {
+      q.push<P>(f, lenf, g, leng);
+    }
+    return;
+  }
+
+  // Even/odd split: f(x) = fe(x^2) + x fo(x^2), likewise g.
+  const int cf = (lenf + 1) / 2, ff = lenf / 2;
+  const int cg = (leng + 1) / 2, fg = leng / 2;
+  const int ne = imin((n + 1) / 2, cf + cg - 1);
+  const int no = imin(n / 2, ff + fg - 1);
+  const int nr = imin(cf + cg - 1, n / 2);
+  if constexpr (P == Pass::pop) {
+    fp2_t* PE = s.take(ne);
+    fp2_t* PO = s.take(no);
+    fp2_t* R = s.take(nr);
+    blow_r<P>(PE, ne, f, cf, g, cg, q, s);
+    blow_r<P>(PO, no, f, ff, g, fg, q, s);
+    blow_r<P>(R, nr, f, cf, g, cg, q, s);
+    for (int i = 0; i < no; i++) {
+      sub(R[i], R[i], PE[i]);
+      sub(h[2 * i + 1], R[i], PO[i]);
+    }
+    for (int i = no; i < nr; i++) sub(h[2 * i + 1], R[i], PE[i]);
+    h[0] = PE[0];
+    for (int i = 1; i <= no - 1; i++) add(h[2 * i], PE[i], PO[i - 1]);
+    if (2 * no < n) add(h[2 * no], PE[no], PO[no - 1]);
+  } else {
+    const fp2_t *fe = f, *fo = f, *ge = g, *go = g, *fs = f, *gs = g;
+    if constexpr (P == Pass::push) {
+      fp2_t* e = s.take(cf);
+      fp2_t* o = s.take(ff);
+      fp2_t* es = s.take(cf);
+      fp2_t* ge2 = s.take(cg);
+      fp2_t* go2 = s.take(fg);
+      fp2_t* gs2 = s.take(cg);
+      for (int i = 0; i < ff; i++) {
+        e[i] = f[2 * i];
+        o[i] = f[2 * i + 1];
+        add(es[i], e[i], o[i]);
+      }
+      if (lenf & 1) es[cf - 1] = e[cf - 1] = f[lenf - 1];
+      for (int i = 0; i < fg; i++) {
+        ge2[i] = g[2 * i];
+        go2[i] = g[2 * i + 1];
+        add(gs2[i], ge2[i], go2[i]);
+      }
+      if (leng & 1) gs2[cg - 1] = ge2[cg - 1] = g[leng - 1];
+      fe = e;
+      fo = o;
+      fs = es;
+      ge = ge2;
+      go = go2;
+      gs = gs2;
+    }
+    blow_r<P>(h, ne, fe, cf, ge, cg, q, s);
+    blow_r<P>(h, no, fo, ff, go, fg, q, s);
+    blow_r<P>(h, nr, fs, cf, gs, cg, q, s);
+  }
+}
+
+// The leaf length (as log2 L) of a batched truncated product of truncation n, measured on Zen 5
+// (bench_poly: BM_poly_mul_low by length and leaf length): 4 x 4 leaves up to 17, 2 x 2 to 20,
+// 8 x 8 to 32, 4 x 4 to 38, 8 x 8 beyond.
+constexpr int low_log_leaf(int n) { return n <= 17 ? 2 : n <= 20 ? 1 : n > 32 && n <= 38 ? 2 : 3; }
+
+}  // namespace
 
 void low_r(fp2_t* h, int n, const fp2_t* f, int lenf, const fp2_t* g, int leng, Scratch s) {
   if (leng > lenf) {
@@ -24,6 +129,12 @@ void low_r(fp2_t* h, int n, const fp2_t* f, int lenf, const fp2_t* g, int leng, 
   }
 
   if (n <= 0) return;
+  if (s.lanes != nullptr && n >= kBatchMinLowLength && n <= kBatchLength && lenf + leng - 1 > n &&
+      run_batched(s.lanes, LeafKind::product, low_log_leaf(n), [&]<Pass P>(ProductQueue& q) {
+        blow_r<P>(h, n, f, lenf, g, leng, q, s);
+      })) {
+    return;
+  }
   if (lenf == 0 || leng == 0) {
     for (int i = 0; i < n; i++) zero(h[i]);
     return;

@@ -1,6 +1,6 @@
 // poly/poly-mul-middle.cpp: the middle products, by the transposed Karatsuba recursion (the
-// balanced one, to which the general one reduces with a truncated product), or by the transforms
-// for long operands.
+// balanced one, to which the general one reduces with a truncated product), on the vector route
+// by the batched recursion below kBatchLength, or by the transforms for long operands.
 #include <iso254/poly/poly-mul.hpp>
 
 #include "poly/poly_mul_internal.hpp"
@@ -62,8 +62,62 @@ inline void quasi3(fp2_t* h, const fp2_t* g, const fp2_t* f) {
   add(h[2], M, S3[0]);
 }
 
+// The batched recursion: quasi_r's split down to middle leaves of size at most L. h is written in
+// the pop pass only, g and f are read in the push pass only (the count pass reads nothing: g and
+// f stand in for the sums and differences).
+template <Pass P>
+void bquasi_r(fp2_t* h, const fp2_t* g, int n, const fp2_t* f, ProductQueue& q, Scratch s) {
+  if (n <= 0) return;
+  if (n <= q.leaf_length()) {
+    if constexpr (P == Pass::pop) {
+      q.pop(h, n);
+    } else {
+      q.push_middle<P>(g, n, f);
+    }
+    return;
+  }
+  const int nf = n / 2;
+  const int m = n - nf;
+  if constexpr (P == Pass::pop) {
+    fp2_t* S2 = s.take(m);
+    fp2_t* S3 = s.take(m);
+    fp2_t* M = s.take(nf);
+    bquasi_r<P>(S2, g, m, f, q, s);
+    bquasi_r<P>(S3, g, m, f, q, s);
+    bquasi_r<P>(M, g, nf, f, q, s);
+    for (int i = 0; i < m; i++) sub(h[i], S2[i], S3[i]);
+    for (int i = 0; i < nf; i++) add(h[m + i], M[i], S3[i]);
+  } else {
+    const fp2_t *T = f, *S1 = g, *T2 = f;
+    if constexpr (P == Pass::push) {
+      fp2_t* t = s.take(2 * m - 1);
+      fp2_t* s1 = s.take(m);
+      fp2_t* t2 = s.take(2 * nf - 1);
+      for (int i = 0; i < 2 * m - 1; i++) add(t[i], f[i], f[m + i]);
+      if ((n & 1) == 0) {
+        for (int i = 0; i < nf; i++) sub(s1[i], g[m + i], g[i]);
+      } else {
+        s1[0] = g[nf];
+        for (int i = 0; i < nf; i++) sub(s1[1 + i], g[m + i], g[i]);
+      }
+      for (int i = 0; i < 2 * nf - 1; i++) add(t2[i], f[m + i], f[2 * m + i]);
+      T = t;
+      S1 = s1;
+      T2 = t2;
+    }
+    bquasi_r<P>(h, g + nf, m, T, q, s);
+    bquasi_r<P>(h, S1, m, f + m, q, s);
+    bquasi_r<P>(h, g, nf, T2, q, s);
+  }
+}
+
 void quasi_r(fp2_t* h, const fp2_t* g, int n, const fp2_t* f, Scratch s) {
   if (n <= 0) return;
+  if (s.lanes != nullptr && n >= kBatchMinLength && n <= kBatchLength &&
+      run_batched(s.lanes, LeafKind::middle, batch_log_leaf(n, LeafKind::middle),
+                  [&]<Pass P>(ProductQueue& q) { bquasi_r<P>(h, g, n, f, q, s); })) {
+    return;
+  }
   if (n == 1) {
     mul(h[0], g[0], f[0]);
     return;

@@ -1,8 +1,9 @@
 // Constant-time check of the polynomial products under valgrind memcheck: the coefficients are
-// secret, the lengths public. poly_mul runs on both of its routes (the Karatsuba recursion and,
-// from POLY_MUL_LONG_LENGTH, the transforms), and so do poly_mul_low and poly_mul_middle; the
-// declassified products on poisoned inputs must equal those on clear inputs, and memcheck fails
-// the run on any branch or memory index that depends on a coefficient.
+// secret, the lengths public. poly_mul runs on all of its routes (the Karatsuba recursion, the
+// batched one on the leaf kernels in lanes, through their emulation, and from
+// POLY_MUL_LONG_LENGTH the transforms), and so do poly_mul_low, poly_mul_middle and
+// quasi_poly_mul_middle; the declassified products on poisoned inputs must equal those on clear
+// inputs, and memcheck fails the run on any branch or memory index that depends on a coefficient.
 //
 // Usage: valgrind --error-exitcode=1 ct_poly [--leak-demo]
 // --leak-demo branches on a poisoned coefficient on purpose (expected to fail).
@@ -13,6 +14,8 @@
 
 #include <iso254/gf/fp2.hpp>
 #include <iso254/poly/poly-mul.hpp>
+#include "poly/poly_lanes.hpp"
+#include "poly/poly_mul_internal.hpp"
 #include "tests/ct/ct_harness.hpp"
 
 using namespace iso254;
@@ -50,8 +53,8 @@ void run(const char* what, std::size_t out_len, const Poly& f, const Poly& g, Op
   ct::check(std::memcmp(got.data(), want.data(), got.size() * sizeof(fp2_t)) == 0, what);
 }
 
-void check_all() {
-  for (int len : {40, POLY_MUL_LONG_LENGTH}) {
+void check_products(std::initializer_list<int> lengths) {
+  for (int len : lengths) {
     const Poly f = random_poly(len), g = random_poly(len + 3), g2 = random_poly(2 * len);
     const auto L = static_cast<std::size_t>(len);
     run("poly_mul", 2 * L + 2, f, g, [len](fp2_t* h, const Poly& a, const Poly& b) {
@@ -63,7 +66,20 @@ void check_all() {
     run("poly_mul_middle", L, f, g2, [len](fp2_t* h, const Poly& a, const Poly& b) {
       poly_mul_middle(h, a.data(), len, b.data(), 2 * len);
     });
+    run("quasi_poly_mul_middle", L, f, g2, [len](fp2_t* h, const Poly& a, const Poly& b) {
+      quasi_poly_mul_middle(h, a.data(), len, b.data());
+    });
   }
+}
+
+// The scalar route (memcheck's CPU has no AVX-512), then the batched one on the emulated leaf
+// kernels at lengths that take each leaf length of the full, truncated and middle products
+// (2 x 2, 4 x 4, 8 x 8), with last groups in the lanes and by the scalar recursion.
+void check_all() {
+  check_products({40, POLY_MUL_LONG_LENGTH});
+  const auto* saved = poly_detail::set_products_lanes(&poly_detail::poly_lanes_emulated);
+  check_products({13, 16, 18, 24, 36, 48});
+  poly_detail::set_products_lanes(saved);
 }
 
 int leak_demo() {

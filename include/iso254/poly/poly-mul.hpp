@@ -13,7 +13,8 @@
 // output early, an output that overlaps an input is formed in scratch and copied out at the end.)
 //
 // Timing: constant time: the routines branch on the lengths only, never on coefficient values;
-// each coefficient operation is the constant-time field arithmetic of gf/fp2.hpp, or (from
+// each coefficient operation is the constant-time field arithmetic of gf/fp2.hpp, its lane
+// form on the vector route (no branch or address on a lane's value), or (from
 // POLY_MUL_LONG_LENGTH) the arithmetic modulo word primes of the transforms, which selects with
 // masks.
 //
@@ -24,6 +25,15 @@
 //   poly_mul_low, n = L             1  3  5  8  11  15  18  24   72
 //   poly_mul_selfreciprocal         1  1  3  3   6  12   9  18   54
 //
+// Vector route: where the batched GF(p^2) products take the avx512ifma route
+// (fp2_batch_route(), and not under ISO254_FORCE_SCALAR=1), the products up to 64 coefficients
+// (poly_mul and the middle products from 8, poly_mul_low from a truncation of 14) follow the same
+// splits down to leaves of at most 8 x 8 coefficients and multiply the leaves eight at a time in
+// the vector lanes, one leaf per lane; the product trees multiply the nodes of a level together
+// that way (a level of fewer than eight nodes below 9 coefficients one node at a time). The coefficients are the same field elements on every route (products are
+// exact and every coefficient fully reduced), so results are bit for bit those of the scalar
+// route; the multiplication counts above are those of the scalar route.
+//
 // From POLY_MUL_LONG_LENGTH on (both lengths multiplied, or the truncation n of poly_mul_low),
 // poly_mul, poly_mul_low, poly_mul_middle and quasi_poly_mul_middle form the whole product by
 // number-theoretic transforms modulo nine 62-bit primes and the Chinese remainder theorem:
@@ -33,8 +43,9 @@
 // lengths, linear in total over the recursion) comes from one buffer per top-level call: a
 // fixed-size stack buffer of POLY_STACK_SCRATCH coefficients when the call needs no more than
 // that, otherwise one heap block released before return (the transforms: below 32 (lenf + leng)
-// 64-bit words, and the whole product for the truncated and middle products). So any length is
-// safe for the stack;
+// 64-bit words, and the whole product for the truncated and middle products); on the vector route
+// a batched product also takes a queue of 64 KB from the stack. So any length is safe for the
+// stack;
 // a failed heap allocation stops the program with a message on standard error. The tree builders
 // allocate one heap array per node, released by clear_tree with the same root and leaf count.
 #pragma once
