@@ -1,6 +1,6 @@
-// Helpers of the norm-equation and ideal tests: owned quaternion records and integers, points of
-// E0 from coefficients on the shipped bases, and the action of elements of O0 on them through the
-// curve layer's matrices.
+// Helpers of the norm-equation and ideal tests (with the owned records of
+// tests/quaternion/quat_fixture.hpp): points of E0 from coefficients on the shipped bases, and the
+// action of elements of O0 on them through the curve layer's matrices.
 #pragma once
 
 #include <gmp.h>
@@ -14,32 +14,13 @@
 #include <iso254/quaternion/algebra.hpp>
 #include <iso254/quaternion/ideal.hpp>
 
+#include "tests/quaternion/quat_fixture.hpp"
+
 namespace iso254::deuring_test {
 
-struct integer {
-  mpz_t v;
-  explicit integer(const char* text = "0") { mpz_init_set_str(v, text, 0); }
-  explicit integer(long x) { mpz_init_set_si(v, x); }
-  ~integer() { mpz_clear(v); }
-  integer(const integer&) = delete;
-  integer& operator=(const integer&) = delete;
-};
-
-struct elem {
-  quat_elem_t v;
-  elem() { quat_elem_init(v); }
-  ~elem() { quat_elem_finalize(v); }
-  elem(const elem&) = delete;
-  elem& operator=(const elem&) = delete;
-};
-
-struct ideal {
-  quat_left_ideal_t v;
-  ideal() { quat_left_ideal_init(v); }
-  ~ideal() { quat_left_ideal_finalize(v); }
-  ideal(const ideal&) = delete;
-  ideal& operator=(const ideal&) = delete;
-};
+using test::Elem;
+using test::Ideal;
+using test::Z;
 
 // The exponent of the shipped basis of E0[l^E].
 inline int full_exponent(int ell) { return ell == 2 ? 126 : 78; }
@@ -54,7 +35,7 @@ inline void words_of(std::uint64_t w[4], const mpz_t x) {
 // [a]P_e + [b]Q_e of E0[l^e], as words (a, b read modulo l^e).
 inline void full_coefficients(std::uint64_t x[4], std::uint64_t y[4], int ell, int e,
                               const mpz_t a, const mpz_t b) {
-  integer s, t, full;
+  Z s, t, full;
   mpz_ui_pow_ui(full.v, static_cast<unsigned long>(ell), static_cast<unsigned long>(full_exponent(ell)));
   mpz_ui_pow_ui(s.v, static_cast<unsigned long>(ell), static_cast<unsigned long>(full_exponent(ell) - e));
   mpz_mul(t.v, s.v, a);
@@ -84,7 +65,7 @@ inline ec_point_t kernel_point(int ell, int e, const mpz_t a, const mpz_t b) {
 // Whether beta in O0 kills [a]P_e + [b]Q_e: beta's matrix on the shipped basis applied to the
 // point's coefficients (ec_endo_eval_2 / _3) gives the point at infinity.
 inline bool kills(const quat_elem_t& beta, int ell, int e, const mpz_t a, const mpz_t b) {
-  integer c[4];
+  Z c[4];
   for (int r = 0; r < 4; r++) {
     mpz_mul_2exp(c[r].v, beta.coord[r], 1);
     mpz_divexact(c[r].v, c[r].v, beta.denom);

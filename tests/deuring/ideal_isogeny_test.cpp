@@ -57,7 +57,7 @@ const kernel_case kKernels[] = {
 
 // The canonical pair of <(a, b)> modulo l^e: (1, b/a) when l does not divide a, else (a/b, 1).
 void canonical(mpz_t x, mpz_t y, int ell, int e, const mpz_t a, const mpz_t b) {
-  integer N, inv;
+  Z N, inv;
   mpz_ui_pow_ui(N.v, static_cast<unsigned long>(ell), static_cast<unsigned long>(e));
   const bool a_unit = mpz_fdiv_ui(a, static_cast<unsigned long>(ell)) != 0;
   ASSERT_NE(mpz_invert(inv.v, a_unit ? a : b, N.v), 0);
@@ -69,26 +69,26 @@ void canonical(mpz_t x, mpz_t y, int ell, int e, const mpz_t a, const mpz_t b) {
 TEST(QuatIdealKernel, KernelIdealRoundTrips) {
   for (const kernel_case& c : kKernels) {
     SCOPED_TRACE(testing::Message() << c.ell << "^" << c.e << " (" << c.a << ", " << c.b << ")");
-    integer a(c.a), b(c.b), N, ca, cb;
+    Z a(c.a), b(c.b), N, ca, cb;
     mpz_ui_pow_ui(N.v, static_cast<unsigned long>(c.ell), static_cast<unsigned long>(c.e));
     canonical(ca.v, cb.v, c.ell, c.e, a.v, b.v);
-    ideal I;
+    Ideal I;
     ASSERT_TRUE(quat_left_ideal_from_kernel(I.v, a.v, b.v, c.ell, c.e));
     EXPECT_EQ(mpz_cmp(mpq_numref(I.v.norm), N.v), 0);
     EXPECT_EQ(mpz_cmp_ui(mpq_denref(I.v.norm), 1), 0);
-    elem beta;
+    Elem beta;
     for (int t = 0; t < 4; t++) {
       quat_lattice_basis_elem(beta.v, I.v.lattice, t);
       EXPECT_TRUE(kills(beta.v, c.ell, c.e, a.v, b.v)) << "basis vector " << t;
     }
-    integer ka, kb;
+    Z ka, kb;
     int ell = 0, e = 0;
     ASSERT_TRUE(quat_left_ideal_kernel(ka.v, kb.v, ell, e, I.v));
     EXPECT_EQ(ell, c.ell);
     EXPECT_EQ(e, c.e);
     EXPECT_EQ(mpz_cmp(ka.v, ca.v), 0);
     EXPECT_EQ(mpz_cmp(kb.v, cb.v), 0);
-    ideal J;
+    Ideal J;
     ASSERT_TRUE(quat_left_ideal_from_kernel(J.v, ka.v, kb.v, ell, e));
     EXPECT_TRUE(quat_left_ideal_equal(I.v, J.v));
 
@@ -125,9 +125,9 @@ TEST(QuatIdealIsogeny, NormPPlusOneComesBackToE0) {
   const alpha_case cases[] = {{1, 0, 1, 0, false}, {1, 0, -1, 0, true}};
   for (const alpha_case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.c0 << " + " << c.c2 << " j");
-    elem alpha;
+    Elem alpha;
     ASSERT_TRUE(quat_elem_set_si(alpha.v, 1, c.c0, c.c1, c.c2, c.c3));
-    ideal I2, I3;
+    Ideal I2, I3;
     ASSERT_TRUE(quat_left_ideal_create(I2.v, alpha.v, TORSION_PLUS_2POWER));
     ASSERT_TRUE(quat_left_ideal_create(I3.v, alpha.v, TORSION_PLUS_3POWER));
 
@@ -137,7 +137,7 @@ TEST(QuatIdealIsogeny, NormPPlusOneComesBackToE0) {
     // A point of order 13 in ker(alpha): x in GF(p) with x^3 + x a square in GF(p) or not.
     ec_curve_t E0;
     ec_curve_set_start(E0);
-    integer cof;
+    Z cof;
     mpz_divexact_ui(cof.v, CHARACTERISTIC, 1);
     mpz_add_ui(cof.v, cof.v, 1);
     mpz_divexact_ui(cof.v, cof.v, 13);
@@ -145,7 +145,7 @@ TEST(QuatIdealIsogeny, NormPPlusOneComesBackToE0) {
     words_of(cofw, cof.v);
     ec_point_t K13;
     for (std::uint64_t x = 2;; x++) {
-      integer v, pp;
+      Z v, pp;
       mpz_set_ui(v.v, x * x * x + x);
       const bool square = mpz_legendre(v.v, CHARACTERISTIC) == 1;
       if (square != c.frob_fixes) continue;
@@ -180,20 +180,20 @@ TEST(QuatIdealIsogeny, MatchesPari) {
   for (const test::vector_block& v : blocks) {
     const int ell = std::stoi(v.at("torsion")), e = std::stoi(v.at("e"));
     SCOPED_TRACE(testing::Message() << ell << "^" << e << ", a = " << v.at("a"));
-    integer c[4], two(2L), N, ka, kb;
+    Z c[4], two(2L), N, ka, kb;
     const char* keys[4] = {"a", "b", "c", "d"};
     for (int r = 0; r < 4; r++) ASSERT_EQ(mpz_set_str(c[r].v, v.at(keys[r]).c_str(), 0), 0);
-    elem alpha;
+    Elem alpha;
     ASSERT_TRUE(quat_elem_set(alpha.v, two.v, c[0].v, c[1].v, c[2].v, c[3].v));
     mpz_ui_pow_ui(N.v, static_cast<unsigned long>(ell), static_cast<unsigned long>(e));
-    ideal I;
+    Ideal I;
     ASSERT_TRUE(quat_left_ideal_create(I.v, alpha.v, N.v));
     int l = 0, n = 0;
     ASSERT_TRUE(quat_left_ideal_kernel(ka.v, kb.v, l, n, I.v));
     EXPECT_EQ(l, ell);
     EXPECT_EQ(n, e);
-    EXPECT_EQ(mpz_cmp(ka.v, integer(v.at("ka").c_str()).v), 0);
-    EXPECT_EQ(mpz_cmp(kb.v, integer(v.at("kb").c_str()).v), 0);
+    EXPECT_EQ(mpz_cmp(ka.v, Z(v.at("ka").c_str()).v), 0);
+    EXPECT_EQ(mpz_cmp(kb.v, Z(v.at("kb").c_str()).v), 0);
     ec_curve_t E;
     ec_point_t K;
     ASSERT_TRUE(quat_left_ideal_isogeny(E, K, nullptr, 0, I.v));
@@ -212,10 +212,10 @@ TEST(QuatIdealIsogeny, MatchesPari) {
 TEST(QuatIdealIsogeny, EquivalentIdealsHaveEqualJ) {
   for (const kernel_case& c : kKernels) {
     SCOPED_TRACE(testing::Message() << c.ell << "^" << c.e << " (" << c.a << ", " << c.b << ")");
-    integer a(c.a), b(c.b);
-    ideal I, J;
+    Z a(c.a), b(c.b);
+    Ideal I, J;
     ASSERT_TRUE(quat_left_ideal_from_kernel(I.v, a.v, b.v, c.ell, c.e));
-    elem unit;
+    Elem unit;
     ASSERT_TRUE(quat_elem_set_si(unit.v, 1, 0, 1, 0, 0));
     ASSERT_TRUE(quat_left_ideal_mul_elem(J.v, I.v, unit.v));
     ec_curve_t EI, EJ;
@@ -240,9 +240,9 @@ TEST(QuatIdealIsogeny, ProductMatchesComposedChains) {
   for (const split_case& c : cases) {
     SCOPED_TRACE(testing::Message() << "2^" << c.a << " * 2^" << c.b);
     const int e = c.a + c.b;
-    integer one(1L), k(c.k), Na;
+    Z one(1L), k(c.k), Na;
     mpz_ui_pow_ui(Na.v, 2, static_cast<unsigned long>(c.a));
-    ideal I, Ia, prod;
+    Ideal I, Ia, prod;
     ASSERT_TRUE(quat_left_ideal_from_kernel(I.v, one.v, k.v, 2, e));
 
     quat_lattice_t O0, L, J;
@@ -256,7 +256,7 @@ TEST(QuatIdealIsogeny, ProductMatchesComposedChains) {
     ASSERT_TRUE(quat_lattice_scalar_mul(L, s, O0));
     quat_lattice_add(L, L, I.v.lattice);
     ASSERT_TRUE(quat_left_ideal_from_lattice(Ia.v, L));
-    integer ka, kb, km;
+    Z ka, kb, km;
     int ell = 0, ea = 0;
     ASSERT_TRUE(quat_left_ideal_kernel(ka.v, kb.v, ell, ea, Ia.v));
     mpz_mod(km.v, k.v, Na.v);
@@ -292,8 +292,8 @@ TEST(QuatIdealIsogeny, ProductMatchesComposedChains) {
 // The ideal of norm 2 with kernel (0, 0) = [2^125]Q goes through 1 + i: codomain E0, (0, 0) to
 // infinity, the other points of order 2 to (0, 0).
 TEST(QuatIdealIsogeny, KernelZeroZeroIsOnePlusI) {
-  integer zero(0L), one(1L);
-  ideal I;
+  Z zero(0L), one(1L);
+  Ideal I;
   ASSERT_TRUE(quat_left_ideal_from_kernel(I.v, zero.v, one.v, 2, 1));
   const ec_point_t P2 = kernel_point(2, 1, one.v, zero.v), Q2 = kernel_point(2, 1, zero.v, one.v),
                    PQ2 = kernel_point(2, 1, one.v, one.v);
@@ -319,22 +319,22 @@ TEST(QuatIdealIsogeny, RefusesBadIdeals) {
   // alpha O0 + N O0 for alpha = 1 + j (norm p + 1) or for an alpha of norm l^e m from
   // quat_represent_integer; s * (an ideal I(K) of norm l^e).
   static auto of_one_plus_j = [](quat_left_ideal_t& I, unsigned long N) {
-    elem alpha;
-    integer n(static_cast<long>(N));
+    Elem alpha;
+    Z n(static_cast<long>(N));
     return quat_elem_set_si(alpha.v, 1, 1, 0, 1, 0) && quat_left_ideal_create(I, alpha.v, n.v);
   };
   static auto of_norm = [](quat_left_ideal_t& I, unsigned long ell, unsigned long e) {
-    integer N, m("0x1c3b5a79e8d7f6a5b4c3d2e1f0a9b8c7d6e5f4a3b2c1d0e9");
+    Z N, m("0x1c3b5a79e8d7f6a5b4c3d2e1f0a9b8c7d6e5f4a3b2c1d0e9");
     mpz_ui_pow_ui(N.v, ell, e);
     mpz_mul(m.v, m.v, N.v);
-    elem alpha;
+    Elem alpha;
     int tries = 0;
     return quat_represent_integer(alpha.v, tries, m.v, 1, QUAT_REPRESENT_INTEGER_TRIES) &&
            quat_left_ideal_create(I, alpha.v, N.v);
   };
   static auto scaled = [](quat_left_ideal_t& I, int ell, int e, long num, long den) {
-    integer one(1L), k(5L);
-    ideal J;
+    Z one(1L), k(5L);
+    Ideal J;
     mpq_t s;
     mpq_init(s);
     mpq_set_si(s, num, static_cast<unsigned long>(den));
@@ -371,9 +371,9 @@ TEST(QuatIdealIsogeny, RefusesBadIdeals) {
   };
   for (const bad_ideal& c : cases) {
     SCOPED_TRACE(c.name);
-    ideal I;
+    Ideal I;
     ASSERT_TRUE(c.make(I.v));
-    integer a(7L), b(8L);
+    Z a(7L), b(8L);
     int ell = -1, e = -1;
     EXPECT_FALSE(quat_left_ideal_kernel(a.v, b.v, ell, e, I.v));
     EXPECT_EQ(mpz_cmp_ui(a.v, 7), 0);
@@ -403,13 +403,13 @@ TEST(QuatIdealIsogeny, RefusesBadKernels) {
                               {3, 79, 1, 0}, {2, 5, 2, 4},  {2, 3, 0, 0},   {3, 4, 3, -6}};
   for (const bad_kernel& c : cases) {
     SCOPED_TRACE(testing::Message() << c.ell << "^" << c.e << " (" << c.a << ", " << c.b << ")");
-    integer a(c.a), b(c.b);
-    ideal I, keep;
+    Z a(c.a), b(c.b);
+    Ideal I, keep;
     EXPECT_FALSE(quat_left_ideal_from_kernel(I.v, a.v, b.v, c.ell, c.e));
     EXPECT_TRUE(quat_left_ideal_equal(I.v, keep.v));
   }
-  integer one(1L);
-  ideal I;
+  Z one(1L);
+  Ideal I;
   ASSERT_TRUE(quat_left_ideal_from_kernel(I.v, one.v, one.v, 2, 4));
   ec_curve_t E;
   ec_point_t K;

@@ -21,7 +21,7 @@ namespace {
 // gamma = (c0 + c1 i + c2 j + c3 k)/den: in O0 iff 2 gamma has integer coordinates a = d and
 // b = c (mod 2), and nrd = (c0^2 + c1^2 + p (c2^2 + c3^2))/den^2 (i^2 = -1, j^2 = -p).
 void expect_in_O0_of_norm(const quat_elem_t& g, const mpz_t N) {
-  integer two_c[4], t, n, den2;
+  Z two_c[4], t, n, den2;
   for (int r = 0; r < 4; r++) {
     mpz_mul_2exp(t.v, g.coord[r], 1);
     ASSERT_TRUE(mpz_divisible_p(t.v, g.denom)) << "2 gamma is not integral";
@@ -79,9 +79,9 @@ TEST(QuatRepresentInteger, NormIsNAndInO0) {
   for (const norm_case& c : kNorms) {
     for (std::uint64_t seed : {0u, 1u, 0x5eedu}) {
       SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed);
-      integer N;
+      Z N;
       c.make(N.v);
-      elem g;
+      Elem g;
       int tries = -1;
       ASSERT_TRUE(quat_represent_integer(g.v, tries, N.v, seed, QUAT_REPRESENT_INTEGER_TRIES));
       EXPECT_GE(tries, 1);
@@ -92,9 +92,9 @@ TEST(QuatRepresentInteger, NormIsNAndInO0) {
 }
 
 TEST(QuatRepresentInteger, SeedReproducesAndVaries) {
-  integer N;
+  Z N;
   near_p2(N.v, 2);
-  elem a, b, c;
+  Elem a, b, c;
   int ta = 0, tb = 0, tc = 0;
   ASSERT_TRUE(quat_represent_integer(a.v, ta, N.v, 42, QUAT_REPRESENT_INTEGER_TRIES));
   ASSERT_TRUE(quat_represent_integer(b.v, tb, N.v, 42, QUAT_REPRESENT_INTEGER_TRIES));
@@ -106,9 +106,9 @@ TEST(QuatRepresentInteger, SeedReproducesAndVaries) {
 
 // One try fewer than a seed needs fails, leaving the output as it was; exactly as many succeed.
 TEST(QuatRepresentInteger, OutOfTriesIsFalse) {
-  integer N;
+  Z N;
   near_p2(N.v, 2);
-  elem g, keep;
+  Elem g, keep;
   int tries = 0;
   std::uint64_t seed = 7;
   for (; tries < 2; seed++)
@@ -148,9 +148,9 @@ TEST(QuatRepresentInteger, RefusesOutOfRange) {
   };
   for (const bad_case& c : cases) {
     SCOPED_TRACE(c.name);
-    integer N;
+    Z N;
     c.make(N.v);
-    elem g, keep;
+    Elem g, keep;
     ASSERT_TRUE(quat_elem_set_si(g.v, 3, 1, 2, 3, 4));
     ASSERT_TRUE(quat_elem_set_si(keep.v, 3, 1, 2, 3, 4));
     int tries = -7;
@@ -168,16 +168,16 @@ TEST(QuatRepresentInteger, MatchesGpTranscription) {
   ASSERT_FALSE(blocks.empty());
   for (const test::vector_block& b : blocks) {
     SCOPED_TRACE(b.at("N") + ", seed " + b.at("seed"));
-    integer N(b.at("N").c_str()), seed(b.at("seed").c_str());
-    elem g;
+    Z N(b.at("N").c_str()), seed(b.at("seed").c_str());
+    Elem g;
     int tries = 0;
     const bool found = quat_represent_integer(g.v, tries, N.v, mpz_get_ui(seed.v),
                                               std::stoi(b.at("max_tries")));
     ASSERT_EQ(found, b.at("found") == "1");
     if (!found) continue;
     EXPECT_EQ(tries, std::stoi(b.at("tries")));
-    elem want;
-    integer c[4], two(2L);
+    Elem want;
+    Z c[4], two(2L);
     const char* keys[4] = {"a", "b", "c", "d"};
     for (int r = 0; r < 4; r++) ASSERT_EQ(mpz_set_str(c[r].v, b.at(keys[r]).c_str(), 0), 0);
     ASSERT_TRUE(quat_elem_set(want.v, two.v, c[0].v, c[1].v, c[2].v, c[3].v));
