@@ -106,14 +106,7 @@ inline void karatsuba_combine(fp2_t* h, const fp2_t* PM, int nf, int lpm, int lp
 template <Pass P>
 void bmul_r(fp2_t* h, const fp2_t* f, int lenf, const fp2_t* g, int leng, ProductQueue& q,
             Scratch s) {
-  if (lenf < leng) {
-    const fp2_t* tp = f;
-    f = g;
-    g = tp;
-    const int tl = lenf;
-    lenf = leng;
-    leng = tl;
-  }
+  longer_first(f, lenf, g, leng);
   if (lenf + leng - 1 <= 0) return;
 
   if (leng == 0) {
@@ -187,14 +180,7 @@ template void bmul_r<Pass::pop>(fp2_t*, const fp2_t*, int, const fp2_t*, int, Pr
                                 Scratch);
 
 void mul_r(fp2_t* h, const fp2_t* f, int lenf, const fp2_t* g, int leng, Scratch s) {
-  if (lenf < leng) {
-    const fp2_t* tp = f;
-    f = g;
-    g = tp;
-    const int tl = lenf;
-    lenf = leng;
-    leng = tl;
-  }
+  longer_first(f, lenf, g, leng);
   if (lenf + leng - 1 <= 0) return;
 
   if (s.lanes != nullptr && leng >= 1 && lenf >= kBatchMinLength && lenf <= kBatchLength &&

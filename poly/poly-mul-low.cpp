@@ -10,6 +10,14 @@ namespace iso254::poly_detail {
 
 namespace {
 
+// The operands of a product truncated to n coefficients: the longer first, neither longer than n
+// (the coefficients past n cannot reach the first n of the product).
+void truncated_operands(const fp2_t*& f, int& lenf, const fp2_t*& g, int& leng, int n) {
+  longer_first(f, lenf, g, leng);
+  lenf = imin(lenf, n);
+  leng = imin(leng, n);
+}
+
 // The batched recursion: low_r's even/odd split down to leaves of truncation at most L, each one
 // full product of the cut operands of which the first n coefficients are kept; the products that
 // the truncation does not cut go to bmul_r. h is written in the pop pass only, f and g are read
@@ -17,20 +25,7 @@ namespace {
 template <Pass P>
 void blow_r(fp2_t* h, int n, const fp2_t* f, int lenf, const fp2_t* g, int leng, ProductQueue& q,
             Scratch s) {
-  if (leng > lenf) {
-    const fp2_t* tp = f;
-    f = g;
-    g = tp;
-    const int tl = lenf;
-    lenf = leng;
-    leng = tl;
-  }
-  if (leng > n) {
-    lenf = n;
-    leng = n;
-  } else if (lenf > n) {
-    lenf = n;
-  }
+  truncated_operands(f, lenf, g, leng, n);
 
   if (n <= 0) return;
   if (lenf == 0 || leng == 0 || lenf + leng - 1 <= n) {
@@ -113,20 +108,7 @@ constexpr int low_log_leaf(int n) { return n <= 17 ? 2 : n <= 20 ? 1 : n > 32 &&
 }  // namespace
 
 void low_r(fp2_t* h, int n, const fp2_t* f, int lenf, const fp2_t* g, int leng, Scratch s) {
-  if (leng > lenf) {
-    const fp2_t* tp = f;
-    f = g;
-    g = tp;
-    const int tl = lenf;
-    lenf = leng;
-    leng = tl;
-  }
-  if (leng > n) {
-    lenf = n;
-    leng = n;
-  } else if (lenf > n) {
-    lenf = n;
-  }
+  truncated_operands(f, lenf, g, leng, n);
 
   if (n <= 0) return;
   if (s.lanes != nullptr && n >= kBatchMinLowLength && n <= kBatchLength && lenf + leng - 1 > n &&

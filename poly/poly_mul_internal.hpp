@@ -58,6 +58,18 @@ inline int imin(int a, int b) { return a < b ? a : b; }
 inline long lmax(long a, long b) { return a > b ? a : b; }
 inline int nonneg(int x) { return x < 0 ? 0 : x; }
 
+// The longer operand first: swaps (f, lenf) and (g, leng) when g is the longer.
+inline void longer_first(const fp2_t*& f, int& lenf, const fp2_t*& g, int& leng) {
+  if (leng > lenf) {
+    const fp2_t* t = f;
+    f = g;
+    g = t;
+    const int l = lenf;
+    lenf = leng;
+    leng = l;
+  }
+}
+
 [[noreturn]] inline void die(const char* what, long count) {
   std::fprintf(stderr, "iso254: out of memory: %s (%ld coefficients)\n", what, count);
   std::exit(EXIT_FAILURE);
