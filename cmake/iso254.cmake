@@ -50,6 +50,24 @@ else()
   set(ISO254_SOVERSION ${PROJECT_VERSION_MAJOR})
 endif()
 
+# iso254_uninstrumented_vector_kernels(<target>): in a sanitizer build, the target's kernels on
+# the vector intrinsics (sources named *_avx512ifma.cpp) compile without the instrumentation, which
+# multiplies their compile time by up to a hundred (minutes a file: every lane operation is an
+# inlined intrinsic). Their source is the one the tests run instrumented through the emulated
+# lanes (the *_emulated.cpp twins); the native kernels read and write only the caller's arrays.
+function(iso254_uninstrumented_vector_kernels target)
+  if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  foreach(src ${sources})
+    if(src MATCHES "_avx512ifma\\.cpp$")
+      set_source_files_properties(${src} TARGET_DIRECTORY ${target}
+                                  PROPERTIES COMPILE_OPTIONS -fno-sanitize=all)
+    endif()
+  endforeach()
+endfunction()
+
 # iso254_add_module(<name> SRCS <files...> [DEPS <targets...>] [SEES <folders...>])
 # Creates the library iso254_<name> (static, or shared under BUILD_SHARED_LIBS) with the alias
 # iso254::<name>, and iso254::<name>_internal for the tests and benchmarks that call the layer's
@@ -76,6 +94,7 @@ function(iso254_add_module name)
   target_include_directories(${objects} PRIVATE ${ISO254_PUBLIC_INCLUDE_DIR}
                                                 ${ISO254_GENERATED_INCLUDE_DIR})
   target_compile_options(${objects} PRIVATE ${ISO254_WARNINGS})
+  iso254_uninstrumented_vector_kernels(${objects})
   set_target_properties(${objects} PROPERTIES
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   if(BUILD_SHARED_LIBS)
