@@ -4,7 +4,9 @@
 // agree, and memcheck fails the run on any branch or memory index that depends on a secret (the
 // kernel record then holds secret data between the steps). Degrees, indices and sizes are public.
 // xisog_4_singular and xeval_4_singular branch on their public kernel point by contract and stay
-// out. Only the entry points on the default kernel record are used.
+// out. Only the entry points on the default kernel record are used. The square-root steps run
+// twice: on the scalar formulas and with their factors on the emulated lanes (the kernels of the
+// vector route, compiled over the portable lane operations).
 //
 // Usage: valgrind --error-exitcode=1 ct_isogeny [--leak-demo]
 // --leak-demo runs an evaluation that branches on its secret point (expected to fail).
@@ -17,6 +19,7 @@
 #include <iso254/isogeny/kps.hpp>
 #include <iso254/isogeny/xeval.hpp>
 #include <iso254/isogeny/xisog.hpp>
+#include "isogeny/velu_lanes.hpp"
 #include "tests/ct/ct_harness.hpp"
 
 using namespace iso254;
@@ -102,8 +105,8 @@ void check_velu() {
 }
 
 // Square-root Vélu: the odd torsion primes by index (their sizes include sJ = 0), then sizes
-// with trees of several levels, odd and even sJ, the largest sizes the kernel record holds, and no
-// baby and giant steps at all.
+// with trees of several levels, odd and even sJ, blocks of eight steps with tails (sJ 11, sK 10), the
+// largest sizes the kernel record holds, and no baby and giant steps at all.
 void check_sqrt_velu() {
   for (int i = 0; i < 3; i++) {
     check_isogeny("kps_s, xisog_s, xeval_s", [i](const Inputs& in, Outputs& out) {
@@ -117,7 +120,7 @@ void check_sqrt_velu() {
     int sI, sJ, sK;
   };
   for (const Sizes z : {Sizes{1, 1, 1}, Sizes{3, 2, 2}, Sizes{4, 3, 5}, Sizes{5, 4, 1},
-                        Sizes{8, 6, 3}, Sizes{32, 32, 7}, Sizes{0, 0, 3}}) {
+                        Sizes{8, 6, 3}, Sizes{7, 11, 10}, Sizes{32, 32, 7}, Sizes{0, 0, 3}}) {
     const std::uint64_t l = 2 * (2 * static_cast<std::uint64_t>(z.sI * z.sJ) + z.sK) + 1;
     check_isogeny("kps_s_sized, xisog_s_sized, xeval_s_sized",
                   [l, z](const Inputs& in, Outputs& out) {
@@ -154,7 +157,11 @@ int leak_demo() {
 void check_all() {
   check_degree_2_and_4();
   check_velu();
-  check_sqrt_velu();
+  for (const isogeny_detail::velu_lanes_kernels* lanes : {static_cast<const isogeny_detail::velu_lanes_kernels*>(nullptr),
+                                                          &isogeny_detail::velu_lanes_emulated}) {
+    isogeny_detail::set_velu_lanes(lanes);
+    check_sqrt_velu();
+  }
   check_edwards_helpers();
 }
 
