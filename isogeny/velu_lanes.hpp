@@ -60,7 +60,8 @@ const velu_lanes_kernels* velu_lanes();
 const velu_lanes_kernels* set_velu_lanes(const velu_lanes_kernels* lanes);
 
 // How many of n steps go through the lanes: whole blocks, and a last partial block unless it
-// holds at most two steps (those cost less in the scalar formulas than a padded block).
+// holds at most two steps, which the scalar formulas take (as the products' queues keep a last
+// group of at most two leaves scalar).
 constexpr int velu_lanes_count(int n) { return n % 8 <= 2 ? n - n % 8 : n; }
 
 }  // namespace iso254::isogeny_detail

@@ -157,11 +157,14 @@ int leak_demo() {
 void check_all() {
   check_degree_2_and_4();
   check_velu();
-  for (const isogeny_detail::velu_lanes_kernels* lanes : {static_cast<const isogeny_detail::velu_lanes_kernels*>(nullptr),
-                                                          &isogeny_detail::velu_lanes_emulated}) {
+  using isogeny_detail::velu_lanes_kernels;
+  const velu_lanes_kernels* saved = isogeny_detail::velu_lanes();
+  for (const velu_lanes_kernels* lanes : {static_cast<const velu_lanes_kernels*>(nullptr),
+                                          &isogeny_detail::velu_lanes_emulated}) {
     isogeny_detail::set_velu_lanes(lanes);
     check_sqrt_velu();
   }
+  isogeny_detail::set_velu_lanes(saved);
   check_edwards_helpers();
 }
 
