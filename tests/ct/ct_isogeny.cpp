@@ -5,8 +5,9 @@
 // kernel record then holds secret data between the steps). Degrees, indices and sizes are public.
 // xisog_4_singular and xeval_4_singular branch on their public kernel point by contract and stay
 // out. Only the entry points on the default kernel record are used. The square-root steps run
-// twice: on the scalar formulas and with their factors on the emulated lanes (the kernels of the
-// vector route, compiled over the portable lane operations).
+// twice: on the scalar route (memcheck's CPU has no AVX-512), then with their factors and the
+// polynomial products on the emulated lanes (the kernels of the vector route, compiled over the
+// portable lane operations).
 //
 // Usage: valgrind --error-exitcode=1 ct_isogeny [--leak-demo]
 // --leak-demo runs an evaluation that branches on its secret point (expected to fail).
@@ -20,6 +21,8 @@
 #include <iso254/isogeny/xeval.hpp>
 #include <iso254/isogeny/xisog.hpp>
 #include "isogeny/velu_lanes.hpp"
+#include "poly/poly_lanes.hpp"
+#include "poly/poly_mul_internal.hpp"
 #include "tests/ct/ct_harness.hpp"
 
 using namespace iso254;
@@ -157,14 +160,12 @@ int leak_demo() {
 void check_all() {
   check_degree_2_and_4();
   check_velu();
-  using isogeny_detail::velu_lanes_kernels;
-  const velu_lanes_kernels* saved = isogeny_detail::velu_lanes();
-  for (const velu_lanes_kernels* lanes : {static_cast<const velu_lanes_kernels*>(nullptr),
-                                          &isogeny_detail::velu_lanes_emulated}) {
-    isogeny_detail::set_velu_lanes(lanes);
-    check_sqrt_velu();
-  }
-  isogeny_detail::set_velu_lanes(saved);
+  check_sqrt_velu();
+  const auto* saved_factors = isogeny_detail::set_velu_lanes(&isogeny_detail::velu_lanes_emulated);
+  const auto* saved_products = poly_detail::set_products_lanes(&poly_detail::poly_lanes_emulated);
+  check_sqrt_velu();
+  poly_detail::set_products_lanes(saved_products);
+  isogeny_detail::set_velu_lanes(saved_factors);
   check_edwards_helpers();
 }
 
