@@ -17,6 +17,7 @@
 #include "bench/bench_support.hpp"
 #include "gf/shared/lanes_route.hpp"
 #include "isogeny/chain_strategy.hpp"
+#include "isogeny/velu_lanes.hpp"
 #include "poly/poly_lanes.hpp"
 #include "poly/poly_mul_internal.hpp"
 #include <iso254/ec/ec.hpp>
@@ -485,18 +486,21 @@ BENCHMARK(BM_sqrt_velu_sized)->Apply(degrees);
 // The context form at two degrees with trees (4 and 11 leaves).
 BENCHMARK(BM_sqrt_velu_sized_ctx)->Arg(89)->Arg(499);
 
-// Square-root Vélu with the polynomial products on each route in one binary: the scalar
-// recursions, and the leaf kernels on AVX-512 IFMA (skipped on a CPU without it).
-void sqrt_velu_on_route(benchmark::State& state, const poly_detail::poly_lanes_kernels* lanes) {
-  const auto* saved = poly_detail::set_products_lanes(lanes);
+// Square-root Vélu on each route in one binary: the polynomial products and the steps' factors by
+// the scalar formulas, and both on the AVX-512 IFMA kernels (skipped on a CPU without it).
+void sqrt_velu_on_route(benchmark::State& state, const poly_detail::poly_lanes_kernels* products,
+                        const isogeny_detail::velu_lanes_kernels* factors) {
+  const auto* saved_products = poly_detail::set_products_lanes(products);
+  const auto* saved_factors = isogeny_detail::set_velu_lanes(factors);
   sqrt_velu_sized_loop(state);
-  poly_detail::set_products_lanes(saved);
+  isogeny_detail::set_velu_lanes(saved_factors);
+  poly_detail::set_products_lanes(saved_products);
 }
-void BM_sqrt_velu_route_scalar(benchmark::State& state) { sqrt_velu_on_route(state, nullptr); }
+void BM_sqrt_velu_route_scalar(benchmark::State& state) { sqrt_velu_on_route(state, nullptr, nullptr); }
 void BM_sqrt_velu_route_avx512ifma(benchmark::State& state) {
 #if defined(__x86_64__)
   if (gf_detail::avx512ifma_kernels_run(gf_detail::detect_avx512_features())) {
-    sqrt_velu_on_route(state, &poly_detail::poly_lanes_avx512ifma);
+    sqrt_velu_on_route(state, &poly_detail::poly_lanes_avx512ifma, &isogeny_detail::velu_lanes_avx512ifma);
     return;
   }
 #endif

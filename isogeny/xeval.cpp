@@ -4,6 +4,7 @@
 #include <iso254/ec/torsion_constants.hpp>
 #include "isogeny/step_formulas.hpp"
 #include "isogeny/kps_storage.hpp"
+#include "isogeny/velu_lanes.hpp"
 #include <iso254/poly/poly-mul.hpp>
 
 namespace iso254 {
@@ -34,6 +35,42 @@ void set_one(fp2_t& a) {
   fp_set(a.im, 0);
 }
 
+// The quadratic of baby step J_j = (X_j : Z_j) at the point of e (isogeny/velu_lanes.hpp gives
+// the formulas), x4 = XZJ4[j].
+void eval_quadratic(fp2_t* e0, const ec_point_t& Jj, const fp2_t& x4, const isogeny_detail::velu_eval_point& e) {
+  fp2_t jp, jm, m1, m2, g, h;
+  fp2_add(jp, Jj.x, Jj.z);
+  fp2_sub(jm, Jj.x, Jj.z);
+  fp2_mul(m1, e.qm, jp);
+  fp2_mul(m2, e.qp, jm);
+  fp2_sub(e0[2], m1, m2);
+  fp2_sqr(e0[2], e0[2]);
+  fp2_mul(e0[2], e0[2], e.c24);
+  fp2_add(e0[0], m1, m2);
+  fp2_sqr(e0[0], e0[0]);
+  fp2_mul(e0[0], e0[0], e.c24);
+  fp2_sqr(g, jp);
+  fp2_add(g, g, g);
+  fp2_add(g, g, x4);  // 2 (X_j^2 + Z_j^2)
+  fp2_mul(g, g, e.u);
+  fp2_mul(h, e.v, x4);
+  fp2_sub(g, h, g);
+  fp2_mul(h, e.w, x4);
+  fp2_add(e0[1], g, h);
+  fp2_add(e0[1], e0[1], e0[1]);
+}
+
+// The linear factors of K_k at the point of e.
+void eval_linear(fp2_t& dk, fp2_t& sk, const ec_point_t& Kk, const isogeny_detail::velu_eval_point& e) {
+  fp2_t kp, km, m1, m2;
+  fp2_add(kp, Kk.x, Kk.z);
+  fp2_sub(km, Kk.x, Kk.z);
+  fp2_mul(m1, e.qm, kp);
+  fp2_mul(m2, e.qp, km);
+  fp2_sub(dk, m1, m2);
+  fp2_add(sk, m1, m2);
+}
+
 void sqrt_eval(isogeny_ctx_t& ctx, ec_point_t& out, const ec_point_t& Q, const ec_curve_a24_t& E) {
   const int sJ = ctx.sJ, sK = ctx.sK;
   const fp2_t& c24 = E.z;
@@ -41,44 +78,27 @@ void sqrt_eval(isogeny_ctx_t& ctx, ec_point_t& out, const ec_point_t& Q, const e
   fp2_t t;
   kps_four_a(t, E);
 
-  fp2_t qp, qm, u, v, w, x2, z2;
-  fp2_add(qp, Q.x, Q.z);
-  fp2_sub(qm, Q.x, Q.z);
-  fp2_mul(w, Q.x, Q.z);
+  isogeny_detail::velu_eval_point e;
+  fp2_t x2, z2;
+  e.c24 = c24;
+  fp2_add(e.qp, Q.x, Q.z);
+  fp2_sub(e.qm, Q.x, Q.z);
+  fp2_mul(e.w, Q.x, Q.z);
   fp2_sqr(x2, Q.x);
   fp2_sqr(z2, Q.z);
-  fp2_add(v, x2, z2);
-  fp2_mul(v, v, c24);  // c24 (X^2 + Z^2)
-  fp2_add(w, w, w);
-  fp2_mul(u, w, c24);  // 2 c24 X Z
-  fp2_mul(w, w, t);    // 2 t X Z
+  fp2_add(e.v, x2, z2);
+  fp2_mul(e.v, e.v, c24);  // c24 (X^2 + Z^2)
+  fp2_add(e.w, e.w, e.w);
+  fp2_mul(e.u, e.w, c24);  // 2 c24 X Z
+  fp2_mul(e.w, e.w, t);    // 2 t X Z
+  const isogeny_detail::velu_lanes_kernels* lanes = isogeny_detail::velu_lanes();
 
   fp2_t P0, P1;
   if (ctx.sI > 0 && sJ > 0) {  // vartime: sizes
-    for (int j = 0; j < sJ; j++) {
-      const ec_point_t& Jj = ctx.J[j];
-      fp2_t jp, jm, m1, m2, g, h;
-      fp2_t* e0 = ctx.EJ_0 + 3 * j;
-      fp2_add(jp, Jj.x, Jj.z);
-      fp2_sub(jm, Jj.x, Jj.z);
-      fp2_mul(m1, qm, jp);
-      fp2_mul(m2, qp, jm);
-      fp2_sub(e0[2], m1, m2);
-      fp2_sqr(e0[2], e0[2]);
-      fp2_mul(e0[2], e0[2], c24);
-      fp2_add(e0[0], m1, m2);
-      fp2_sqr(e0[0], e0[0]);
-      fp2_mul(e0[0], e0[0], c24);
-      fp2_sqr(g, jp);
-      fp2_add(g, g, g);
-      fp2_add(g, g, ctx.XZJ4[j]);  // 2 (X_j^2 + Z_j^2)
-      fp2_mul(g, g, u);
-      fp2_mul(h, v, ctx.XZJ4[j]);
-      fp2_sub(g, h, g);
-      fp2_mul(h, w, ctx.XZJ4[j]);
-      fp2_add(e0[1], g, h);
-      fp2_add(e0[1], e0[1], e0[1]);
-    }
+    const int in_lanes = lanes != nullptr ? isogeny_detail::velu_lanes_count(sJ) : 0;
+    if (in_lanes > 0)  // vartime: sizes, route
+      lanes->eval_quadratics(ctx.EJ_0, ctx.J, ctx.XZJ4, in_lanes, e);
+    for (int j = in_lanes; j < sJ; j++) eval_quadratic(ctx.EJ_0 + 3 * j, ctx.J[j], ctx.XZJ4[j], e);
     product_tree_LENFeq3(ctx.ptree_EJ, ctx.deg_ptree_EJ, 0, ctx.EJ_0, sJ);
     fp2_t* root = ctx.ptree_EJ[0];
     kps_resultant_hI(ctx, P0, root, 2 * sJ + 1);
@@ -96,15 +116,10 @@ void sqrt_eval(isogeny_ctx_t& ctx, ec_point_t& out, const ec_point_t& Q, const e
   }
 
   fp2_t dk[KPS_K_CAPACITY], sk[KPS_K_CAPACITY];
-  for (int k = 0; k < sK; k++) {
-    fp2_t kp, km, m1, m2;
-    fp2_add(kp, ctx.K[k].x, ctx.K[k].z);
-    fp2_sub(km, ctx.K[k].x, ctx.K[k].z);
-    fp2_mul(m1, qm, kp);
-    fp2_mul(m2, qp, km);
-    fp2_sub(dk[k], m1, m2);
-    fp2_add(sk[k], m1, m2);
-  }
+  const int k_in_lanes = lanes != nullptr ? isogeny_detail::velu_lanes_count(sK) : 0;
+  if (k_in_lanes > 0)  // vartime: sizes, route
+    lanes->eval_linears(dk, sk, ctx.K, k_in_lanes, e);
+  for (int k = k_in_lanes; k < sK; k++) eval_linear(dk[k], sk[k], ctx.K[k], e);
   fp2_t M0, M1, o;
   product(M0, dk, sK);
   product(M1, sk, sK);

@@ -4,6 +4,7 @@
 #include <iso254/ec/torsion_constants.hpp>
 #include "isogeny/step_formulas.hpp"
 #include "isogeny/kps_storage.hpp"
+#include "isogeny/velu_lanes.hpp"
 #include <iso254/poly/poly-mul.hpp>
 
 namespace iso254 {
@@ -61,6 +62,25 @@ void ej_resultant(isogeny_ctx_t& ctx, fp2_t& out, const fp2_t* EJ) {
   clear_tree(ctx.ptree_EJ, 0, ctx.sJ);
 }
 
+// The quadratics EJ_0 and EJ_1 of baby step j (isogeny/velu_lanes.hpp gives the formulas).
+void codomain_quadratics(isogeny_ctx_t& ctx, int j, const fp2_t& c24, const fp2_t& t) {
+  fp2_t u, v, r;
+  fp2_sub(u, ctx.J[j].x, ctx.J[j].z);
+  fp2_sqr(u, u);               // (X_j - Z_j)^2
+  fp2_sub(v, u, ctx.XZJ4[j]);  // (X_j + Z_j)^2
+  fp2_t* e0 = ctx.EJ_0 + 3 * j;
+  fp2_t* e1 = ctx.EJ_1 + 3 * j;
+  fp2_mul(e1[0], v, c24);
+  fp2_mul(e0[0], u, c24);
+  fp2_add(e0[1], e1[0], e1[0]);
+  fp2_add(e1[1], e0[0], e0[0]);
+  fp2_mul(r, ctx.XZJ4[j], t);
+  fp2_sub(e0[1], r, e0[1]);
+  fp2_copy(e0[2], e0[0]);
+  fp2_sub(e1[1], e1[1], r);
+  fp2_copy(e1[2], e1[0]);
+}
+
 void sqrt_codomain(isogeny_ctx_t& ctx, ec_curve_a24_t& B, const ec_curve_a24_t& E) {
   const int sJ = ctx.sJ, sK = ctx.sK;
   const fp2_t& c24 = E.z;
@@ -70,23 +90,11 @@ void sqrt_codomain(isogeny_ctx_t& ctx, ec_curve_a24_t& B, const ec_curve_a24_t& 
 
   // The quadratics of the baby steps, which only a set with giant steps holds and uses.
   const int baby = ctx.sI > 0 ? sJ : 0;
-  for (int j = 0; j < baby; j++) {
-    fp2_t u, v, r;
-    fp2_sub(u, ctx.J[j].x, ctx.J[j].z);
-    fp2_sqr(u, u);               // (X_j - Z_j)^2
-    fp2_sub(v, u, ctx.XZJ4[j]);  // (X_j + Z_j)^2
-    fp2_t* e0 = ctx.EJ_0 + 3 * j;
-    fp2_t* e1 = ctx.EJ_1 + 3 * j;
-    fp2_mul(e1[0], v, c24);
-    fp2_mul(e0[0], u, c24);
-    fp2_add(e0[1], e1[0], e1[0]);
-    fp2_add(e1[1], e0[0], e0[0]);
-    fp2_mul(r, ctx.XZJ4[j], t);
-    fp2_sub(e0[1], r, e0[1]);
-    fp2_copy(e0[2], e0[0]);
-    fp2_sub(e1[1], e1[1], r);
-    fp2_copy(e1[2], e1[0]);
-  }
+  const isogeny_detail::velu_lanes_kernels* lanes = isogeny_detail::velu_lanes();
+  const int in_lanes = lanes != nullptr ? isogeny_detail::velu_lanes_count(baby) : 0;
+  if (in_lanes > 0)  // vartime: sizes, route
+    lanes->codomain_quadratics(ctx.EJ_0, ctx.EJ_1, ctx.J, ctx.XZJ4, in_lanes, c24, t);
+  for (int j = in_lanes; j < baby; j++) codomain_quadratics(ctx, j, c24, t);
 
   fp2_t P0, P1;
   ej_resultant(ctx, P0, ctx.EJ_0);

@@ -6,6 +6,7 @@
 
 #include <iso254/gf/fp.hpp>
 #include <iso254/poly/poly-mul.hpp>
+#include "poly/poly_mul_internal.hpp"
 
 namespace iso254 {
 
@@ -255,26 +256,86 @@ void scaled_top_series(fp2_t* S, const fp2_t* Fs, int ds, const fp2_t* T, int dk
   }
 }
 
+// The leaves' dot products of one descent, out = sum_{i <= ds} Fs[i] T[-i] (T pointing at the last
+// term's coefficient): on the products' vector route the terms are copied into a queue whose
+// products run in the 1 x 1 leaf kernels eight at a time (a last group of at most kScalarTail
+// products by mul), the sums then formed in the order of the terms; on the scalar route each sum
+// at once. Products are exact, so the values are the same field elements on both. run() delivers
+// what is queued; a queue that fills up runs on its own.
+class LeafDotProducts {
+ public:
+  LeafDotProducts() : lanes_(poly_detail::products_lanes()) {}
+  LeafDotProducts(const LeafDotProducts&) = delete;
+  LeafDotProducts& operator=(const LeafDotProducts&) = delete;
+
+  void add(fp2_t& out, const fp2_t* Fs, int ds, const fp2_t* T) {
+    if (lanes_ == nullptr || ds + 1 > kCapacity) {
+      fp2_t acc;
+      fp2_set(acc, 0);
+      for (int i = 0; i <= ds; i++) {
+        fp2_t u;
+        mul(u, Fs[i], T[-i]);
+        fp2_add(acc, acc, u);
+      }
+      fp2_copy(out, acc);
+      return;
+    }
+    if (products_ + ds + 1 > kCapacity) run();
+    sums_[count_++] = {&out, products_, ds + 1};
+    for (int i = 0; i <= ds; i++, products_++) {
+      q_[slot(products_)] = Fs[i];
+      q_[slot(products_) + 8] = T[-i];
+    }
+  }
+
+  void run() {
+    const int tail = products_ % 8 <= poly_detail::kScalarTail ? products_ % 8 : 0;
+    for (int i = products_ - tail; i < products_; i++) mul(q_[slot(i)], q_[slot(i)], q_[slot(i) + 8]);
+    const int in_lanes = products_ - tail;
+    for (int i = in_lanes; i % 8 != 0; i++) {
+      fp2_set(q_[slot(i)], 0);
+      fp2_set(q_[slot(i) + 8], 0);
+    }
+    if (in_lanes > 0) lanes_->leaves[0](q_, static_cast<std::size_t>((in_lanes + 7) / 8));
+    for (int m = 0; m < count_; m++) {
+      const Sum& u = sums_[m];
+      fp2_t acc = q_[slot(u.first)];
+      for (int i = 1; i < u.terms; i++) fp2_add(acc, acc, q_[slot(u.first + i)]);
+      fp2_copy(*u.out, acc);
+    }
+    products_ = count_ = 0;
+  }
+
+ private:
+  // Eight groups of eight products: group g holds the first factors in q_[16 g .. 16 g + 7] and
+  // the second ones in the next eight, as the leaf kernels take them; a product replaces its
+  // first factor.
+  static constexpr int kCapacity = 64;
+  static int slot(int i) { return 16 * (i / 8) + i % 8; }
+  struct Sum {
+    fp2_t* out;
+    int first, terms;
+  };
+  const poly_detail::poly_lanes_kernels* lanes_;
+  fp2_t q_[2 * kCapacity];
+  Sum sums_[kCapacity];
+  int products_ = 0, count_ = 0;
+};
+
 // Node k > 0; T holds the top deg_ptree[parent] coefficients of the parent's series.
 void multieval_scaled_node(fp2_t* out, const fp2_t* T, const fp2_t* const* ptree,
-                           const int* deg_ptree, int k, int n) {
+                           const int* deg_ptree, int k, int n, LeafDotProducts& leaves) {
   const int s = sibling(k);
   const int ds = deg_ptree[s];
   const int dk = deg_ptree[k];
   const bool valid = dk >= 1 && ds >= 0 && deg_ptree[parent(k)] == dk + ds;
   if (n == 1) {
     // A leaf needs only its x^-1 coefficient, S[dk - 1]: one dot product with the sibling.
-    fp2_t acc;
-    fp2_set(acc, 0);
-    if (valid) {  // otherwise a caller error: constant node or not a product tree
-      const fp2_t* Fs = ptree[s];
-      for (int i = 0; i <= ds; i++) {
-        fp2_t u;
-        mul(u, Fs[i], T[ds + dk - 1 - i]);
-        fp2_add(acc, acc, u);
-      }
+    if (valid) {
+      leaves.add(out[0], ptree[s], ds, T + ds + dk - 1);
+    } else {
+      fp2_set(out[0], 0);  // a caller error: constant node or not a product tree
     }
-    fp2_copy(out[0], acc);
     return;
   }
   Scratch S(dk);
@@ -284,8 +345,8 @@ void multieval_scaled_node(fp2_t* out, const fp2_t* T, const fp2_t* const* ptree
     zero_coeffs(S.get(), dk < 1 ? 1 : dk);
   }
   const int nl = n - n / 2;
-  multieval_scaled_node(out, S.get(), ptree, deg_ptree, 2 * k + 1, nl);
-  multieval_scaled_node(out + nl, S.get(), ptree, deg_ptree, 2 * k + 2, n / 2);
+  multieval_scaled_node(out, S.get(), ptree, deg_ptree, 2 * k + 1, nl, leaves);
+  multieval_scaled_node(out + nl, S.get(), ptree, deg_ptree, 2 * k + 2, n / 2, leaves);
 }
 
 }  // namespace
@@ -395,8 +456,9 @@ void multieval_scaled(fp2_t* out, const fp2_t* G, const fp2_t* const* ptree, con
     // G is the parent's series of L coefficients; its top deg(parent) ones are the exact part.
     const int L = root <= 2 ? deg_ptree[0] : deg_ptree[sibling(parent(root))] + 1;
     const int dp = deg_ptree[parent(root)];
+    LeafDotProducts leaves;
     if (L >= dp) {
-      multieval_scaled_node(out, G + (L - dp), ptree, deg_ptree, root, n);
+      multieval_scaled_node(out, G + (L - dp), ptree, deg_ptree, root, n, leaves);
     } else {
       Scratch T(dp);  // caller error: a series shorter than its node; zero-padded below
       for (int i = 0; i < dp; i++) {
@@ -406,8 +468,9 @@ void multieval_scaled(fp2_t* out, const fp2_t* G, const fp2_t* const* ptree, con
           fp2_copy(T[i], G[i - (dp - L)]);
         }
       }
-      multieval_scaled_node(out, T.get(), ptree, deg_ptree, root, n);
+      multieval_scaled_node(out, T.get(), ptree, deg_ptree, root, n, leaves);
     }
+    leaves.run();
     return;
   }
   const int d0 = deg_ptree[0];
@@ -420,8 +483,10 @@ void multieval_scaled(fp2_t* out, const fp2_t* G, const fp2_t* const* ptree, con
     return;
   }
   const int nl = n - n / 2;
-  multieval_scaled_node(out, G, ptree, deg_ptree, 1, nl);
-  multieval_scaled_node(out + nl, G, ptree, deg_ptree, 2, n / 2);
+  LeafDotProducts leaves;
+  multieval_scaled_node(out, G, ptree, deg_ptree, 1, nl, leaves);
+  multieval_scaled_node(out + nl, G, ptree, deg_ptree, 2, n / 2, leaves);
+  leaves.run();
 }
 
 }  // namespace iso254

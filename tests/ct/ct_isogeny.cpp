@@ -4,7 +4,10 @@
 // agree, and memcheck fails the run on any branch or memory index that depends on a secret (the
 // kernel record then holds secret data between the steps). Degrees, indices and sizes are public.
 // xisog_4_singular and xeval_4_singular branch on their public kernel point by contract and stay
-// out. Only the entry points on the default kernel record are used.
+// out. Only the entry points on the default kernel record are used. The square-root steps run
+// twice: on the scalar route (memcheck's CPU has no AVX-512), then with their factors and the
+// polynomial products on the emulated lanes (the kernels of the vector route, compiled over the
+// portable lane operations).
 //
 // Usage: valgrind --error-exitcode=1 ct_isogeny [--leak-demo]
 // --leak-demo runs an evaluation that branches on its secret point (expected to fail).
@@ -17,6 +20,9 @@
 #include <iso254/isogeny/kps.hpp>
 #include <iso254/isogeny/xeval.hpp>
 #include <iso254/isogeny/xisog.hpp>
+#include "isogeny/velu_lanes.hpp"
+#include "poly/poly_lanes.hpp"
+#include "poly/poly_mul_internal.hpp"
 #include "tests/ct/ct_harness.hpp"
 
 using namespace iso254;
@@ -102,8 +108,8 @@ void check_velu() {
 }
 
 // Square-root Vélu: the odd torsion primes by index (their sizes include sJ = 0), then sizes
-// with trees of several levels, odd and even sJ, the largest sizes the kernel record holds, and no
-// baby and giant steps at all.
+// with trees of several levels, odd and even sJ, blocks of eight steps with tails (sJ 11, sK 10), the
+// largest sizes the kernel record holds, and no baby and giant steps at all.
 void check_sqrt_velu() {
   for (int i = 0; i < 3; i++) {
     check_isogeny("kps_s, xisog_s, xeval_s", [i](const Inputs& in, Outputs& out) {
@@ -117,7 +123,7 @@ void check_sqrt_velu() {
     int sI, sJ, sK;
   };
   for (const Sizes z : {Sizes{1, 1, 1}, Sizes{3, 2, 2}, Sizes{4, 3, 5}, Sizes{5, 4, 1},
-                        Sizes{8, 6, 3}, Sizes{32, 32, 7}, Sizes{0, 0, 3}}) {
+                        Sizes{8, 6, 3}, Sizes{7, 11, 10}, Sizes{32, 32, 7}, Sizes{0, 0, 3}}) {
     const std::uint64_t l = 2 * (2 * static_cast<std::uint64_t>(z.sI * z.sJ) + z.sK) + 1;
     check_isogeny("kps_s_sized, xisog_s_sized, xeval_s_sized",
                   [l, z](const Inputs& in, Outputs& out) {
@@ -155,6 +161,11 @@ void check_all() {
   check_degree_2_and_4();
   check_velu();
   check_sqrt_velu();
+  const auto* saved_factors = isogeny_detail::set_velu_lanes(&isogeny_detail::velu_lanes_emulated);
+  const auto* saved_products = poly_detail::set_products_lanes(&poly_detail::poly_lanes_emulated);
+  check_sqrt_velu();
+  poly_detail::set_products_lanes(saved_products);
+  isogeny_detail::set_velu_lanes(saved_factors);
   check_edwards_helpers();
 }
 

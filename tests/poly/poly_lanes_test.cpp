@@ -5,6 +5,7 @@
 
 #include <iso254/gf/fp2_batch.hpp>
 #include <iso254/poly/poly-mul.hpp>
+#include <iso254/poly/poly-redc.hpp>
 
 #include <string>
 #include <vector>
@@ -219,6 +220,39 @@ TEST_P(PolyLanes, ProductTreesMatchScalarRoute) {
       }
       clear_tree(got.data(), 0, n);
       clear_tree(want.data(), 0, n);
+    }
+}
+
+// The scaled descent, whose leaves' dot products run together in the leaf kernels (a queue of 64
+// products that fills and runs again from 32 linear leaves, a last group kept scalar), gives every
+// leaf value of the scalar route: from the root, and from a subtree's root (node 2) that reads its
+// parent's series.
+TEST_P(PolyLanes, ScaledDescentMatchesScalarRoute) {
+  Rng rng(35);
+  for (int leaf_len : {2, 3})
+    for (int n : {1, 2, 3, 8, 15, 33, 100}) {
+      SCOPED_TRACE(testing::Message() << "leaf length " << leaf_len << ", n=" << n);
+      const Poly leaves = rng.poly(leaf_len * n);
+      const int nodes = 4 * n;
+      std::vector<fp2_t*> tree(static_cast<std::size_t>(nodes), nullptr);
+      std::vector<int> deg(static_cast<std::size_t>(nodes), -1);
+      if (leaf_len == 2) {
+        product_tree_LENFeq2(tree.data(), deg.data(), 0, leaves.data(), n);
+      } else {
+        product_tree_LENFeq3(tree.data(), deg.data(), 0, leaves.data(), n);
+      }
+      const Poly G = rng.poly(deg[0]);
+      const auto descend = [&](int root, int count) {
+        return [&, root, count](fp2_t* out) { multieval_scaled(out, G.data(), tree.data(), deg.data(), root, count); };
+      };
+      Poly got(static_cast<std::size_t>(n));
+      descend(0, n)(got.data());
+      EXPECT_EQ(first_diff(got.data(), on_scalar_route(n, descend(0, n)), n), -1);
+      if (n >= 2) {
+        descend(2, n / 2)(got.data());
+        EXPECT_EQ(first_diff(got.data(), on_scalar_route(n / 2, descend(2, n / 2)), n / 2), -1);
+      }
+      clear_tree(tree.data(), 0, n);
     }
 }
 

@@ -85,7 +85,9 @@ ISO254_API void multieval_unscaled(fp2_t* out, const fp2_t* g, int leng, const f
 // of the textbook descent that keeps deg(sibling) + 1 coefficients per node, at fewer
 // multiplications. n = 1 at the root: out[0] = G[deg_ptree[0] - 1]. For
 // root != 0, G is the parent's series of deg_ptree[0] coefficients if the parent is node 0, else
-// deg_ptree[sibling of the parent] + 1 (only its top deg_ptree[parent] entries are read).
+// deg_ptree[sibling of the parent] + 1 (only its top deg_ptree[parent] entries are read). On the
+// vector route of the products the leaves' dot products run eight products at a time in lanes
+// (the same values).
 //
 // Building G, as the callers do: with (R, c) a projective reciprocal of rev(F) of precision
 // max(d, leng - d), d = deg_ptree[0]: r = poly_redc(g, leng, F, d + 1, R, c); reverse r;

@@ -1,0 +1,25 @@
+// isogeny/velu_lanes_emulated.cpp: the square-root steps' factors on the emulated lanes (every
+// machine; for the tests).
+#include "isogeny/velu_lanes.hpp"
+
+#include "gf/shared/fp2_lanes.hpp"
+#include "gf/shared/lanes_emulated.hpp"
+
+namespace iso254::velu_lanes::emulated {
+
+using namespace gf_lanes::emulated;
+
+#define ISO254_LANES_FN inline
+#define ISO254_LANES_ENTRY
+#include "gf/shared/fp2_lanes_arith.inc"
+#include "isogeny/velu_lanes_kernel.inc"
+#undef ISO254_LANES_FN
+#undef ISO254_LANES_ENTRY
+
+}  // namespace iso254::velu_lanes::emulated
+
+namespace iso254::isogeny_detail {
+
+constinit const velu_lanes_kernels velu_lanes_emulated = velu_lanes::emulated::velu_kernel_table("emulated");
+
+}  // namespace iso254::isogeny_detail
