@@ -21,6 +21,7 @@
 #include <iso254/isogeny/xisog.hpp>
 
 #include "gf/shared/lanes_route.hpp"
+#include "tests/support/lane_routes.hpp"
 
 namespace {
 
@@ -64,17 +65,9 @@ VeluRun run(const velu_lanes_kernels* lanes, const Sizes& z, const ec_point_t& P
 class VeluLanes : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    if (GetParam() == "emulated") {
-      lanes_ = &isogeny_detail::velu_lanes_emulated;
-      return;
-    }
-#if defined(__x86_64__)
-    if (!gf_detail::avx512ifma_kernels_run(gf_detail::detect_avx512_features()))
-      GTEST_SKIP() << "this CPU or OS does not run AVX-512 IFMA (the emulated kernels run instead)";
-    lanes_ = &isogeny_detail::velu_lanes_avx512ifma;
-#else
-    GTEST_SKIP() << "no AVX-512 IFMA kernels off x86-64";
-#endif
+    lanes_ = test::lanes_of_route(GetParam(), isogeny_detail::velu_lanes_emulated,
+                                  ISO254_TEST_NATIVE_LANES(isogeny_detail::velu_lanes_avx512ifma));
+    if (lanes_ == nullptr) GTEST_SKIP() << test::kNoNativeLanes;
   }
 
   const velu_lanes_kernels* lanes_ = nullptr;
