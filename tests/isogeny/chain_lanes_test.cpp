@@ -23,19 +23,14 @@
 
 #include "gf/shared/lanes_route.hpp"
 #include "tests/support/lane_routes.hpp"
+#include "tests/support/random_fp2.hpp"
 
 namespace {
 
 using namespace iso254;
 using isogeny_detail::chain_lanes_kernels;
 
-fp2_t random_fp2(std::mt19937_64& rng) {
-  fp2_t a;
-  for (auto& l : a.re.limb) l = rng();
-  for (auto& l : a.im.limb) l = rng();
-  fp2_tomont(a, a);
-  return a;
-}
+using test::random_fp2;
 
 // Fully reduced elements at the edges of the lane arithmetic's bounds (stored words 0, 1, p - 2,
 // p - 1 in either half: sums reach 2p - 2, differences p - 1 + p), then random ones.

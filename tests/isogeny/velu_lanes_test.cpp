@@ -22,19 +22,14 @@
 
 #include "gf/shared/lanes_route.hpp"
 #include "tests/support/lane_routes.hpp"
+#include "tests/support/random_fp2.hpp"
 
 namespace {
 
 using namespace iso254;
 using isogeny_detail::velu_lanes_kernels;
 
-fp2_t random_fp2(std::mt19937_64& rng) {
-  fp2_t a;
-  for (auto& l : a.re.limb) l = rng();
-  for (auto& l : a.im.limb) l = rng();
-  fp2_tomont(a, a);
-  return a;
-}
+using test::random_fp2;
 
 ec_point_t random_point(std::mt19937_64& rng) { return {random_fp2(rng), random_fp2(rng)}; }
 

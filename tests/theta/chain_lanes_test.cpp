@@ -18,6 +18,7 @@
 #include <iso254/gf/fp2_batch.hpp>
 #include <iso254/theta/kani.hpp>
 
+#include "tests/support/random_fp2.hpp"
 #include "tests/theta/theta_test_util.hpp"
 
 namespace {
@@ -38,13 +39,7 @@ bool same_bytes(const T& a, const T& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-fp2_t random_fp2(std::mt19937_64& rng) {
-  fp2_t a;
-  for (auto& l : a.re.limb) l = rng();
-  for (auto& l : a.im.limb) l = rng();
-  fp2_tomont(a, a);
-  return a;
-}
+using test::random_fp2;
 
 // Pairs of theta points whose coordinates are fully reduced elements at the edges (stored words 0,
 // 1, p - 2, p - 1 in either half), then random ones.
