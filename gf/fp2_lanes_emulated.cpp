@@ -6,12 +6,8 @@
 
 namespace iso254::gf_lanes::emulated {
 
-#define ISO254_LANES_FN inline
-#define ISO254_LANES_ENTRY
-#include "gf/shared/fp2_lanes_arith.inc"
-#include "gf/fp2_lanes_kernel.inc"
-#undef ISO254_LANES_FN
-#undef ISO254_LANES_ENTRY
+#define ISO254_LANES_KERNEL "gf/fp2_lanes_kernel.inc"
+#include "gf/shared/lanes_kernel_emulated.inc"
 
 }  // namespace iso254::gf_lanes::emulated
 

@@ -12,12 +12,8 @@ namespace iso254::isogeny_lanes::avx512ifma {
 
 using namespace gf_lanes::avx512ifma;
 
-#define ISO254_LANES_FN ISO254_AVX512IFMA_TARGET __attribute__((always_inline)) inline
-#define ISO254_LANES_ENTRY ISO254_AVX512IFMA_TARGET
-#include "gf/shared/fp2_lanes_arith.inc"
-#include "isogeny/chain_lanes_kernel.inc"
-#undef ISO254_LANES_FN
-#undef ISO254_LANES_ENTRY
+#define ISO254_LANES_KERNEL "isogeny/chain_lanes_kernel.inc"
+#include "gf/shared/lanes_kernel_avx512ifma.inc"
 
 }  // namespace iso254::isogeny_lanes::avx512ifma
 

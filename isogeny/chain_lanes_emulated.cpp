@@ -9,12 +9,8 @@ namespace iso254::isogeny_lanes::emulated {
 
 using namespace gf_lanes::emulated;
 
-#define ISO254_LANES_FN inline
-#define ISO254_LANES_ENTRY
-#include "gf/shared/fp2_lanes_arith.inc"
-#include "isogeny/chain_lanes_kernel.inc"
-#undef ISO254_LANES_FN
-#undef ISO254_LANES_ENTRY
+#define ISO254_LANES_KERNEL "isogeny/chain_lanes_kernel.inc"
+#include "gf/shared/lanes_kernel_emulated.inc"
 
 }  // namespace iso254::isogeny_lanes::emulated
 

@@ -13,12 +13,8 @@ namespace iso254::theta_lanes::avx512ifma {
 using namespace gf_lanes::avx512ifma;
 using theta_detail::theta_surface_lanes_t;
 
-#define ISO254_LANES_FN ISO254_AVX512IFMA_TARGET __attribute__((always_inline)) inline
-#define ISO254_LANES_ENTRY ISO254_AVX512IFMA_TARGET
-#include "gf/shared/fp2_lanes_arith.inc"
-#include "theta/chain_lanes_kernel.inc"
-#undef ISO254_LANES_FN
-#undef ISO254_LANES_ENTRY
+#define ISO254_LANES_KERNEL "theta/chain_lanes_kernel.inc"
+#include "gf/shared/lanes_kernel_avx512ifma.inc"
 
 }  // namespace iso254::theta_lanes::avx512ifma
 

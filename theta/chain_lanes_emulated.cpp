@@ -10,12 +10,8 @@ namespace iso254::theta_lanes::emulated {
 using namespace gf_lanes::emulated;
 using theta_detail::theta_surface_lanes_t;
 
-#define ISO254_LANES_FN inline
-#define ISO254_LANES_ENTRY
-#include "gf/shared/fp2_lanes_arith.inc"
-#include "theta/chain_lanes_kernel.inc"
-#undef ISO254_LANES_FN
-#undef ISO254_LANES_ENTRY
+#define ISO254_LANES_KERNEL "theta/chain_lanes_kernel.inc"
+#include "gf/shared/lanes_kernel_emulated.inc"
 
 }  // namespace iso254::theta_lanes::emulated
 
